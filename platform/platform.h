@@ -1,0 +1,22 @@
+// Our Linux layer for what the engine takes from its platform: content paths
+// written on Windows, the clock, the fonts folder, the text dialog.
+#ifndef KORVA_PLATFORM_PLATFORM_H
+#define KORVA_PLATFORM_PLATFORM_H
+
+#include <cstddef>
+#include <cstdio>
+
+// ============================================================================
+// Files
+// ============================================================================
+
+// Turn '\' into '/' and, when the exact path does not exist, match each
+// component without regard to case. Writes the path to open into out.
+// 1 when a match exists (or the path exists as given), 0 otherwise (out then
+// holds the path with '/' separators); 0 also when it does not fit.
+int PlatformResolvePath(const char *path, char *out, size_t outCap);
+// fopen through PlatformResolvePath. Write modes open the resolved name when
+// one exists, else the path with '/' separators.
+FILE *PlatformFileOpen(const char *path, const char *mode);
+
+#endif
