@@ -4,6 +4,7 @@
 #define KORVA_PLATFORM_PLATFORM_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // ============================================================================
@@ -18,5 +19,14 @@ int PlatformResolvePath(const char *path, char *out, size_t outCap);
 // fopen through PlatformResolvePath. Write modes open the resolved name when
 // one exists, else the path with '/' separators.
 FILE *PlatformFileOpen(const char *path, const char *mode);
+
+// ============================================================================
+// Clock
+// ============================================================================
+
+// The steady clock: never goes back, unaffected by changes of the wall time.
+int64_t PlatformClockFrequency();  // units per second
+int64_t PlatformClockNow();        // raw value in those units
+void PlatformSleepMs(int ms);      // sleep at least ms milliseconds (none for ms <= 0)
 
 #endif
