@@ -9,18 +9,12 @@
 
 static const int kClipboardFormatSize = 1024;
 
-static void *ClipboardAlloc(size_t count, size_t size) {
-  void *p = std::calloc(count, size);
-  if (!p) LibOutOfMemory = 1;
-  return p;
-}
-
 Clipboard *ClipboardCreate(int lineCount) {
   if (lineCount < 1 || lineCount > INT_MAX / kClipboardLineWidth) return nullptr;
-  Clipboard *c = (Clipboard *)ClipboardAlloc(1, sizeof(Clipboard));
+  Clipboard *c = (Clipboard *)UtilCalloc(1, sizeof(Clipboard));
   if (!c) return nullptr;
-  c->lines = (char **)ClipboardAlloc((size_t)lineCount, sizeof(char *));
-  c->text = (char *)ClipboardAlloc((size_t)lineCount, kClipboardLineWidth);
+  c->lines = (char **)UtilCalloc((size_t)lineCount, sizeof(char *));
+  c->text = (char *)UtilCalloc((size_t)lineCount, kClipboardLineWidth);
   if (!c->lines || !c->text) {
     ClipboardFree(c);
     return nullptr;

@@ -370,7 +370,9 @@ struct InputJoyDevices {
 };
 void InputJoySetDevices(const InputJoyDevices *devices);  // null restores SDL's
 
-// The video layer's window resize, called by the event pump; null for none.
+// What the event pump calls on a window resize with the new size: the video
+// layer installs its resize (VideoResize) here, keeping the core below it.
+// Null (the start) drops resizes.
 void InputSetResizeHook(void (*resize)(int width, int height));
 
 // Drain SDL's event queue: keys and joysticks to their layers, the close

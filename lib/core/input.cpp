@@ -38,11 +38,8 @@ int InputQueueInit(InputQueue *queue, int capacity) {
   if (!queue) return 0;
   *queue = InputQueue{};
   if (capacity < 2) return 0;
-  queue->buffer = (int32_t *)std::calloc((size_t)capacity, sizeof(int32_t));
-  if (!queue->buffer) {
-    LibOutOfMemory = 1;
-    return 0;
-  }
+  queue->buffer = (int32_t *)UtilCalloc((size_t)capacity, sizeof(int32_t));
+  if (!queue->buffer) return 0;
   queue->capacity = capacity;
   return 1;
 }
