@@ -437,7 +437,9 @@ struct InputButtonBuffer {
 };
 
 extern unsigned char InputState[kInputCodeCount];  // bit 0 key held, bit 1 joystick element held
-extern int32_t *InputRemap;                  // null, or 641 codes: what each code stands for (0 ignored)
+// Null, or 641 codes (UtilCalloc'd; InputMapShutdown frees it): what each key
+// and element code stands for; 0, "none" and codes outside the table are ignored.
+extern int32_t *InputRemap;
 extern InputQueue InputMapQueue;             // 256 entries once InputMapInit ran
 
 // Install the change handlers and rebuild the state; 0 when the queue cannot

@@ -322,6 +322,25 @@ TEST_F(InputTest, RemapFoldsKeysAndPadOntoGameKeys) {
   EXPECT_EQ(Drain(InputMapPopEvent), std::vector<int>{273 + 0x1000});
 }
 
+TEST_F(InputTest, PumpedKeyReachesAPlayersButtonsWithTheFacingSwap) {
+  ASSERT_EQ(InputMapInit(), 1);
+  KeyMap keys = {};
+  keys.slot[kKeySlotRight] = SDLK_RIGHT;
+  keys.slot[kKeySlotLeft] = SDLK_LEFT;
+  InputButtonBuffer buffer = {};
+  InputButtonsSetFacing(&buffer, 1);
+  Key(SDLK_RIGHT, 1);
+  InputPumpEvents();
+  InputButtonsPoll(&buffer, &keys);
+  Key(SDLK_RIGHT, 0);
+  Key(SDLK_LEFT, 1);
+  InputPumpEvents();
+  InputButtonsPoll(&buffer, &keys);
+  std::vector<int> events;
+  for (int e; (e = InputButtonsPop(&buffer)) != 0;) events.push_back(e);
+  EXPECT_EQ(events, (std::vector<int>{0x24, 0x34, 0x22}));  // slots in order: Right, then Left
+}
+
 TEST_F(InputTest, RebuildCountsHeldKeysWithoutQueueingThem) {
   Key(SDLK_RIGHT, 1);
   InputPumpEvents();
