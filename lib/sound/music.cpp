@@ -160,19 +160,6 @@ void SndModSetVolume(int value) {
 // Tracks
 // ============================================================================
 
-int BgmEntryRead(TxtParse *text, const char *key, BgmEntry *entry) {
-  if (!entry) return 0;
-  entry->fileName[0] = 0;
-  entry->loop = 1;
-  if (!text || !key) return 0;
-  const char *value = TxtParseGetValue(text, key);
-  if (!value || !*value) return 0;
-  TextCopy(entry->fileName, sizeof entry->fileName, value);
-  char loopKey[kPathMax];
-  if (TextFormat(loopKey, sizeof loopKey, "%s.loop", key)) TxtParseGetInt(text, loopKey, &entry->loop);
-  return 1;
-}
-
 int BgmLoad(const char *name, BgmTrack *track, int loop) {
   if (!track || MusicOff()) return 1;
   BgmStop(track);
