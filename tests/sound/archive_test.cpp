@@ -226,6 +226,25 @@ TEST_F(ArchiveTest, ImagesWithExtraChunksLoad) {
   }
 }
 
+// A PCM block smaller than one frame makes the library copy a converted sample
+// past its buffer: such an image is refused, directly and after the rebuild.
+TEST_F(ArchiveTest, PcmBlockSmallerThanAFrameIsRefused) {
+  WavChunk fmt = WavFormatChunk(8000, 2, 16);
+  fmt.data[12] = 1;  // block align 1 for 4-byte frames
+  EXPECT_EQ(ChunkFromBytes(WavImage({fmt, WavChunk{"data", Bytes(3, 2)}})), nullptr);
+  EXPECT_EQ(ChunkFromBytes(WavImage({WavChunk{"list", Bytes(4, 1)}, fmt, WavChunk{"data", Bytes(3, 2)}})), nullptr);
+}
+
+// A chunk that claims more bytes than the image holds loads what is there.
+TEST_F(ArchiveTest, OverlongDataChunkLoadsWhatIsThere) {
+  Bytes image = Tone(300, 1000);
+  BytesPutLE32(image, 40, 0xFF000020u);  // the data chunk's size
+  Mix_Chunk *chunk = ChunkFromBytes(image);
+  ASSERT_NE(chunk, nullptr);
+  EXPECT_NEAR((double)chunk->alen, 300.0 * 2 * 4, 64.0);
+  Mix_FreeChunk(chunk);
+}
+
 // An image that the library's reader gives up on (more small chunks than it
 // scans) is rebuilt and then accepted.
 TEST_F(ArchiveTest, RefusedImageLoadsAfterTheRebuild) {
