@@ -133,6 +133,24 @@ TEST_F(ArchiveTest, LoadByFileType) {
   SndBufferedRead = 0;
 }
 
+// Characters may come packed: an archive inside a zip file loads, because each
+// sample is copied out first; a WAV image read straight off a member is refused.
+TEST_F(ArchiveTest, ArchiveInsideAZipFileLoads) {
+  ScratchDir dir;
+  ASSERT_TRUE(BytesWriteFile(dir.File("hero.snd"), SndArchiveImage(ThreeSamples(), true)));
+  ASSERT_TRUE(BytesWriteFile(dir.File("hit.wav"), Tone(100, 1000)));
+  ASSERT_TRUE(RunTool({"zip", "-q", "-j", dir.File("hero.zip"), dir.File("hero.snd"), dir.File("hit.wav")}));
+  KFstream *zip = KFstreamOpenZip(dir.File("hero.zip").c_str(), "HERO.SND");
+  ASSERT_NE(zip, nullptr);
+  SndList *list = SndLoadArchive(zip);
+  ExpectThreeSamples(list);
+  SndListFree(list);
+  ASSERT_EQ(KFstreamDropZipMember(zip), 1);
+  ASSERT_EQ(KFstreamLoadZipMember(zip, "hit.wav"), 1);
+  EXPECT_EQ(SndLoadWav(zip), nullptr);
+  KFstreamClose(zip);
+}
+
 TEST_F(ArchiveTest, WavLoadRestoresTheStreamPosition) {
   ScratchDir dir;
   Bytes bytes(37, 0);
