@@ -19,4 +19,14 @@ int PlatformResolvePath(const char *path, char *out, size_t outCap);
 // one exists, else the path with '/' separators.
 FILE *PlatformFileOpen(const char *path, const char *mode);
 
+// ============================================================================
+// Installed fonts
+// ============================================================================
+
+// Look a font file up among the installed fonts that fontconfig lists (the
+// user's and the system's font folders), matching the file-name part of name
+// without regard to case. Writes the full path into out: 1, or 0 when no
+// installed file matches or the path does not fit.
+int PlatformFontFind(const char *name, char *out, size_t outCap);
+
 #endif
