@@ -16,18 +16,15 @@ bool Finite(float v) { return std::isfinite(v); }
 
 int RotatePlanMake(int w, int h, int ax, int ay, float x, float y, float angle, float a, float b,
                    float p, float q, const int32_t *sineTable, const Clip &clip, RotatePlan *out) {
-  if (w <= 0 || h <= 0 || !sineTable) return kRotateNothing;
+  if (w <= 0 || h <= 0) return kRotateNothing;
   if (!Finite(x) || !Finite(y) || !Finite(angle) || !Finite(a) || !Finite(b) || !Finite(p) || !Finite(q))
     return kRotateNothing;
   double fx = std::floor((double)x + 0.5), fy = std::floor((double)y + 0.5);
   if (std::fabs(fx) > kFarPixels || std::fabs(fy) > kFarPixels) return kRotateNothing;
   int X0 = (int)fx, Y0 = (int)fy;
-  // First pair in 1/1024 units; a factor below 1/1024 draws nothing. The
-  // second pair divides the steps and source positions: the same rule keeps
-  // a zero factor (a flattened shadow) from dividing by zero.
+  // First pair in 1/1024 units; a factor below 1/1024 draws nothing.
   double sxd = std::trunc((double)a * 1024.0), syd = std::trunc((double)b * 1024.0);
-  if (sxd == 0 || syd == 0 || std::trunc((double)p * 1024.0) == 0 || std::trunc((double)q * 1024.0) == 0)
-    return kRotateNothing;
+  if (sxd == 0 || syd == 0) return kRotateNothing;
   if (std::fabs(sxd) > kFarPixels || std::fabs(syd) > kFarPixels) return kRotateNothing;
   int SX = (int)sxd, SY = (int)syd;
 
@@ -38,6 +35,11 @@ int RotatePlanMake(int w, int h, int ax, int ay, float x, float y, float angle, 
   if (A < 0) A += 2880;
   out->A = A;
   if (A == 0 || A == 1440) return kRotateHalfTurn;
+  // The second pair divides the steps and source positions: the same rule as
+  // for the first pair keeps a zero factor (a flattened shadow) from dividing
+  // by zero.
+  if (std::trunc((double)p * 1024.0) == 0 || std::trunc((double)q * 1024.0) == 0 || !sineTable)
+    return kRotateNothing;
 
   int S = sineTable[A], C = sineTable[(A + 720) % 2880];
   float c = (float)C / 1024.0f, s = (float)S / 1024.0f;
@@ -109,3 +111,107 @@ int RotatePlanMake(int w, int h, int ax, int ay, float x, float y, float angle, 
 }
 
 }  // namespace blitcore
+
+// ============================================================================
+// Members
+// ============================================================================
+
+#include "lib/gfx/blit_member.h"
+
+namespace blitcore {
+
+template <bool kMirror>
+void RotateMember(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                  float q, Mode mode, const ModeArgs &m) {
+  if (mode == kModeAlpha) {
+    if (m.srcFactor == 256 && m.dstFactor == 0) mode = kModeNormal;
+    else if (m.srcFactor == 256 && m.dstFactor == 256) mode = kModeAdd;
+    else if (m.srcFactor == 0 && m.dstFactor == 256) return;
+  }
+  SprImage *image = BlitImage(archive, slot);
+  Clip clip;
+  if (!image || !BlitClip(&clip)) return;
+  RotatePlan plan;
+  int kind = RotatePlanMake(image->width, image->height, image->xAxis, image->yAxis, x, y, angle, a, b, p, q,
+                            VideoSineTable, clip, &plan);
+  if (kind == kRotateNothing) return;
+  if (kind == kRotateHalfTurn) {
+    float sx = a * p, sy = b * q;
+    if (plan.A == 0) {
+      if (kMirror) sx = -sx;
+    } else {
+      sy = -sy;
+      if (!kMirror) sx = -sx;
+    }
+    switch (mode) {
+      case kModeNormal: BlitDrawNormalScale(archive, slot, x, y, sx, sy); break;
+      case kModeAdd: BlitDrawAddScale(archive, slot, x, y, sx, sy); break;
+      case kModeSub: BlitDrawSubScale(archive, slot, x, y, sx, sy); break;
+      case kModeAlpha: BlitDrawAddAlphaScale(archive, slot, x, y, sx, sy, m.srcFactor, m.dstFactor); break;
+      case kModeShadow: BlitDrawShadowScale(archive, slot, x, y, sx, sy, m.shadow); break;
+      case kModeOpaque: break;
+    }
+    return;
+  }
+  // The pixels are requested even when no row is left inside the clip.
+  BlitSources s;
+  if (!BlitFetch(archive, slot, image, mode, clip, &s)) return;
+  BlitWithOp(mode, m, s, [&](const auto &op) { WalkRotate<kMirror>(plan, s.src, s.dst, op); });
+}
+
+template void RotateMember<false>(SprArchive *, int, float, float, float, float, float, float, float, Mode,
+                                  const ModeArgs &);
+template void RotateMember<true>(SprArchive *, int, float, float, float, float, float, float, float, Mode,
+                                 const ModeArgs &);
+
+}  // namespace blitcore
+
+using namespace blitcore;
+
+void BlitNormalRotate(SprArchive *ar, int slot, float x, float y, float angle, float a, float b, float p, float q) {
+  RotateMember<false>(ar, slot, x, y, angle, a, b, p, q, kModeNormal, {});
+}
+void BlitNormalRotateMirror(SprArchive *ar, int slot, float x, float y, float angle, float a, float b, float p,
+                            float q) {
+  RotateMember<true>(ar, slot, x, y, angle, a, b, p, q, kModeNormal, {});
+}
+void BlitAddRotate(SprArchive *ar, int slot, float x, float y, float angle, float a, float b, float p, float q) {
+  RotateMember<false>(ar, slot, x, y, angle, a, b, p, q, kModeAdd, {});
+}
+void BlitAddRotateMirror(SprArchive *ar, int slot, float x, float y, float angle, float a, float b, float p,
+                         float q) {
+  RotateMember<true>(ar, slot, x, y, angle, a, b, p, q, kModeAdd, {});
+}
+void BlitSubRotate(SprArchive *ar, int slot, float x, float y, float angle, float a, float b, float p, float q) {
+  RotateMember<false>(ar, slot, x, y, angle, a, b, p, q, kModeSub, {});
+}
+void BlitSubRotateMirror(SprArchive *ar, int slot, float x, float y, float angle, float a, float b, float p,
+                         float q) {
+  RotateMember<true>(ar, slot, x, y, angle, a, b, p, q, kModeSub, {});
+}
+void BlitAddAlphaRotate(SprArchive *ar, int slot, float x, float y, float angle, float a, float b, float p, float q,
+                        int srcFactor, int dstFactor) {
+  ModeArgs m;
+  m.srcFactor = srcFactor;
+  m.dstFactor = dstFactor;
+  RotateMember<false>(ar, slot, x, y, angle, a, b, p, q, kModeAlpha, m);
+}
+void BlitAddAlphaRotateMirror(SprArchive *ar, int slot, float x, float y, float angle, float a, float b, float p,
+                              float q, int srcFactor, int dstFactor) {
+  ModeArgs m;
+  m.srcFactor = srcFactor;
+  m.dstFactor = dstFactor;
+  RotateMember<true>(ar, slot, x, y, angle, a, b, p, q, kModeAlpha, m);
+}
+void BlitShadowRotate(SprArchive *ar, int slot, float x, float y, float angle, float a, float b, float p, float q,
+                      int colour) {
+  ModeArgs m;
+  m.shadow = colour;
+  RotateMember<false>(ar, slot, x, y, angle, a, b, p, q, kModeShadow, m);
+}
+void BlitShadowRotateMirror(SprArchive *ar, int slot, float x, float y, float angle, float a, float b, float p,
+                            float q, int colour) {
+  ModeArgs m;
+  m.shadow = colour;
+  RotateMember<true>(ar, slot, x, y, angle, a, b, p, q, kModeShadow, m);
+}

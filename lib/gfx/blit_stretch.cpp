@@ -106,3 +106,99 @@ int StretchPlanMake(int w, int h, int ax, int ay, float x, float y, float W, flo
 }
 
 }  // namespace blitcore
+
+// ============================================================================
+// Members
+// ============================================================================
+
+#include "lib/gfx/blit_member.h"
+
+namespace blitcore {
+
+template <bool kH, bool kV>
+void StretchMember(SprArchive *archive, int slot, float x, float y, float W, float H, Mode mode,
+                   const ModeArgs &m) {
+  if (!(W > 0) || !(H > 0)) return;
+  if (mode == kModeAlpha) {
+    if (m.srcFactor == 256 && m.dstFactor == 0) mode = kModeNormal;
+    else if (m.srcFactor == 256 && m.dstFactor == 256) mode = kModeAdd;
+    else if (m.srcFactor == 0 && m.dstFactor == 256) return;
+  }
+  if (mode == kModeShadow && m.shadow == 0) return;
+  SprImage *image = BlitImage(archive, slot);
+  if (!image) return;
+  if (mode != kModeShadow && StretchSameSize(image->width, image->height, W, H)) {
+    UnscaledMember<kH, kV>(archive, slot, TruncToInt(x), TruncToInt(y), mode, m);
+    return;
+  }
+  Clip clip;
+  if (!BlitClip(&clip)) return;
+  StretchPlan plan;
+  if (!StretchPlanMake(image->width, image->height, image->xAxis, image->yAxis, x, y, W, H, kH, kV, clip, &plan))
+    return;
+  BlitSources s;
+  if (!BlitFetch(archive, slot, image, mode, clip, &s)) return;
+  BlitWithOp(mode, m, s, [&](const auto &op) { WalkStretch<kH, kV>(plan, s.src, s.dst, op); });
+}
+
+template void StretchMember<false, false>(SprArchive *, int, float, float, float, float, Mode, const ModeArgs &);
+template void StretchMember<true, false>(SprArchive *, int, float, float, float, float, Mode, const ModeArgs &);
+template void StretchMember<false, true>(SprArchive *, int, float, float, float, float, Mode, const ModeArgs &);
+template void StretchMember<true, true>(SprArchive *, int, float, float, float, float, Mode, const ModeArgs &);
+
+}  // namespace blitcore
+
+using namespace blitcore;
+
+int32_t BlitCeil(float v) { return CeilToInt(v); }
+
+static ModeArgs AlphaArgs(int a, int b) {
+  ModeArgs m;
+  m.srcFactor = a;
+  m.dstFactor = b;
+  return m;
+}
+static ModeArgs ShadowArgs(int colour) {
+  ModeArgs m;
+  m.shadow = colour;
+  return m;
+}
+
+#define KORVA_STRETCH(name, h, v, mode)                                          \
+  void name(SprArchive *a, int slot, float x, float y, float w, float hh) {    \
+    StretchMember<h, v>(a, slot, x, y, w, hh, mode, {});                        \
+  }
+KORVA_STRETCH(BlitNormalStretch, false, false, kModeNormal)
+KORVA_STRETCH(BlitNormalStretchH, true, false, kModeNormal)
+KORVA_STRETCH(BlitNormalStretchV, false, true, kModeNormal)
+KORVA_STRETCH(BlitNormalStretchHV, true, true, kModeNormal)
+KORVA_STRETCH(BlitOpaqueStretch, false, false, kModeOpaque)
+KORVA_STRETCH(BlitAddStretch, false, false, kModeAdd)
+KORVA_STRETCH(BlitAddStretchH, true, false, kModeAdd)
+KORVA_STRETCH(BlitAddStretchV, false, true, kModeAdd)
+KORVA_STRETCH(BlitAddStretchHV, true, true, kModeAdd)
+KORVA_STRETCH(BlitSubStretch, false, false, kModeSub)
+KORVA_STRETCH(BlitSubStretchH, true, false, kModeSub)
+KORVA_STRETCH(BlitSubStretchV, false, true, kModeSub)
+KORVA_STRETCH(BlitSubStretchHV, true, true, kModeSub)
+#undef KORVA_STRETCH
+
+#define KORVA_STRETCH_ALPHA(name, h, v)                                                        \
+  void name(SprArchive *a, int slot, float x, float y, float w, float hh, int sf, int df) {  \
+    StretchMember<h, v>(a, slot, x, y, w, hh, kModeAlpha, AlphaArgs(sf, df));                 \
+  }
+KORVA_STRETCH_ALPHA(BlitAddAlphaStretch, false, false)
+KORVA_STRETCH_ALPHA(BlitAddAlphaStretchH, true, false)
+KORVA_STRETCH_ALPHA(BlitAddAlphaStretchV, false, true)
+KORVA_STRETCH_ALPHA(BlitAddAlphaStretchHV, true, true)
+#undef KORVA_STRETCH_ALPHA
+
+#define KORVA_STRETCH_SHADOW(name, h, v)                                                 \
+  void name(SprArchive *a, int slot, float x, float y, float w, float hh, int colour) { \
+    StretchMember<h, v>(a, slot, x, y, w, hh, kModeShadow, ShadowArgs(colour));         \
+  }
+KORVA_STRETCH_SHADOW(BlitShadowStretch, false, false)
+KORVA_STRETCH_SHADOW(BlitShadowStretchH, true, false)
+KORVA_STRETCH_SHADOW(BlitShadowStretchV, false, true)
+KORVA_STRETCH_SHADOW(BlitShadowStretchHV, true, true)
+#undef KORVA_STRETCH_SHADOW
