@@ -245,13 +245,119 @@ unsigned char *SprPcxDecode(KFstream *stream, int *width, int *height, int *bits
 // Video mode set-up and presentation
 // ============================================================================
 
+struct SDL_Surface;
+
+// Where the graphics layer's status lines go; the shell points it at its log.
+// The default writes the line to standard error.
+extern void (*GfxLogHook)(const char *line);
+void GfxLogF(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+enum { kVideoRenderSoftware = 0, kVideoRenderOpenGl = 2 };
+enum { kVideoOptionDirectX = 1 };  // option bit of VideoSetMode: the "directx" render mode
+constexpr int kVideoSineCount = 3600;
+
+struct VideoGlTexture {
+  uint32_t name;     // OpenGL texture name; 0 when none
+  int32_t width;     // storage size, powers of two
+  int32_t height;
+  int32_t useCount;  // a texture in use (above 0) is not deleted
+};
+
+extern int VideoRenderMode;        // set by start-up before VideoSetMode
+extern SDL_Surface *VideoSurface;  // window surface of the last successful mode set
+extern int VideoWidth;
+extern int VideoHeight;
+extern int VideoBpp;               // depth asked for (0: the desktop's)
+extern uint32_t VideoFlags;        // SDL flags of the current mode, reused on resize
+extern int VideoBlitMode;          // 0, 1 or 2; 0 after every mode set
+extern int VideoPageFlip;          // 1 exactly when VideoBlitMode is 1
+// Entry i = trunc(sin(i/8 degrees) x 1024), i in 0..3599; cosine of a is entry a + 720.
+extern int32_t *VideoSineTable;
+extern VideoGlTexture VideoGlScreenTex;
+extern VideoGlTexture *VideoGlCurTex;
+extern int VideoGlUploadWidth;
+extern int VideoGlUploadHeight;
+extern int VideoGlTexReady;
+extern int VideoGlTexStale;        // set by a resize: recreate the texture at the next present
+
+// Sine table and screen-wide palette effect; 0 on failure (LibErrorCode 3 when the table failed).
+int VideoInit();
+int VideoShutdown();
+int VideoBuildSineTable();
+// Opens the window; 1, or 0 with LibErrorCode 4. Option bits: kVideoOptionDirectX.
+int VideoSetMode(int windowed, int width, int height, int bpp, int options);
+void VideoResize(int width, int height);
+void VideoSetBlitMode(int mode);
+// Shows the target's image; software mode puts its top-left corner at (x, y).
+void ScreenPresentAt(SprArchive *target, int x, int y);
+// Shows the target on the whole window, scaled when the sizes differ.
+void ScreenPresent(SprArchive *target);
+int VideoGlTexCreate(VideoGlTexture *texture);
+int VideoGlTexDelete(VideoGlTexture *texture);  // 0 while in use
+int VideoGlTexCopyScreen(VideoGlTexture *texture, int width, int height);
+int VideoGlTexUpload(const void *rgbaPixels, int width, int height);
+void VideoGlDrawQuad(int width, int height);
+// The scaler of ScreenPresent (nearest-neighbour zoom); replaceable by tests.
+// Returns a new surface the caller frees, or null.
+extern SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY);
+
 // ============================================================================
 // Render target, clip rectangle and drawing primitives
 // ============================================================================
 
+// A render target: an archive holding one 16-bit RGB565 image (key 0, 0) on an
+// SDL surface. Pixel (c, r) is the 16-bit word at pixels + rowTable[r] + 2c.
+using ScreenTarget = SprArchive;
+
+extern SprArchive *ScreenCurTarget;  // null when none is selected
+extern int ScreenCurImage;           // always 0
+extern int ScreenTargetWidth;
+extern int ScreenTargetHeight;
+extern int ScreenTargetBpp;          // before the first selection: the window's depth
+// The clip rectangle, edges inclusive; left > right or top > bottom clips everything.
+extern int ScreenClipLeft;
+extern int ScreenClipTop;
+extern int ScreenClipRight;
+extern int ScreenClipBottom;
+
+// New RGB565 target of that size, or null.
+ScreenTarget *ScreenTargetCreate(int width, int height);
+// Makes it current and resets the clip to the whole target; null deselects.
+// 0 (nothing changed) when its first image is missing or neither raw nor a surface.
+int ScreenTargetSelect(SprArchive *target);
+SDL_Surface *ScreenTargetSurface(SprArchive *archive, int imageSlot);  // null unless a surface image
+int ScreenMapRGB(int r, int g, int b);
+void ScreenSetClip(int x1, int y1, int x2, int y2);
+void ScreenSetClipScaled(float x1, float y1, float x2, float y2, float scaleX, float scaleY);
+// Colours are RGB565; each primitive passes its colour through the screen-wide effect.
+void ScreenClear(int colour);
+void ScreenPutPixel(int x, int y, int colour);
+void ScreenInvertPixel(int x, int y);
+void ScreenDrawLine(float x1, float y1, float x2, float y2, int colour);
+void ScreenHLine(int x1, int x2, int y, int colour);
+void ScreenHLineAdd(int x1, int x2, int y, int colour);
+void ScreenHLineSub(int x1, int x2, int y, int colour);
+void ScreenVLine(int y1, int y2, int x, int colour);
+void ScreenVLineAdd(int y1, int y2, int x, int colour);
+void ScreenVLineSub(int y1, int y2, int x, int colour);
+void ScreenDrawRect(int x1, int y1, int x2, int y2, int colour);
+void ScreenDrawRectAdd(int x1, int y1, int x2, int y2, int colour);
+void ScreenFillRect(int x1, int y1, int x2, int y2, int colour);
+void ScreenFillRectAdd(int x1, int y1, int x2, int y2, int colour);
+void ScreenFillRectHalfAdd(int x1, int y1, int x2, int y2, int colour);
+void ScreenFillRectSub(int x1, int y1, int x2, int y2, int colour);
+
 // ============================================================================
 // PNG writer
 // ============================================================================
+
+// Writes a 24/32-bit RGB(A)-ordered or 8-bit paletted surface as PNG into file
+// and closes it. 0 on success; -1 on any failure (structures freed, and the
+// file named by path, when not null, removed so no partial PNG stays behind).
+int PngWriteSurface(SDL_Surface *surface, FILE *file, const char *path = nullptr);
+struct png_struct_def;
+void PngWarning(png_struct_def *png, const char *message);
+void PngError(png_struct_def *png, const char *message);  // unwinds to the writer
 
 // ============================================================================
 // Blend modes and unscaled blits
