@@ -33,6 +33,7 @@ TEST(BuiltInFonts, LoadAndDrawEveryPrintableCharacter) {
     EXPECT_EQ(font->kind, kFontBitmap);
     EXPECT_EQ(font->cellWidth, c.cellWidth);
     EXPECT_EQ(font->cellHeight, c.cellHeight);
+    EXPECT_EQ(font->variableWidth, 0);
     for (int code = 32; code < 127; ++code) {
       SCOPED_TRACE(code);
       EXPECT_EQ(FontCharWidth(font, code), c.cellWidth);

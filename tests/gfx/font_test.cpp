@@ -1,6 +1,7 @@
 // Font loading: both bitmap forms, colour banks, the glyph map, the numbered
 // font list and the bounds on names and paths.
 #include "tests/gfx/font_helpers.h"
+#include "tests/support/sprwrite.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ TEST(FontLoad, FormsAndVersions) {
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->kind, kFontBitmap);
   EXPECT_EQ(font->cellWidth, 4);
+  EXPECT_EQ(font->variableWidth, 1);
   EXPECT_NE(Glyph(font, 'A'), nullptr);
   FontFree(font);
 
@@ -62,6 +64,9 @@ TEST(FontLoad, FormsAndVersions) {
   EXPECT_EQ(FontFromBytes(FontBinaryBytes(FontPicturePcx(f), "[Def]\nsize = 0,4\ncolors = 1\n" + map)), nullptr);
   EXPECT_EQ(FontFromBytes(FontBinaryBytes(FontPicturePcx(f), "[Def]\nsize = 4,4\ncolors = 300\n" + map)), nullptr);
   EXPECT_EQ(FontFromBytes(FontBinaryBytes(FontPicturePcx(f), "[Def]\nsize = 4,4\ncolors = 1\n")), nullptr);
+  // Glyphs are drawn through palettes: a true-colour picture is refused.
+  std::vector<uint8_t> rgb(4 * 4 * 3, 200);
+  EXPECT_EQ(FontFromBytes(FontBinaryBytes(PcxEncode24(4, 4, rgb.data()), FontDefText(f, 1) + map)), nullptr);
   EXPECT_EQ(FontFree(nullptr), 1);
 }
 

@@ -83,6 +83,7 @@ FontFixture FontFixtureFromCells(const PcfCellFont &cells, uint8_t ink) {
   FontFixture font;
   font.cellWidth = cells.cellWidth;
   font.cellHeight = cells.cellHeight;
+  font.fixed = true;
   for (int code = 32; code < 127; ++code) {
     if ((size_t)code < cells.cells.size() && !cells.cells[(size_t)code].empty()) {
       font.glyphs.push_back({code, (int)font.glyphs.size() * cells.cellWidth, cells.cellWidth});
@@ -122,8 +123,9 @@ std::string FontMapText(const FontFixture &font) {
 
 std::string FontDefText(const FontFixture &font, int colors) {
   char text[256];
-  snprintf(text, sizeof text, "[Def]\nsize = %d,%d\nspacing = %d,%d\ncolors = %d\noffset = %d,%d\ntype = variable\n",
-           font.cellWidth, font.cellHeight, font.spacingX, font.spacingY, colors, font.offsetX, font.offsetY);
+  snprintf(text, sizeof text, "[Def]\nsize = %d,%d\nspacing = %d,%d\ncolors = %d\noffset = %d,%d\ntype = %s\n",
+           font.cellWidth, font.cellHeight, font.spacingX, font.spacingY, colors, font.offsetX, font.offsetY,
+           font.fixed ? "fixed" : "variable");
   return text;
 }
 

@@ -21,6 +21,7 @@ struct FontFixture {
   int spacingY = 0;
   int offsetX = 0;  // as the text forms write it
   int offsetY = 0;
+  bool fixed = false;  // the binary form's "type": fixed or variable
   int width = 0;  // the picture
   int height = 0;
   std::vector<uint8_t> pixels;     // width x height colour indexes
