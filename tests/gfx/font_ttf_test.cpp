@@ -199,3 +199,15 @@ TEST_F(TrueType, AlignedLinesLineUp) {
     EXPECT_EQ(t.Pixels(), alone.Pixels());
   }
 }
+
+TEST_F(TrueType, PositionsBeyondSdlRectanglesDrawNothing) {
+  FontHolder f(FontFromText(TtfDef(kDejaVu, "10,16", 0)));
+  ASSERT_NE(f.font, nullptr);
+  TestTarget t(200, 40);
+  // 65,636 would wrap to 100 in a 16-bit rectangle coordinate.
+  FontDrawText("Hello", f.font, 65636, 30, 1, 1, 1, 0, 256, 256, 256);
+  FontDrawText("Hello", f.font, 100, 65566, 1, 1, 1, 0, 256, 256, 256);
+  EXPECT_EQ(t.InkBox()[0], -1);
+  FontDrawText("Hello", f.font, 100, 30, 1, 1, 1, 0, 256, 256, 256);
+  EXPECT_GE(t.InkBox()[0], 100);
+}
