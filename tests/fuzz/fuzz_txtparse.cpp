@@ -30,8 +30,7 @@ static void Exercise(TxtParse *t, int mode) {
         TxtParseGetString(t, key.c_str(), buf);
         std::free(TxtParseGetStringAlloc(t, key.c_str()));
         TxtParseGetNextValue(t, key.c_str());
-        if (mode == 1 && edits++ < 8) {
-        }
+        if (mode == 1 && edits++ < 8) ConfigSetValue(t, key.c_str(), "%d", edits * 1000);
       }
       t->cursor = saved;
       TxtParseSelectGroup(t, t->currentGroup);
