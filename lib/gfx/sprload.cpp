@@ -83,7 +83,11 @@ unsigned char *PcxDecode(KFstream *s, int64_t limit, int *widthOut, int *heightO
   const int64_t bytesPerLine = U16(h + 66);
   const int bytesPerPixel = planes == 3 ? 3 : 1;
   const int64_t length = bytesPerPixel * width * height;
-  if (h[3] != 8 || (planes != 1 && planes != 3) || !SideOk(width) || !SideOk(height) || length > INT32_MAX) {
+  // Scan lines hold at least the width; and a coded byte makes at most 63
+  // bytes of them, so the data must be long enough before pixels are made.
+  const int64_t line = bytesPerLine * planes;
+  if (h[3] != 8 || (planes != 1 && planes != 3) || !SideOk(width) || !SideOk(height) || bytesPerLine < width ||
+      line * height > 63 * (avail - 128) || length > INT32_MAX) {
     KFstreamSeek(s, start, 0);
     return nullptr;
   }
@@ -94,7 +98,6 @@ unsigned char *PcxDecode(KFstream *s, int64_t limit, int *widthOut, int *heightO
   auto *pixels = (unsigned char *)UtilCalloc((size_t)length, 1);
   if (!pixels) return nullptr;
   const unsigned char *q = body.data(), *end = body.data() + body.size();
-  const int64_t line = bytesPerLine * planes;
   for (int64_t y = 0; y < height; y++) {
     unsigned char *row = pixels + y * width * bytesPerPixel;
     for (int64_t pos = 0; pos < line;) {
@@ -354,7 +357,9 @@ struct V2Reader {
       std::vector<unsigned char> packed(n.length);
       if (!ReadAt(s, pos, packed.data(), packed.size())) return false;
       const uint32_t decoded = SprDecodedSize(packed.data(), packed.size());
-      if ((int64_t)decoded != required) return false;
+      // No decoder makes more than 132 pixels of a coded byte: a larger size
+      // cannot be met, so it is refused before it sizes an allocation.
+      if ((int64_t)decoded != required || decoded / 264 > n.length) return false;
       auto *pixels = (unsigned char *)std::malloc(std::max<size_t>(decoded, 1));
       if (!pixels) return LibOutOfMemory = 1, false;
       if (SprDecoderTable[n.kind](packed.data(), packed.size(), pixels) != decoded) {
@@ -419,10 +424,17 @@ struct V2Reader {
       if (chosen[i] && imgs[i].length == 0 && root[i] >= 0) needed[(size_t)root[i]] = 1;
 
     if (!all) {
+      // Every piece must lie in the literal block before it sizes anything.
       uint64_t size = 0;
-      for (const PalNode &p : pals) size += p.length;
-      for (size_t i = 0; i < count; i++)
-        if (needed[i] && imgs[i].length > 0 && !(imgs[i].flags & 1)) size += imgs[i].length;
+      for (const PalNode &p : pals) {
+        if (p.length > 0 && !InLiteral(p.offset, p.length)) return false;
+        size += p.length;
+      }
+      for (size_t i = 0; i < count; i++) {
+        if (!needed[i] || imgs[i].length == 0 || (imgs[i].flags & 1)) continue;
+        if (!InLiteral(imgs[i].offset, imgs[i].length)) return false;
+        size += imgs[i].length;
+      }
       if (size > (uint64_t)SIZE_MAX / 2) return false;
       a->dataBlock = (unsigned char *)UtilCalloc(std::max<size_t>((size_t)size, 1), 1);
       if (!a->dataBlock) return false;
