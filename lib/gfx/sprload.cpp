@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -91,7 +92,14 @@ unsigned char *PcxDecode(KFstream *s, int64_t limit, int *widthOut, int *heightO
     KFstreamSeek(s, start, 0);
     return nullptr;
   }
-  std::vector<unsigned char> body((size_t)(avail - 128));
+  std::vector<unsigned char> body;
+  try {
+    body.resize((size_t)(avail - 128));
+  } catch (const std::bad_alloc &) {
+    LibOutOfMemory = 1;
+    KFstreamSeek(s, start, 0);
+    return nullptr;
+  }
   if (!body.empty() && KFstreamRead(body.data(), body.size(), 1, s) != 1) body.clear();
   KFstreamSeek(s, start, 0);
 
@@ -220,10 +228,10 @@ bool V1Picture(KFstream *s, SprArchive *a, const V1Sub &sub, int *nextPal, int *
   return true;
 }
 
-SprArchive *ReadV1(KFstream *s, int64_t start, const unsigned char *hdr) {
+SprArchive *ReadV1(KFstream *s, int64_t start, const unsigned char *hdr, SprArchive **made) {
   const int32_t count = (int32_t)U32(hdr + 20);
   if (count > kNodeLimit) return nullptr;
-  SprArchive *a = SprArchiveCreate(std::max(count, 0), 1);
+  SprArchive *a = *made = SprArchiveCreate(std::max(count, 0), 1);
   if (!a) return nullptr;
   std::vector<int> slotOf((size_t)std::max(count, 0), -1);
   std::unordered_set<uint32_t> visited;
@@ -252,10 +260,11 @@ SprArchive *ReadV1(KFstream *s, int64_t start, const unsigned char *hdr) {
   return a;
 }
 
-SprArchive *ReadV1Selected(KFstream *s, int64_t start, const unsigned char *hdr, const Selection &sel) {
+SprArchive *ReadV1Selected(KFstream *s, int64_t start, const unsigned char *hdr, const Selection &sel,
+                           SprArchive **made) {
   const int32_t count = (int32_t)U32(hdr + 20);
   if (count > kNodeLimit) return nullptr;
-  SprArchive *a = SprArchiveCreate((int)sel.pairs.size(), 1);
+  SprArchive *a = *made = SprArchiveCreate((int)sel.pairs.size(), 1);
   if (!a) return nullptr;
   std::unordered_set<uint32_t> visited;
   int nextPal = 0, curPal = -1;
@@ -488,7 +497,7 @@ struct V2Reader {
   }
 };
 
-SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const Selection &sel) {
+SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const Selection &sel, SprArchive **made) {
   const uint32_t imgOffset = U32(hdr + 36), imgCount = U32(hdr + 40);
   const uint32_t palOffset = U32(hdr + 44), palCount = U32(hdr + 48);
   V2Reader r;
@@ -502,7 +511,7 @@ SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const S
   if (imgCount == 0 || palCount == 0 || imgCount > kNodeLimit || palCount > kNodeLimit) return nullptr;
   // The literal block must lie inside the file.
   if (r.streamSize < 0 || start + (int64_t)r.litOffset + r.litLength > r.streamSize) return nullptr;
-  r.a = SprArchiveCreate((int)imgCount, (int)palCount);
+  r.a = *made = SprArchiveCreate((int)imgCount, (int)palCount);
   if (!r.a) return nullptr;
   std::vector<unsigned char> palBytes, imgBytes;
   bool ok = ReadNodes(s, start + palOffset, palCount, 16, &palBytes) &&
@@ -533,6 +542,20 @@ SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const S
   return r.a;
 }
 
+// Runs a version reader; running out of memory inside the standard library
+// frees what was made and gives null like any other failed allocation.
+template <typename F>
+SprArchive *Guarded(F reader) {
+  SprArchive *made = nullptr;
+  try {
+    return reader(&made);
+  } catch (const std::bad_alloc &) {
+    LibOutOfMemory = 1;
+    SprArchiveFree(made);
+    return nullptr;
+  }
+}
+
 // Reads the header; false when it is short or the signature differs. The
 // signature is a zero-terminated text: byte 11 must be 0.
 bool ReadHeader(KFstream *s, unsigned char *hdr) {
@@ -549,7 +572,10 @@ SprArchive *SprArchiveRead(KFstream *stream) {
   SprArchive *a = nullptr;
   const uint32_t version = ReadHeader(stream, hdr) ? U32(hdr + 12) : 0;
   if (version >= kVersion1 && version <= kVersionMax) {
-    a = version == kVersion1 ? ReadV1(stream, start, hdr) : ReadV2(stream, start, hdr, Selection(nullptr));
+    const Selection all(nullptr);
+    a = Guarded([&](SprArchive **made) {
+      return version == kVersion1 ? ReadV1(stream, start, hdr, made) : ReadV2(stream, start, hdr, all, made);
+    });
     if (a) a->version = version;
   }
   KFstreamSeek(stream, start, 0);
@@ -565,7 +591,10 @@ SprArchive *SprArchiveReadSelected(KFstream *stream, const int *selection) {
   static const int kNone[2] = {-1, 0};
   const Selection sel(selection ? selection : kNone);
   if (ReadHeader(stream, hdr)) {
-    a = U32(hdr + 12) == kVersion1 ? ReadV1Selected(stream, start, hdr, sel) : ReadV2(stream, start, hdr, sel);
+    a = Guarded([&](SprArchive **made) {
+      return U32(hdr + 12) == kVersion1 ? ReadV1Selected(stream, start, hdr, sel, made)
+                                        : ReadV2(stream, start, hdr, sel, made);
+    });
   }
   KFstreamSeek(stream, start, 0);
   return a;

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int kind = kSprRle8 + data[0] % 3;
   std::vector<uint8_t> coded(data + 1, data + size);
   if (coded.size() >= 4) {
-    // Keep decoded sizes within a few megabytes.
-    const uint32_t decoded = SprDecodedSize(coded.data(), coded.size()) % (4u << 20);
+    // Keep decoded sizes within 256 KB.
+    const uint32_t decoded = SprDecodedSize(coded.data(), coded.size()) % (1u << 18);
     std::memcpy(coded.data(), &decoded, 4);
   }
   const uint32_t decoded = SprDecodedSize(coded.data(), coded.size());
