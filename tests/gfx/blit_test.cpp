@@ -1,6 +1,7 @@
 // Worked examples of the blend modes, placement, stretching, rotation and the
 // drawing front ends, and the faults they must not show.
 #include "tests/gfx/blit_fixture.h"
+#include "tests/support/sprwrite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +213,70 @@ TEST_F(Blit, StretchVerticalFlipWithAxisOnTheLastRow) {
   std::string rows;
   for (int y = 4; y <= 13; y++) rows += target.At(3, y) ? (char)('0' + target.At(3, y) - 1) : '.';
   EXPECT_EQ(rows, "..221100..");
+}
+
+TEST_F(Blit, StretchDropsDrawsEndingWithinHalfAPixelOfTheClipTop) {
+  Numbered(1, 1, 0, 0);
+  struct Case {
+    float y;
+    int clipTop, wantRow;  // -1: nothing drawn
+  } cases[] = {{4.2f, 0, 5}, {4.2f, 4, 5}, {4.2f, 5, -1}, {4.4f, 5, 5}};
+  for (const Case &c : cases) {
+    ScreenSetClip(0, c.clipTop, 31, 23);
+    std::vector<uint16_t> got = Draw([&] { BlitNormalStretch(sprite.archive, 0, 3, c.y, 1, 1.2f); });
+    std::vector<uint16_t> want(32 * 24, 0);
+    if (c.wantRow >= 0) want[c.wantRow * 32 + 3] = 1;
+    EXPECT_EQ(got, want) << "y " << c.y << " clip top " << c.clipTop;
+  }
+}
+
+// A draw clipped away never decodes its image; a rotated one asks for the
+// pixels before its rows are clipped, so it does.
+TEST_F(Blit, OnlyDrawsThatReachTheClipDecodeTheirImage) {
+  Pool *saved = SprDecodePool;
+  SprDecodePool = PoolCreate(64 * 1024);
+  ASSERT_NE(SprDecodePool, nullptr);
+  Numbered(4, 3, 0, 0);
+  std::vector<uint8_t> packed = Rle8Encode(sprite.pixels.data(), sprite.pixels.size());
+  SprImage *image = sprite.Image();
+  image->storageKind = kSprRle8;
+  image->data = packed.data();
+  image->dataLength = (int)packed.size();
+  auto cached = [&] {
+    for (unsigned char *p = SprDecodePool->buffer;;) {
+      const PoolBlock *b = reinterpret_cast<const PoolBlock *>(p);
+      if (b->size == 0) return false;
+      if (b->ownerKey == (uint64_t)(uintptr_t)packed.data()) return true;
+      p += b->size;
+    }
+  };
+  struct Case {
+    const char *what;
+    std::function<void()> draw;
+    bool decodes;
+  } cases[] = {
+      {"unscaled one short of the clip", [&] { BlitNormal(sprite.archive, 0, 6, 12); }, false},
+      {"unscaled touching the clip", [&] { BlitNormal(sprite.archive, 0, 7, 12); }, true},
+      {"stretched outside", [&] { BlitNormalStretch(sprite.archive, 0, 0, 0, 8, 6); }, false},
+      {"stretched within half a pixel", [&] { BlitNormalStretch(sprite.archive, 0, 5.6f, 12, 4.8f, 3); }, false},
+      {"stretched inside", [&] { BlitAddStretch(sprite.archive, 0, 12, 12, 8, 6); }, true},
+      {"rotated below the clip", [&] { BlitNormalRotate(sprite.archive, 0, 15, 25, 30, 1, 1, 1, 1); }, true},
+      {"rotated with a first factor of 0", [&] { BlitNormalRotate(sprite.archive, 0, 15, 15, 30, 0, 1, 1, 1); }, false},
+  };
+  ScreenSetClip(10, 10, 20, 20);
+  for (const Case &c : cases) {
+    SprCacheDrop(packed.data());
+    Draw(c.draw);
+    EXPECT_EQ(cached(), c.decodes) << c.what;
+  }
+  // A decoded image draws exactly as the raw one.
+  std::vector<uint16_t> decoded = Draw([&] { BlitNormalRotate(sprite.archive, 0, 15, 15, 30, 2, 2, 1, 1); });
+  SprCacheDrop(packed.data());
+  image->storageKind = kSprRaw;
+  image->data = sprite.pixels.data();
+  EXPECT_EQ(Draw([&] { BlitNormalRotate(sprite.archive, 0, 15, 15, 30, 2, 2, 1, 1); }), decoded);
+  PoolFree(SprDecodePool);
+  SprDecodePool = saved;
 }
 
 TEST_F(Blit, AddAlphaStretchShortcutsEqualTheirMembers) {
