@@ -64,6 +64,10 @@ TEST(TextDraw, AlignmentAndLines) {
   TestTarget t(200, 80);
   FontDrawText("AB\n\nC", f.font, 100, 20, 1, 1, 1, 0, 256, 256, 256);
   EXPECT_EQ(RowsBox(t, 35, 44), (std::vector<int>{100, 107}));
+  // Centred lines are measured one by one: the second (8 wide) starts at 96.
+  TestTarget centred(200, 80);
+  FontDrawText("AB\nC", f.font, 100, 20, 1, 1, 0, 0, 256, 256, 256);
+  EXPECT_EQ(RowsBox(centred, 23, 32), (std::vector<int>{96, 103}));
 }
 
 TEST(TextDraw, OffsetAndScale) {
