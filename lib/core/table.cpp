@@ -1,0 +1,213 @@
+// Keyed slot tables: items of one fixed size in a block of slots, each slot
+// with a used flag, an insertion serial and a key pair; and the small growable
+// array of 4-byte items.
+#include "lib/core/core.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+static size_t ItemBytes(const Table *table, int capacity) {
+  return (size_t)capacity * (size_t)table->itemSize;
+}
+
+Table *TableCreate(int capacity, int itemSize) {
+  if (capacity < 0 || itemSize < 0 || capacity == INT_MAX) return nullptr;
+  Table *table = (Table *)std::calloc(1, sizeof(Table));
+  if (!table) return nullptr;
+  table->itemSize = itemSize;
+  table->capacity = capacity;
+  table->growStep = 1;
+  // One byte at least, so a table of 0 items still owns a block.
+  table->items = (unsigned char *)std::calloc(ItemBytes(table, capacity) + 1, 1);
+  table->slots = (TableSlot *)std::calloc((size_t)capacity + 1, sizeof(TableSlot));
+  if (!table->items || !table->slots) {
+    TableFree(table);
+    return nullptr;
+  }
+  return table;
+}
+
+Table *TableClone(const Table *source) {
+  if (!source) return nullptr;
+  Table *copy = TableCreate(source->capacity, source->itemSize);
+  if (!copy) return nullptr;
+  unsigned char *items = copy->items;
+  TableSlot *slots = copy->slots;
+  *copy = *source;
+  copy->items = items;
+  copy->slots = slots;
+  std::memcpy(copy->items, source->items, ItemBytes(source, source->capacity));
+  std::memcpy(copy->slots, source->slots, (size_t)source->capacity * sizeof(TableSlot));
+  return copy;
+}
+
+Table *TableCopy(Table *dest, const Table *source) {
+  if (!dest || !source) return nullptr;
+  // The blocks of dest are sized by its own item size: a different one would
+  // overrun them.
+  if (dest->itemSize != source->itemSize) return nullptr;
+  if (dest->capacity < source->capacity && !TableGrow(dest, source->capacity)) return nullptr;
+  unsigned char *items = dest->items;
+  TableSlot *slots = dest->slots;
+  *dest = *source;
+  dest->items = items;
+  dest->slots = slots;
+  std::memcpy(dest->items, source->items, ItemBytes(source, source->capacity));
+  std::memcpy(dest->slots, source->slots, (size_t)source->capacity * sizeof(TableSlot));
+  return dest;
+}
+
+void TableFree(Table *table) {
+  if (!table) return;
+  std::free(table->items);
+  std::free(table->slots);
+  std::free(table);
+}
+
+int TableFindFreeSlot(Table *table) {
+  if (table->count >= table->capacity) return -1;
+  if (table->count == 0) return 0;
+  if (table->highest - table->lowest + 1 > table->count) {
+    for (int i = table->lowest + 1; i < table->highest; i++)
+      if (!table->slots[i].used) return i;
+    return -1;  // not reached while the invariants hold
+  }
+  if (table->lowest > 0) return table->lowest - 1;
+  if (table->highest < table->capacity - 1) return table->highest + 1;
+  return -1;
+}
+
+int TableAdd(Table *table, const void *item, int key1, int key2) {
+  int slot = TableFindFreeSlot(table);
+  if (slot < 0) return -1;
+  if (table->itemSize > 0) std::memcpy(TableItem(table, slot), item, (size_t)table->itemSize);
+  TableSlot &s = table->slots[slot];
+  s.used = 1;
+  s.serial = table->nextSerial++;
+  s.key1 = key1;
+  s.key2 = key2;
+  if (table->count == 0) {
+    table->lowest = table->highest = slot;
+  } else {
+    if (slot < table->lowest) table->lowest = slot;
+    if (slot > table->highest) table->highest = slot;
+  }
+  table->count++;
+  return slot;
+}
+
+void TableRemove(Table *table, int slot) {
+  // A slot outside the table or not in use would corrupt the count and range.
+  if (slot < 0 || slot >= table->capacity || !table->slots[slot].used) return;
+  table->slots[slot].used = 0;
+  table->count--;
+  if (table->count == 0) {
+    table->lowest = table->highest = 0;
+    return;
+  }
+  if (slot == table->lowest) {
+    int i = slot + 1;
+    while (!table->slots[i].used) i++;
+    table->lowest = i;
+  }
+  if (slot == table->highest) {
+    int i = slot - 1;
+    while (!table->slots[i].used) i--;
+    table->highest = i;
+  }
+}
+
+int TableGrow(Table *table, int newCapacity) {
+  int old = table->capacity;
+  if (newCapacity < old) return 0;
+  if (newCapacity == old) return 1;
+  if (newCapacity == INT_MAX) return 0;
+  unsigned char *items = (unsigned char *)std::realloc(table->items, ItemBytes(table, newCapacity) + 1);
+  if (!items) return 0;
+  table->items = items;
+  TableSlot *slots = (TableSlot *)std::realloc(table->slots, ((size_t)newCapacity + 1) * sizeof(TableSlot));
+  if (!slots) return 0;  // the larger item block is harmless; capacity stays
+  table->slots = slots;
+  std::memset(items + ItemBytes(table, old), 0, ItemBytes(table, newCapacity - old));
+  std::memset(slots + old, 0, ((size_t)newCapacity - old + 1) * sizeof(TableSlot));
+  table->capacity = newCapacity;
+  return 1;
+}
+
+int TableFind(Table *table, int key1, int key2) {
+  if (table->count == 0) return -1;
+  TableSlot *slots = table->slots;
+  int sentinel = table->highest + 1;
+  slots[sentinel].key1 = key1;
+  slots[sentinel].key2 = key2;
+  int i = table->lowest;
+  if (table->highest - table->lowest + 1 == table->count) {
+    while (slots[i].key1 != key1 || slots[i].key2 != key2) i++;
+  } else {
+    // Free slots never lie above highest except the sentinel, so "used or past
+    // highest" stops on a live match or on the sentinel.
+    while (slots[i].key1 != key1 || slots[i].key2 != key2 || (!slots[i].used && i < sentinel)) i++;
+  }
+  return i < sentinel ? i : -1;
+}
+
+void *TableFindItem(Table *table, int key1, int key2) {
+  int slot = TableFind(table, key1, key2);
+  return slot < 0 ? nullptr : TableItem(table, slot);
+}
+
+void *TableFirst(Table *table) {
+  if (table->count == 0) return nullptr;
+  table->cursor = table->lowest;
+  return TableItem(table, table->lowest);
+}
+
+void *TableNext(Table *table) {
+  if (table->count == 0) return nullptr;
+  for (int i = table->cursor + 1; i <= table->highest; i++) {
+    if (i >= 0 && table->slots[i].used) {
+      table->cursor = i;
+      return TableItem(table, i);
+    }
+  }
+  return nullptr;
+}
+
+Array *ArrayCreate(int initialCapacity) {
+  if (initialCapacity <= 0) initialCapacity = 8;
+  Array *array = (Array *)std::calloc(1, sizeof(Array));
+  if (!array) {
+    LibOutOfMemory = 1;
+    return nullptr;
+  }
+  array->itemSize = 4;
+  array->capacity = initialCapacity;
+  array->data = (unsigned char *)std::calloc((size_t)initialCapacity, 4);
+  if (!array->data) {
+    LibOutOfMemory = 1;
+    std::free(array);
+    return nullptr;
+  }
+  return array;
+}
+
+void *ArrayPush(Array *array, const void *item) {
+  if (array->count >= array->capacity) {
+    if (array->capacity > INT_MAX / 2) return nullptr;
+    int capacity = array->capacity * 2;
+    unsigned char *data = (unsigned char *)std::realloc(array->data, (size_t)capacity * 4);
+    if (!data) return nullptr;
+    array->data = data;
+    array->capacity = capacity;
+  }
+  std::memcpy(array->data + (size_t)array->count * 4, item, 4);
+  array->count++;
+  return (void *)item;
+}
+
+void ArrayFree(Array *array) {
+  if (!array) return;
+  std::free(array->data);
+  std::free(array);
+}
