@@ -12,7 +12,9 @@ struct Playing {
   Playing(const std::string &text, int action) : set(ParseAnim(text)) {
     EXPECT_TRUE(set) << LibErrorText;
     inst = AnimInstCreate(set.get(), &archive.archive);
-    if (set) EXPECT_EQ(AnimInstChangeAction(inst, action), 1);
+    if (set) {
+      EXPECT_EQ(AnimInstChangeAction(inst, action), 1);
+    }
   }
   ~Playing() { AnimInstFree(inst); }
 };
@@ -113,8 +115,10 @@ TEST(AnimInst, SetElemAlwaysReturns) {
   for (const Case &c : cases) {
     Playing p(ActionText(0, c.times), 0);
     EXPECT_EQ(AnimInstSetElem(p.inst, c.index), c.result) << c.times[0] << "," << c.times[1];
-    if (c.result) EXPECT_EQ(p.inst->elemClock, c.clock);
-    if (c.result) EXPECT_EQ(p.inst->actionTicks, c.clock);
+    if (c.result) {
+      EXPECT_EQ(p.inst->elemClock, c.clock);
+      EXPECT_EQ(p.inst->actionTicks, c.clock);
+    }
   }
 }
 
