@@ -198,14 +198,22 @@ int TxtParseCountGroups(TxtParse *text, const char *prefix);
 const char *TxtParseGetValue(TxtParse *text, const char *key); // null when absent
 const char *TxtParseGetNextValue(TxtParse *text, const char *key);
 int TxtParseFindKeyLine(TxtParse *text, const char *key);      // line index or -1
+// Getters give 0 for an absent key and leave the target untouched. Numbers
+// saturate at the target's range.
 int TxtParseGetInt(TxtParse *text, const char *key, int *out);
 int TxtParseGetFloat(TxtParse *text, const char *key, float *out);
 int TxtParseGetString(TxtParse *text, const char *key, char *buffer /* 512 bytes */);
 char *TxtParseGetStringAlloc(TxtParse *text, const char *key); // caller frees (free)
+// Fields of the value scanned as by StrScanFields; 0 when the key is absent.
 int TxtParseGetFormat(TxtParse *text, const char *key, const char *format, ...);
 const char *TxtParseFirstLine(TxtParse *text);
 const char *TxtParseNextLine(TxtParse *text);
 int StrUnquote(char *string);
+// Number of fields converted. The format holds only conversions, blanks (skip
+// blanks) and ',' (must meet a ','): %d %i decimal int, %o %u %x unsigned,
+// %ld %lu long, %e %f %g float, %lg double, %c one char, and %s a word that
+// takes TWO arguments, a char buffer and its capacity (size_t); longer words
+// are cut. Integers saturate, reals clamp to the largest finite value (NaN 0).
 int StrScanFields(const char *input, const char *format, ...);
 void TxtParseSetLanguage(const char *code);
 int LangSetCode(const char *code);
