@@ -254,15 +254,12 @@ void WalkStretch(const StretchPlan &p, const SrcView &s, const DstView &d, const
     vacc += p.dv;
     const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr);
     uint16_t *dst = DstRow(d, p.first + k) + p.c0;
-    int64_t col = p.uWhole, frac = p.u;
-    if (kH) col = s.w - 1 - col;
-    for (int j = 0; j < p.ncols; j++) {
-      uint8_t i = src[col];
+    // Column j samples uWhole + ((u + j du) >> 16): one addition and one shift per pixel.
+    const uint8_t *base = kH ? src + (s.w - 1 - p.uWhole) : src + p.uWhole;
+    int64_t pos = p.u;
+    for (int j = 0; j < p.ncols; j++, pos += p.du) {
+      uint8_t i = kH ? base[-(pos >> 16)] : base[pos >> 16];
       if (Op::kDrawsZero || i) dst[j] = op(dst[j], i);
-      frac += p.du;
-      if (kH) col -= frac >> 16;
-      else col += frac >> 16;
-      frac &= 0xFFFF;
     }
   }
 }

@@ -262,7 +262,8 @@ TEST(SprLoad, PcxDecoderCases) {
       {"width 32768", [](Bytes &b) { PutU16(b, 8, 32767); }, false},
       {"scan lines cut short", [](Bytes &b) { b.erase(b.end() - 2, b.end()); }, false},
       {"header only", [](Bytes &b) { b.resize(128); }, false},
-      {"no bytes per line", [](Bytes &b) { PutU16(b, 66, 0); }, true},
+      {"lines shorter than the width", [](Bytes &b) { PutU16(b, 66, 4); }, false},
+      {"picture larger than its data", [](Bytes &b) { PutU16(b, 10, 20000); PutU16(b, 66, 30000); PutU16(b, 8, 29999); }, false},
   };
   for (const Case &c : cases) {
     Bytes b = bare;
