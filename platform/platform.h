@@ -4,6 +4,7 @@
 #define KORVA_PLATFORM_PLATFORM_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // ============================================================================
@@ -26,5 +27,14 @@ int PlatformFileReplace(const char *path, const void *data, size_t size);
 // Test seam: when set, the bytes meant for the temporary file are written to
 // this path instead ("/dev/full" acts out a full disk).
 extern const char *PlatformWriteSinkForTests;
+
+// ============================================================================
+// Clock
+// ============================================================================
+
+// The steady clock: never goes back, unaffected by changes of the wall time.
+int64_t PlatformClockFrequency();  // units per second
+int64_t PlatformClockNow();        // raw value in those units
+void PlatformSleepMs(int ms);      // sleep at least ms milliseconds (none for ms <= 0)
 
 #endif

@@ -230,16 +230,251 @@ int ConfigSave(TxtParse *text);  // 1, or 0 on any failure (the old file is kept
 // Frame timer
 // ============================================================================
 
+// Fixed-step pacing: tick k of a run is due at TimerFrameBase + k x
+// TimerTickLength clock units. Main thread only.
+
+// The clock the timer reads. The platform's steady clock by default; tests
+// install a fake one so nothing depends on wall time.
+struct TimerClock {
+  int32_t hiRes;              // 1 for a high-resolution counter, 0 for a millisecond clock
+  int64_t frequency;          // clock units per second
+  int64_t (*now)();           // raw clock value
+  void (*sleepMs)(int ms);    // sleep about ms milliseconds
+};
+
+extern int32_t TimerHiRes;
+extern int64_t TimerFrequency;
+extern int64_t TimerStart;            // raw clock value at TimerInit
+extern int32_t TimerClockUnits;       // 100: units per second of TimerNowHundredths
+extern int32_t TimerTicksPerSecond;   // as set (and clamped) by TimerSetSpeed
+extern int64_t TimerTickLength;       // clock units per tick, at least 1
+extern int64_t TimerFrameBase;        // elapsed value at the start of the current run
+extern int64_t TimerTickCount;        // next tick to wait for; loops add 1 per tick
+extern int32_t TimerInitialised;
+extern float TimerFps;                // last measured frames per second, -1 before one
+extern int32_t TimerFpsInterval;      // frames per measurement, minus 1
+extern int32_t TimerFpsFrames;
+extern int64_t TimerFpsSampleStart;
+
+constexpr int kTimerMinTicksPerSecond = 10;
+constexpr int kTimerMaxTicksPerSecond = 1000;
+
+// Replace the clock (null restores the platform clock); takes effect at the
+// next TimerInit.
+void TimerSetClock(const TimerClock *clock);
+int TimerInit();                      // always 1
+void TimerShutdown();
+int64_t TimerNowHundredths();         // hundredths of a second since TimerInit
+// Rate clamped to 10..1000 ticks per second; also resets the frame clock.
+void TimerSetSpeed(int ticksPerSecond);
+void TimerResetFrameClock();          // base = now, tick count 0: no catch-up follows
+int64_t TimerTicksElapsed();          // whole ticks since the base
+int64_t TimerTimeToNextTick();        // clock units until tick TimerTickCount, <= 0 when due
+// Sleep all but the last millisecond, then spin until tick TimerTickCount is
+// due. Does not advance TimerTickCount.
+void TimerWaitNextTick();
+void TimerResetFps();                 // measure over 31 frames from now; TimerFps = -1
+float TimerUpdateFps();               // once per presented frame; returns TimerFps
+
 // ============================================================================
 // Clipboard text ring
 // ============================================================================
+
+constexpr int kClipboardLineWidth = 77;  // 76 characters and the terminator
+
+// A ring of fixed-width text lines; the shown text is the lines from first to
+// current, wrapping at lineCount. Main thread only.
+struct Clipboard {
+  char **lines;       // lineCount pointers into text
+  char *text;         // lineCount x lineWidth bytes
+  int32_t lineWidth;
+  int32_t lineCount;
+  int32_t first;      // oldest line still shown
+  int32_t current;    // line being written
+};
+
+// Null when lineCount < 1 or an allocation fails (nothing is left allocated).
+Clipboard *ClipboardCreate(int lineCount);
+void ClipboardFree(Clipboard *clipboard);
+// Format (at most 1,023 characters) and append at the end of the current
+// line: a newline or a full line starts the next one, dropping the oldest.
+void ClipboardAppend(Clipboard *clipboard, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Empty the ring, then append as ClipboardAppend does.
+void ClipboardPrint(Clipboard *clipboard, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // ============================================================================
 // Input devices
 // ============================================================================
 
+// Keyboard keys are SDL key numbers 1..512; joystick elements of joystick j
+// (0..3) have the element index j x 32 + e, e = 1..31. Main thread only.
+
+union SDL_Event;
+struct _SDL_Joystick;
+
+constexpr int kInputKeyCount = 513;
+constexpr int kInputJoyMax = 4;
+constexpr int kInputJoyElements = 32;   // per joystick; element 0 is unused
+constexpr int kInputJoyStateSize = kInputJoyMax * kInputJoyElements;
+constexpr int kInputKeyPause = 19;
+constexpr int kInputKeyRelease = 0x200;  // added to a key in the raw key queue
+constexpr int kInputJoyRelease = 0x100;  // added to an element in the raw joystick queue
+
+// Ring of 32-bit codes; holds capacity - 1 unread codes, a push into a full
+// ring drops the oldest.
+struct InputQueue {
+  int32_t *buffer;
+  int32_t readIndex;
+  int32_t writeIndex;
+  int32_t capacity;
+};
+
+// A zeroed buffer of capacity codes; 1, or 0 when it cannot be allocated.
+int InputQueueInit(InputQueue *queue, int capacity);
+void InputQueueFree(InputQueue *queue);       // frees the buffer and zeroes the record
+void InputQueuePush(InputQueue *queue, int code);
+int InputQueuePop(InputQueue *queue);         // oldest code, 0 when empty
+int InputQueueHasEvent(const InputQueue *queue);
+void InputQueueClear(InputQueue *queue);      // read index = write index
+
+typedef void (*InputChangeHandler)(int index, int down);
+
+extern unsigned char InputKeyState[kInputKeyCount];
+extern InputQueue InputKeyQueue;              // 256 entries: key, or key + 0x200 for a release
+extern int32_t InputKeyEnabled;
+extern InputChangeHandler InputKeyHandler;
+extern unsigned char InputPauseToggle;        // flipped by each press of Pause
+// Key repeat, 1 on (the start value) or 0 off. Read-only here: change it with
+// InputKeyRepeatSet, which applies it to SDL.
+extern const int32_t &InputKeyRepeatState;
+
+struct InputJoystick {
+  _SDL_Joystick *handle;
+  int32_t elementCount;  // axes x 2 + hats x 4 + buttons, at most 32
+  int32_t hatBase;       // axes x 2
+  int32_t buttonBase;    // axes x 2 + hats x 4
+  int32_t axisCount;     // the device's axes, hats and buttons
+  int32_t hatCount;
+  int32_t buttonCount;
+};
+
+extern InputJoystick InputJoysticks[kInputJoyMax];
+extern int32_t InputJoystickCount;
+extern unsigned char InputJoyState[kInputJoyStateSize];  // non-zero while held
+extern InputQueue InputJoyQueue;              // 256 entries: element, or element + 0x100 for a release
+extern int32_t InputJoyEnabled;
+extern InputChangeHandler InputJoyHandler;
+
+// The joystick devices as the layer sees them: SDL's by default; tests install
+// their own.
+struct InputJoyDevices {
+  int (*count)();
+  _SDL_Joystick *(*open)(int index);  // null when it cannot be opened
+  int (*axes)(_SDL_Joystick *joystick);
+  int (*hats)(_SDL_Joystick *joystick);
+  int (*buttons)(_SDL_Joystick *joystick);
+  void (*close)(_SDL_Joystick *joystick);
+  void (*eventState)(int on);
+};
+void InputJoySetDevices(const InputJoyDevices *devices);  // null restores SDL's
+
+// What the event pump calls on a window resize with the new size: the video
+// layer installs its resize (VideoResize) here, keeping the core below it.
+// Null (the start) drops resizes.
+void InputSetResizeHook(void (*resize)(int width, int height));
+
+// Drain SDL's event queue: keys and joysticks to their layers, the close
+// request to LibQuitRequested, window resizes to the resize hook.
+void InputPumpEvents();
+// Also makes SIGINT and SIGTERM quit requests; a second one that arrives
+// before any loop took the first ends the program as usual.
+int InputKeyInit();                           // 1, or 0 when already on
+void InputKeyShutdown();                      // handler, state and queue cleared, layer off
+void InputKeyRepeatSet(int on);
+void InputKeyEvent(int key, int down);
+void InputKeyQueuePush(int entry);
+int InputKeyQueuePop();                       // 0 when empty or the layer is off
+// Open up to four joysticks; the element count of the first, 0 (layer off)
+// when none can be used.
+int InputJoyOpen();
+void InputJoyClose();                         // drops held elements without releases
+void InputJoyEvent(const SDL_Event *event);
+void InputJoyElementChange(int element, int down);
+void InputJoyQueuePush(int entry);
+int InputJoyQueuePop();
+int InputJoyQueueHasEvent();
+
 // ============================================================================
 // Input mapping and button buffers
 // ============================================================================
+
+// Input codes: 1..511 keys, 512 + element index for joystick elements, 640
+// none (never held); + 0x1000 in an event marks a release.
+constexpr int kInputCodeJoyBase = 512;
+constexpr int kInputCodeNone = 640;
+constexpr int kInputCodeCount = 641;
+constexpr int kInputCodeRelease = 0x1000;
+
+// Button slots of a KeyMap.
+enum KeySlot {
+  kKeySlotJump = 1, kKeySlotRight = 2, kKeySlotCrouch = 3, kKeySlotLeft = 4,
+  kKeySlotA = 5, kKeySlotB = 6, kKeySlotC = 7, kKeySlotX = 8, kKeySlotY = 9, kKeySlotZ = 10,
+  kKeySlotStart = 11, kKeySlotCount = 13
+};
+
+// Configuration values by button slot (slot 0 unused, 12 never configured).
+// Keyboard: key number (+0x200 release), 0 or 512 none. Joystick: element
+// index (+0x100 release), 128 none.
+struct KeyMap {
+  int32_t slot[kKeySlotCount];
+};
+
+constexpr int kInputButtonRing = 30;
+constexpr int kInputButtonRelease = 0x10;
+constexpr int kInputButtonDevice = 0x20;
+
+// A player's ring of button events: slot (1..12) in the low 4 bits, + 0x10 for
+// a release, + 0x20 when it came from the devices.
+struct InputButtonBuffer {
+  int32_t events[kInputButtonRing];
+  int32_t held[kKeySlotCount];  // per slot 1..12
+  int32_t readIndex;
+  int32_t writeIndex;
+  int32_t disabled;             // nothing is pushed, held flags stay
+  int32_t facing;               // slots 2 and 4 exchanged
+};
+
+extern unsigned char InputState[kInputCodeCount];  // bit 0 key held, bit 1 joystick element held
+// Null, or 641 codes (UtilCalloc'd; InputMapShutdown frees it): what each key
+// and element code stands for; 0, "none" and codes outside the table are ignored.
+extern int32_t *InputRemap;
+extern InputQueue InputMapQueue;             // 256 entries once InputMapInit ran
+
+// Install the change handlers and rebuild the state; 0 when the queue cannot
+// be made or a handler is already installed.
+int InputMapInit();
+void InputMapShutdown();                     // handlers cleared, remap and queue freed
+void InputMapRebuild();                      // held state from the devices; queues nothing
+void InputMapKeyChange(int key, int down);
+void InputMapJoyChange(int element, int down);
+void InputMapPushEvent(int code);
+int InputMapPopEvent();                      // 0 when empty or no layer is on
+int InputMapHasEvent();
+
+int InputKeyCfgToCode(int value);
+int InputJoyCfgToCode(int value);
+int InputConfigIsButtonCode(const KeyMap *map, int code);     // one of A..Z
+int InputConfigIsButtonOrStart(const KeyMap *map, int code);  // one of A..Z or Start
+// First slot 1..12 configured for the code (+0x10 for a release code), 0 for none.
+int InputConfigButtonOfCode(const KeyMap *map, int code);
+// Button bit 1 << (slot - 1) of the first match in player 0's then player 1's
+// map, and that player in *player (0 when none matches); 0 for no match.
+int InputFindPlayerButton(const KeyMap *p1, const KeyMap *p2, int code, int *player);
+
+void InputButtonsPoll(InputButtonBuffer *buffer, const KeyMap *map);
+void InputButtonsSetFacing(InputButtonBuffer *buffer, int facing);
+void InputButtonsPush(InputButtonBuffer *buffer, int event);  // slot 0 or above 12 ignored
+int InputButtonsPop(InputButtonBuffer *buffer);               // 0 when empty
+void InputButtonsClearHeld(InputButtonBuffer *buffer);
 
 #endif

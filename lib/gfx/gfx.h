@@ -8,33 +8,356 @@
 // Palettes and palette effects
 // ============================================================================
 
+// One colour: red, green, blue and a fourth byte no colour operation touches.
+struct PalColour {
+  uint8_t r;
+  uint8_t g;
+  uint8_t b;
+  uint8_t unused;
+};
+
+// A colour effect; the identity is colour 256, add 0, mul 256, invert 0.
+struct PalEffect {
+  int32_t colour;  // 256 full colour, 0 grey
+  int32_t addR, addG, addB;
+  int32_t mulR, mulG, mulB;  // 256 = 1.0
+  int32_t invert;  // non-zero: each channel XOR 255
+};
+
+enum {
+  kPalTouched = 1,   // own effect written since the last rebuild
+  kPalRebuild = 2,   // colours changed: rebuild at the next use
+  kPalIdentity = 4,  // own effect is the identity
+};
+
+struct PalRecord {
+  int32_t colourCount;  // at most 256
+  int32_t ownsColours;  // 1: colours is ours (freed with the archive)
+  PalColour *colours;
+  PalEffect ownEffect;
+  PalEffect appliedEffect;  // own effect as at the last rebuild
+  uint32_t flags;           // kPal* bits
+  int32_t stamp;            // screen-wide stamp at the last rebuild
+  uint16_t table[256];      // RGB565 after both effects; entries >= colourCount unbuilt
+};
+
+struct PalGlobalEffect {
+  PalEffect current;    // wanted for the frame being built
+  PalEffect committed;  // as committed at the end of the last frame
+  int32_t changed;
+  int32_t stamp;        // advanced on every frame whose current differs from committed
+  int32_t identity;     // 1 while current is known to be the identity
+};
+
+extern PalGlobalEffect *PalGlobal;  // null outside graphics start-up .. shutdown
+
+extern const PalEffect PalEffectIdentity;
+
+inline int PalPack565(int r, int g, int b) { return ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3); }
+
+// Clears the record and builds its plain table. The count is clamped to 0..256.
+// With copy set the colours are copied into an array of the record's own;
+// otherwise the caller's array is kept. 1, or 0 when the copy cannot be made
+// (colours then null: the record must not be used).
+int PalInit(PalRecord *pal, int colourCount, PalColour *colours, int copy);
+void PalResetEffect(PalRecord *pal);
+// Own multipliers scaled by factor >> 8 (256 = 1.0); nothing when all are 256.
+void PalScaleMul(PalRecord *pal, int r, int g, int b);
+// Brings the RGB565 table up to date with the own and the screen-wide effect.
+void PalRefresh(PalRecord *pal);
+// out = the screen-wide current block combined with own.
+void PalEffectCombineGlobal(const PalEffect *own, PalEffect *out);
+int PalEffectEqual(const PalEffect *a, const PalEffect *b);
+void PalEffectBuild565(const PalEffect *effect, const PalColour *colours, int count, uint16_t *out);
+void PalToRGB565(const PalColour *colours, int count, uint16_t *out);
+
+int PalGlobalEffectCreate();  // 1, or 0 when out of memory
+void PalGlobalEffectFree();
+void PalGlobalEffectReset();
+void PalGlobalEffectSetAdd(int r, int g, int b);
+void PalGlobalEffectSetMul(int r, int g, int b);
+void PalGlobalEffectBeginFrame();  // before any drawing of a frame
+void PalGlobalEffectEndFrame();    // after presenting it
+int PalGlobalEffectApply565(int colour565);
+void PalGlobalEffectApplyRGB(const PalColour *in, PalColour *out);
+
+// Colour transforms of entries first..last inclusive; src and dst may be the
+// same array. Only red, green and blue are written.
+void PalColoursMul(const PalColour *src, int first, int last, PalColour *dst, int r, int g, int b);
+void PalColoursAdd(const PalColour *src, int first, int last, PalColour *dst, int r, int g, int b);
+void PalColoursGrey(const PalColour *src, int first, int last, PalColour *dst, int amount);
+void PalColoursInvert(const PalColour *src, int first, int last, PalColour *dst);
+
+// Reads a 768-byte palette file (first triple = colour 255) into 256 entries.
+// 1, or 0 when the stream ends within the first 255 triples.
+int PalReadRGB256(KFstream *stream, PalColour *colours);
+
 // ============================================================================
 // Sprite archive records
 // ============================================================================
+
+struct SDL_Surface;
+
+enum {
+  kSprRaw = 0,      // pixel bytes, row after row
+  kSprSurface = 1,  // an SDL surface (render targets)
+  kSprRle8 = 2,
+  kSprRle5 = 3,
+  kSprLz5 = 4,
+};
+
+struct SprImage {
+  int32_t width;
+  int32_t height;
+  int32_t xAxis;
+  int32_t yAxis;
+  int32_t bitsPerPixel;  // <= 8 paletted; 16 render target, 24 true-colour PCX
+  int32_t colourCount;   // 2^bitsPerPixel when paletted, else 0
+  int32_t ownsData;
+  int32_t storageKind;   // kSpr*
+  int32_t dataLength;    // raw: pixel bytes; compressed: bytes incl. the size word
+  void *data;            // pixels, SDL_Surface * or compressed bytes
+  int32_t ownsRowTable;
+  uint32_t *rowTable;    // height byte offsets of the rows in the pixels
+  int32_t palSlot;       // slot in the archive's palettes, -1 for none
+};
+
+struct SprArchive {
+  Table *images;             // SprImage items keyed (group, number)
+  unsigned char *dataBlock;  // file data images and palettes point into
+  Table *palettes;           // PalRecord items keyed (group, number)
+  SprArchive *parent;        // shared copy: the archive whose images it uses
+  int32_t shareCount;        // live shared copies naming this one as parent
+  PalRecord *palOverride;    // set for one draw: every image uses this palette
+  uint32_t version;          // version word of the file read, else 0
+};
+
+// Tables are made only for capacities above 0. Null when out of memory.
+SprArchive *SprArchiveCreate(int imageCapacity, int palCapacity);
+// A copy with its own palettes over source's images (its parent's, when source
+// is itself a copy). Null when out of memory.
+SprArchive *SprArchiveShare(SprArchive *source);
+// Turns dest into a shared copy of source. Null (nothing changed) while dest
+// has copies of its own, or when dest is source or source's parent.
+SprArchive *SprArchiveShareInto(SprArchive *dest, SprArchive *source);
+// Copy the record in under the key, growing the table when full.
+int SprArchiveAddImage(SprArchive *archive, const SprImage *image, int group, int number);
+int SprArchiveAddPal(SprArchive *archive, const PalRecord *pal, int group, int number);
+// 1 (also for null), 0 while shared copies exist.
+int SprArchiveFree(SprArchive *archive);
+// Empties the archive, keeping the record and its tables. 0 while shared.
+int SprArchiveClear(SprArchive *archive);
+SprImage *SprArchiveFindImage(SprArchive *archive, int group, int number);
+PalRecord *SprArchiveFindPal(SprArchive *archive, int group, int number);
+// The palette in slot after PalRefresh; null when slot is not a used palette
+// slot (an image with palette slot -1 is not drawn unless overridden).
+PalRecord *SprArchiveGetPal(SprArchive *archive, int slot);
+// Shared copy only: parent's palette in srcSlot over our palette in destSlot.
+int SprArchiveCopyParentPal(SprArchive *archive, int destSlot, int srcSlot);
+int SprArchiveRemapPal(SprArchive *archive, int destGroup, int destNumber, int srcGroup, int srcNumber);
+// Frees what the image owns (and its cached pixels) and zeroes it; null ignored.
+void SprImageRelease(SprImage *image);
+// Gives the image its row table: height, or 0 when it had one or out of memory.
+int SprImageBuildRows(SprImage *image);
+// Binds the image to the palette (group, number) when its colour count matches.
+int SprImageSetPal(SprArchive *archive, int group, int number, SprImage *image);
 
 // ============================================================================
 // Sprite pixel codecs
 // ============================================================================
 
+// Decodes data (length bytes, the first 4 the little-endian decoded size) into
+// dest, which holds at least the decoded size. Never reads past length, never
+// writes past the decoded size, never copies from before dest; pixels the data
+// does not cover are 0. Returns the number of pixels the data produced.
+typedef size_t (*SprDecoder)(const unsigned char *data, size_t length, unsigned char *dest);
+
+size_t CodecRle8Decode(const unsigned char *data, size_t length, unsigned char *dest);
+size_t CodecRle5Decode(const unsigned char *data, size_t length, unsigned char *dest);
+size_t CodecLz5Decode(const unsigned char *data, size_t length, unsigned char *dest);
+// Indexed by storage kind; entries 0 and 1 are null. Refuse kinds outside 2..4.
+extern const SprDecoder SprDecoderTable[5];
+// Decoded size word of compressed data (0 when length < 4).
+uint32_t SprDecodedSize(const void *data, size_t length);
+
 // ============================================================================
 // Decode pool and decode cache
 // ============================================================================
+
+// Block header inside the pool buffer. The key holds an address, so the header
+// is 24 bytes, and data sizes are rounded to 8 to keep headers aligned.
+struct PoolBlock {
+  uint64_t ownerKey;  // 0 for a free block
+  uint32_t size;      // bytes incl. header; 0 only in the end marker
+  int32_t priority;
+  int64_t stamp;      // clock at last use + priority; 0 when free
+};
+constexpr uint32_t kPoolHeader = sizeof(PoolBlock);
+constexpr uint32_t kPoolAlign = 8;
+constexpr uint32_t kPoolMinRest = kPoolHeader + kPoolAlign;  // smallest free rest split off
+
+struct Pool {
+  uint32_t size;           // buffer bytes, a multiple of 1024
+  unsigned char *buffer;
+  int64_t clock;           // cost of the window the last allocation chose
+};
+
+extern Pool *SprDecodePool;  // the decode cache's pool, made at start-up
+
+Pool *PoolCreate(uint32_t size);  // null when out of memory
+void PoolFree(Pool *pool);
+// Data of the key's block (hit = 1) or of a new block (hit = 0); null when the
+// request does not fit the pool. Valid until the next request to the pool.
+void *PoolGet(Pool *pool, uint32_t size, uint64_t ownerKey, int32_t priority, int *hit);
+void *PoolAlloc(Pool *pool, uint32_t size, uint64_t ownerKey, int32_t priority);
+PoolBlock *PoolFreeBlock(Pool *pool, PoolBlock *block, PoolBlock *previous);
+
+// Decoded pixels of compressed data through the cache (keyed by data's
+// address). 1 with *out set, or 0 (no pool, no room, bad kind or length).
+// Thread-safe against SprCacheDrop.
+int SprDecodeCached(const void *data, int kind, size_t length, unsigned char **out);
+void SprCacheDrop(const void *data);
+// The pixels of the image in slot, decoded when compressed; null when the slot
+// is not a used image slot or it cannot be decoded. Use at once.
+unsigned char *SprImageGetPixels(SprArchive *archive, int slot);
 
 // ============================================================================
 // Sprite archive files
 // ============================================================================
 
+extern int SprBufferedRead;  // [Misc] bufferedread: read archive files whole first
+
+// A sprite archive or (by extension) a PCX picture by file name; null on failure.
+SprArchive *SprArchiveLoad(const char *path);
+// A whole archive at the stream's position; the stream is put back there.
+SprArchive *SprArchiveRead(KFstream *stream);
+// Only the listed images: pairs (group, number) ended by a group of -1.
+SprArchive *SprArchiveReadSelected(KFstream *stream, const int *selection);
+// A one-image archive from the PCX picture at the stream's position.
+SprArchive *SprArchiveFromPcx(KFstream *stream);
+// Decodes the PCX picture at the stream's position into new pixels (caller
+// frees with free); an 8-bit picture fills pal (owned colours) when given.
+// The stream is put back to the picture's start. Null on failure.
+unsigned char *SprPcxDecode(KFstream *stream, int *width, int *height, int *bitsPerPixel, int *dataLength,
+                            PalRecord *pal);
+
 // ============================================================================
 // Video mode set-up and presentation
 // ============================================================================
+
+struct SDL_Surface;
+
+// Where the graphics layer's status lines go; the shell points it at its log.
+// The default writes the line to standard error.
+extern void (*GfxLogHook)(const char *line);
+void GfxLogF(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+enum { kVideoRenderSoftware = 0, kVideoRenderOpenGl = 2 };
+enum { kVideoOptionDirectX = 1 };  // option bit of VideoSetMode: the "directx" render mode
+constexpr int kVideoSineCount = 3600;
+
+struct VideoGlTexture {
+  uint32_t name;     // OpenGL texture name; 0 when none
+  int32_t width;     // storage size, powers of two
+  int32_t height;
+  int32_t useCount;  // a texture in use (above 0) is not deleted
+};
+
+extern int VideoRenderMode;        // set by start-up before VideoSetMode
+extern SDL_Surface *VideoSurface;  // window surface of the last successful mode set
+extern int VideoWidth;
+extern int VideoHeight;
+extern int VideoBpp;               // depth asked for (0: the desktop's)
+extern uint32_t VideoFlags;        // SDL flags of the current mode, reused on resize
+extern int VideoBlitMode;          // 0, 1 or 2; 0 after every mode set
+extern int VideoPageFlip;          // 1 exactly when VideoBlitMode is 1
+// Entry i = trunc(sin(i/8 degrees) x 1024), i in 0..3599; cosine of a is entry a + 720.
+extern int32_t *VideoSineTable;
+extern VideoGlTexture VideoGlScreenTex;
+extern VideoGlTexture *VideoGlCurTex;
+extern int VideoGlUploadWidth;
+extern int VideoGlUploadHeight;
+extern int VideoGlTexReady;
+extern int VideoGlTexStale;        // set by a resize: recreate the texture at the next present
+
+// Sine table and screen-wide palette effect; 0 on failure (LibErrorCode 3 when the table failed).
+int VideoInit();
+int VideoShutdown();
+int VideoBuildSineTable();
+// Opens the window; 1, or 0 with LibErrorCode 4. Option bits: kVideoOptionDirectX.
+int VideoSetMode(int windowed, int width, int height, int bpp, int options);
+void VideoResize(int width, int height);
+void VideoSetBlitMode(int mode);
+// Shows the target's image; software mode puts its top-left corner at (x, y).
+void ScreenPresentAt(SprArchive *target, int x, int y);
+// Shows the target on the whole window, scaled when the sizes differ.
+void ScreenPresent(SprArchive *target);
+int VideoGlTexCreate(VideoGlTexture *texture);
+int VideoGlTexDelete(VideoGlTexture *texture);  // 0 while in use
+int VideoGlTexCopyScreen(VideoGlTexture *texture, int width, int height);
+int VideoGlTexUpload(const void *rgbaPixels, int width, int height);
+void VideoGlDrawQuad(int width, int height);
+// The scaler of ScreenPresent (nearest-neighbour zoom); replaceable by tests.
+// Returns a new surface the caller frees, or null.
+extern SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY);
 
 // ============================================================================
 // Render target, clip rectangle and drawing primitives
 // ============================================================================
 
+// A render target: an archive holding one 16-bit RGB565 image (key 0, 0) on an
+// SDL surface. Pixel (c, r) is the 16-bit word at pixels + rowTable[r] + 2c.
+using ScreenTarget = SprArchive;
+
+extern SprArchive *ScreenCurTarget;  // null when none is selected
+extern int ScreenCurImage;           // always 0
+extern int ScreenTargetWidth;
+extern int ScreenTargetHeight;
+extern int ScreenTargetBpp;          // before the first selection: the window's depth
+// The clip rectangle, edges inclusive; left > right or top > bottom clips everything.
+extern int ScreenClipLeft;
+extern int ScreenClipTop;
+extern int ScreenClipRight;
+extern int ScreenClipBottom;
+
+// New RGB565 target of that size, or null.
+ScreenTarget *ScreenTargetCreate(int width, int height);
+// Makes it current and resets the clip to the whole target; null deselects.
+// 0 (nothing changed) when its first image is missing or neither raw nor a surface.
+int ScreenTargetSelect(SprArchive *target);
+SDL_Surface *ScreenTargetSurface(SprArchive *archive, int imageSlot);  // null unless a surface image
+int ScreenMapRGB(int r, int g, int b);
+void ScreenSetClip(int x1, int y1, int x2, int y2);
+void ScreenSetClipScaled(float x1, float y1, float x2, float y2, float scaleX, float scaleY);
+// Colours are RGB565; each primitive passes its colour through the screen-wide effect.
+void ScreenClear(int colour);
+void ScreenPutPixel(int x, int y, int colour);
+void ScreenInvertPixel(int x, int y);
+void ScreenDrawLine(float x1, float y1, float x2, float y2, int colour);
+void ScreenHLine(int x1, int x2, int y, int colour);
+void ScreenHLineAdd(int x1, int x2, int y, int colour);
+void ScreenHLineSub(int x1, int x2, int y, int colour);
+void ScreenVLine(int y1, int y2, int x, int colour);
+void ScreenVLineAdd(int y1, int y2, int x, int colour);
+void ScreenVLineSub(int y1, int y2, int x, int colour);
+void ScreenDrawRect(int x1, int y1, int x2, int y2, int colour);
+void ScreenDrawRectAdd(int x1, int y1, int x2, int y2, int colour);
+void ScreenFillRect(int x1, int y1, int x2, int y2, int colour);
+void ScreenFillRectAdd(int x1, int y1, int x2, int y2, int colour);
+void ScreenFillRectHalfAdd(int x1, int y1, int x2, int y2, int colour);
+void ScreenFillRectSub(int x1, int y1, int x2, int y2, int colour);
+
 // ============================================================================
 // PNG writer
 // ============================================================================
+
+// Writes a 24/32-bit RGB(A)-ordered or 8-bit paletted surface as PNG into file
+// and closes it. 0 on success; -1 on any failure (structures freed, and the
+// file named by path, when not null, removed so no partial PNG stays behind).
+int PngWriteSurface(SDL_Surface *surface, FILE *file, const char *path = nullptr);
+struct png_struct_def;
+void PngWarning(png_struct_def *png, const char *message);
+void PngError(png_struct_def *png, const char *message);  // unwinds to the writer
 
 // ============================================================================
 // Blend modes and unscaled blits

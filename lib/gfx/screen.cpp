@@ -1,0 +1,505 @@
+// The render target, its clip rectangle and the drawing primitives.
+#include "lib/gfx/gfx.h"
+
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+SprArchive *ScreenCurTarget = nullptr;
+int ScreenCurImage = 0;
+int ScreenTargetWidth = 0;
+int ScreenTargetHeight = 0;
+int ScreenTargetBpp = 0;
+int ScreenClipLeft = 0;
+int ScreenClipTop = 0;
+int ScreenClipRight = -1;
+int ScreenClipBottom = -1;
+
+// Render targets are RGB565 whatever the window's depth; presentation converts.
+constexpr uint32_t kMaskR = 0xF800;
+constexpr uint32_t kMaskG = 0x07E0;
+constexpr uint32_t kMaskB = 0x001F;
+constexpr int kTargetMaxSide = 32767;  // SDL rectangles hold 16-bit sizes
+
+// Float to int toward zero; NaN and values beyond the int range saturate.
+static int TruncToInt(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483520.0f) return 2147483520;
+  if (v <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+// ============================================================================
+// Targets
+// ============================================================================
+
+static SprImage *ScreenFirstImage(SprArchive *archive) {
+  if (!archive || !archive->images || archive->images->capacity < 1 || !archive->images->slots[0].used) return nullptr;
+  return static_cast<SprImage *>(TableItem(archive->images, 0));
+}
+
+SDL_Surface *ScreenTargetSurface(SprArchive *archive, int imageSlot) {
+  if (!archive || !archive->images || imageSlot < 0 || imageSlot >= archive->images->capacity ||
+      !archive->images->slots[imageSlot].used)
+    return nullptr;
+  SprImage *image = static_cast<SprImage *>(TableItem(archive->images, imageSlot));
+  return image->storageKind == kSprSurface ? static_cast<SDL_Surface *>(image->data) : nullptr;
+}
+
+ScreenTarget *ScreenTargetCreate(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kTargetMaxSide || height > kTargetMaxSide) return nullptr;
+  SprArchive *archive = SprArchiveCreate(1, 1);
+  if (!archive) return nullptr;
+  SDL_Surface *surface = SDL_CreateRGBSurface(0, width, height, 16, kMaskR, kMaskG, kMaskB, 0);
+  if (!surface) {
+    SprArchiveFree(archive);
+    return nullptr;
+  }
+  SDL_SetClipRect(surface, nullptr);
+  uint32_t *rows = static_cast<uint32_t *>(std::calloc(static_cast<size_t>(height), sizeof(uint32_t)));
+  if (!rows) {
+    LibOutOfMemory = 1;
+    SDL_FreeSurface(surface);
+    SprArchiveFree(archive);
+    return nullptr;
+  }
+  // Rows lie at the surface's pitch: a 16-bit surface of odd width pads each row.
+  for (int r = 0; r < height; r++) rows[r] = static_cast<uint32_t>(r) * surface->pitch;
+  SprImage image;
+  std::memset(&image, 0, sizeof image);
+  image.width = width;
+  image.height = height;
+  image.bitsPerPixel = 16;
+  image.ownsData = 1;
+  image.storageKind = kSprSurface;
+  image.dataLength = surface->pitch * height;
+  image.data = surface;
+  image.ownsRowTable = 1;
+  image.rowTable = rows;
+  image.palSlot = -1;
+  if (!SprArchiveAddImage(archive, &image, 0, 0)) {
+    SDL_FreeSurface(surface);
+    std::free(rows);
+    SprArchiveFree(archive);
+    return nullptr;
+  }
+  return archive;
+}
+
+int ScreenTargetSelect(SprArchive *target) {
+  if (!target) {
+    ScreenCurTarget = nullptr;
+    return 1;
+  }
+  SprImage *image = ScreenFirstImage(target);
+  if (!image || (image->storageKind != kSprRaw && image->storageKind != kSprSurface)) return 0;
+  ScreenCurTarget = target;
+  ScreenCurImage = 0;
+  ScreenTargetWidth = image->width;
+  ScreenTargetHeight = image->height;
+  ScreenTargetBpp = image->bitsPerPixel;
+  ScreenSetClip(0, 0, image->width - 1, image->height - 1);
+  return 1;
+}
+
+int ScreenMapRGB(int r, int g, int b) {
+  SDL_Surface *surface = ScreenTargetSurface(ScreenCurTarget, ScreenCurImage);
+  if (!surface) return PalPack565(r & 255, g & 255, b & 255);
+  return static_cast<int>(SDL_MapRGB(surface->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b)));
+}
+
+// ============================================================================
+// Clip rectangle
+// ============================================================================
+
+void ScreenSetClip(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 < 0) x1 = 0;
+  if (y1 < 0) y1 = 0;
+  if (x2 >= ScreenTargetWidth) x2 = ScreenTargetWidth - 1;
+  if (y2 >= ScreenTargetHeight) y2 = ScreenTargetHeight - 1;
+  ScreenClipLeft = x1;
+  ScreenClipTop = y1;
+  ScreenClipRight = x2;
+  ScreenClipBottom = y2;
+  SDL_Surface *surface = ScreenTargetSurface(ScreenCurTarget, ScreenCurImage);
+  if (!surface) return;
+  // An empty clip stays empty for SDL too (a negative size would wrap to a huge one).
+  SDL_Rect rect = {0, 0, 0, 0};
+  if (x1 <= x2 && y1 <= y2) {
+    rect.x = static_cast<Sint16>(x1);
+    rect.y = static_cast<Sint16>(y1);
+    rect.w = static_cast<Uint16>(x2 - x1 + 1);
+    rect.h = static_cast<Uint16>(y2 - y1 + 1);
+  }
+  SDL_SetClipRect(surface, &rect);
+}
+
+void ScreenSetClipScaled(float x1, float y1, float x2, float y2, float scaleX, float scaleY) {
+  const int left = TruncToInt(std::floor(x1 * scaleX + 0.5f));
+  const int top = TruncToInt(std::floor(y1 * scaleY + 0.5f));
+  // Scaled up, the last source pixel's whole block stays inside.
+  const int right = TruncToInt(scaleX > 1.0f ? std::floor(scaleX * (x2 + 1.0f) - 1.0f + 0.5f) : std::floor(x2 * scaleX + 0.5f));
+  const int bottom = TruncToInt(scaleY > 1.0f ? std::floor(scaleY * (y2 + 1.0f) - 1.0f + 0.5f) : std::floor(y2 * scaleY + 0.5f));
+  ScreenSetClip(left, top, right, bottom);
+}
+
+// ============================================================================
+// Pixel access
+// ============================================================================
+
+namespace {
+
+struct TargetPixels {
+  unsigned char *pixels;
+  size_t pitch;  // bytes per row
+  int bytes;     // bytes per pixel
+  SprImage *image;
+};
+
+// The current target's pixel memory; false when there is none.
+bool ScreenPixels(TargetPixels &out) {
+  SprImage *image = ScreenFirstImage(ScreenCurTarget);
+  if (!image || !image->data) return false;
+  out.image = image;
+  if (image->storageKind == kSprSurface) {
+    SDL_Surface *surface = static_cast<SDL_Surface *>(image->data);
+    out.pixels = static_cast<unsigned char *>(surface->pixels);
+    out.pitch = surface->pitch;
+    out.bytes = surface->format->BytesPerPixel;
+  } else if (image->storageKind == kSprRaw) {
+    out.bytes = (image->bitsPerPixel + 7) / 8;
+    out.pixels = static_cast<unsigned char *>(image->data);
+    out.pitch = static_cast<size_t>(image->width) * out.bytes;
+  } else {
+    return false;
+  }
+  return out.pixels != nullptr;
+}
+
+// The runs, fills, lines and the invert write 16-bit words: only a 16-bit target takes them.
+bool ScreenPixels16(TargetPixels &out) { return ScreenPixels(out) && out.bytes == 2; }
+
+inline uint16_t *Row16(const TargetPixels &t, int y) {
+  return reinterpret_cast<uint16_t *>(t.pixels + static_cast<size_t>(y) * t.pitch);
+}
+
+inline bool InClip(int x, int y) {
+  return x >= ScreenClipLeft && x <= ScreenClipRight && y >= ScreenClipTop && y <= ScreenClipBottom;
+}
+
+inline uint16_t Add565(uint32_t d, uint32_t c) {
+  const uint32_t r = std::min((d & kMaskR) + (c & kMaskR), kMaskR);
+  const uint32_t g = std::min((d & kMaskG) + (c & kMaskG), kMaskG);
+  const uint32_t b = std::min((d & kMaskB) + (c & kMaskB), kMaskB);
+  return static_cast<uint16_t>(r | g | b);
+}
+
+inline uint16_t Sub565(uint32_t d, uint32_t c) {
+  const uint32_t r = (d & kMaskR) > (c & kMaskR) ? (d & kMaskR) - (c & kMaskR) : 0;
+  const uint32_t g = (d & kMaskG) > (c & kMaskG) ? (d & kMaskG) - (c & kMaskG) : 0;
+  const uint32_t b = (d & kMaskB) > (c & kMaskB) ? (d & kMaskB) - (c & kMaskB) : 0;
+  return static_cast<uint16_t>(r | g | b);
+}
+
+inline uint16_t Half565(uint32_t d) { return static_cast<uint16_t>((d >> 1) & 0x7BEF); }
+
+enum class Op { Set, Add, Sub, HalfAdd };
+
+// Writes the already effect-passed colour over columns x1..x2 of row y (inside the clip).
+void RowOp(const TargetPixels &t, int x1, int x2, int y, uint32_t c, Op op) {
+  uint16_t *p = Row16(t, y) + x1;
+  const int n = x2 - x1 + 1;
+  switch (op) {
+    case Op::Set:
+      std::fill_n(p, n, static_cast<uint16_t>(c));
+      break;
+    case Op::Add:
+      for (int i = 0; i < n; i++) p[i] = Add565(p[i], c);
+      break;
+    case Op::Sub:
+      for (int i = 0; i < n; i++) p[i] = Sub565(p[i], c);
+      break;
+    case Op::HalfAdd:
+      for (int i = 0; i < n; i++) p[i] = Add565(Half565(p[i]), c);
+      break;
+  }
+}
+
+void ColumnOp(const TargetPixels &t, int y1, int y2, int x, uint32_t c, Op op) {
+  for (int y = y1; y <= y2; y++) {
+    uint16_t *p = Row16(t, y) + x;
+    switch (op) {
+      case Op::Set: *p = static_cast<uint16_t>(c); break;
+      case Op::Add: *p = Add565(*p, c); break;
+      case Op::Sub: *p = Sub565(*p, c); break;
+      case Op::HalfAdd: *p = Add565(Half565(*p), c); break;
+    }
+  }
+}
+
+void HRun(int x1, int x2, int y, int colour, Op op) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y < ScreenClipTop || y > ScreenClipBottom || x2 < ScreenClipLeft || x1 > ScreenClipRight) return;
+  x1 = std::max(x1, ScreenClipLeft);
+  x2 = std::min(x2, ScreenClipRight);
+  const uint32_t c = static_cast<uint32_t>(PalGlobalEffectApply565(colour));
+  TargetPixels t;
+  if (ScreenPixels16(t)) RowOp(t, x1, x2, y, c, op);
+}
+
+void VRun(int y1, int y2, int x, int colour, Op op) {
+  if (y1 > y2) std::swap(y1, y2);
+  if (x < ScreenClipLeft || x > ScreenClipRight || y2 < ScreenClipTop || y1 > ScreenClipBottom) return;
+  y1 = std::max(y1, ScreenClipTop);
+  y2 = std::min(y2, ScreenClipBottom);
+  const uint32_t c = static_cast<uint32_t>(PalGlobalEffectApply565(colour));
+  TargetPixels t;
+  if (ScreenPixels16(t)) ColumnOp(t, y1, y2, x, c, op);
+}
+
+void Fill(int x1, int y1, int x2, int y2, int colour, Op op) {
+  const uint32_t c = static_cast<uint32_t>(PalGlobalEffectApply565(colour));
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x2 < ScreenClipLeft || x1 > ScreenClipRight || y2 < ScreenClipTop || y1 > ScreenClipBottom) return;
+  x1 = std::max(x1, ScreenClipLeft);
+  x2 = std::min(x2, ScreenClipRight);
+  y1 = std::max(y1, ScreenClipTop);
+  y2 = std::min(y2, ScreenClipBottom);
+  TargetPixels t;
+  if (!ScreenPixels16(t)) return;
+  for (int y = y1; y <= y2; y++) RowOp(t, x1, x2, y, c, op);
+}
+
+}  // namespace
+
+// ============================================================================
+// Primitives
+// ============================================================================
+
+void ScreenClear(int colour) {
+  const uint32_t c = static_cast<uint32_t>(PalGlobalEffectApply565(colour));
+  SprImage *image = ScreenFirstImage(ScreenCurTarget);
+  if (!image || !image->data) return;
+  if (image->storageKind == kSprSurface) {
+    // The surface's own clip rectangle equals ours: only the clip is cleared.
+    SDL_FillRect(static_cast<SDL_Surface *>(image->data), nullptr, c);
+    return;
+  }
+  TargetPixels t;
+  if (!ScreenPixels(t)) return;
+  const size_t count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+  switch (t.bytes) {
+    case 1:
+      std::memset(t.pixels, static_cast<int>(c & 0xFF), count);
+      break;
+    case 2:
+      std::fill_n(reinterpret_cast<uint16_t *>(t.pixels), count, static_cast<uint16_t>(c));
+      break;
+    case 4:
+      std::fill_n(reinterpret_cast<uint32_t *>(t.pixels), count, c & 0xFFFF);
+      break;
+    default:
+      break;
+  }
+}
+
+void ScreenPutPixel(int x, int y, int colour) {
+  const uint32_t c = static_cast<uint32_t>(PalGlobalEffectApply565(colour));
+  if (!InClip(x, y)) return;
+  TargetPixels t;
+  if (!ScreenPixels(t)) return;
+  unsigned char *p = t.pixels + static_cast<size_t>(y) * t.pitch + static_cast<size_t>(x) * t.bytes;
+  switch (t.bytes) {
+    case 1: *p = static_cast<unsigned char>(c); break;
+    case 2: *reinterpret_cast<uint16_t *>(p) = static_cast<uint16_t>(c); break;
+    case 4: *reinterpret_cast<uint32_t *>(p) = c & 0xFFFF; break;
+    default: break;
+  }
+}
+
+void ScreenInvertPixel(int x, int y) {
+  if (!InClip(x, y)) return;
+  TargetPixels t;
+  if (!ScreenPixels16(t)) return;
+  Row16(t, y)[x] ^= 0xFFFF;
+}
+
+void ScreenHLine(int x1, int x2, int y, int colour) { HRun(x1, x2, y, colour, Op::Set); }
+void ScreenHLineAdd(int x1, int x2, int y, int colour) { HRun(x1, x2, y, colour, Op::Add); }
+void ScreenHLineSub(int x1, int x2, int y, int colour) { HRun(x1, x2, y, colour, Op::Sub); }
+void ScreenVLine(int y1, int y2, int x, int colour) { VRun(y1, y2, x, colour, Op::Set); }
+void ScreenVLineAdd(int y1, int y2, int x, int colour) { VRun(y1, y2, x, colour, Op::Add); }
+void ScreenVLineSub(int y1, int y2, int x, int colour) { VRun(y1, y2, x, colour, Op::Sub); }
+
+void ScreenFillRect(int x1, int y1, int x2, int y2, int colour) { Fill(x1, y1, x2, y2, colour, Op::Set); }
+void ScreenFillRectAdd(int x1, int y1, int x2, int y2, int colour) { Fill(x1, y1, x2, y2, colour, Op::Add); }
+void ScreenFillRectHalfAdd(int x1, int y1, int x2, int y2, int colour) { Fill(x1, y1, x2, y2, colour, Op::HalfAdd); }
+void ScreenFillRectSub(int x1, int y1, int x2, int y2, int colour) { Fill(x1, y1, x2, y2, colour, Op::Sub); }
+
+void ScreenDrawRect(int x1, int y1, int x2, int y2, int colour) {
+  TargetPixels t;
+  if (!ScreenPixels(t)) return;
+  const float l = static_cast<float>(x1), r = static_cast<float>(x2);
+  const float tp = static_cast<float>(y1), b = static_cast<float>(y2);
+  ScreenDrawLine(l, tp, l, b, colour);
+  ScreenDrawLine(l, b, r, b, colour);
+  ScreenDrawLine(r, b, r, tp, colour);
+  ScreenDrawLine(r, tp, l, tp, colour);
+}
+
+void ScreenDrawRectAdd(int x1, int y1, int x2, int y2, int colour) {
+  ScreenHLineAdd(x1, x2, y2, colour);
+  ScreenHLineAdd(x1, x2, y1, colour);
+  ScreenVLineAdd(y1, y2, x2, colour);
+  ScreenVLineAdd(y1, y2, x1, colour);
+}
+
+// ============================================================================
+// Lines
+// ============================================================================
+
+namespace {
+
+// Plots one cell of a line walk; the walk may round a step past the clipped
+// end, so cells outside the clip are dropped.
+inline void LinePlot(const TargetPixels &t, int x, int y, uint16_t c) {
+  if (InClip(x, y)) Row16(t, y)[x] = c;
+}
+
+void LineRaster(const TargetPixels &t, float xa, float ya, float xb, float yb, uint16_t c) {
+  if (xb < xa) {
+    std::swap(xa, xb);
+    std::swap(ya, yb);
+  }
+  const float dx = xb - xa;
+  const float dy = yb - ya;
+  const int xs = TruncToInt(xa), ys = TruncToInt(ya);
+  const int xe = TruncToInt(xb), ye = TruncToInt(yb);
+  if (xs == xe) {
+    for (int y = std::min(ys, ye); y <= std::max(ys, ye); y++) LinePlot(t, xs, y, c);
+    return;
+  }
+  if (ys == ye) {
+    for (int x = xs; x <= xe; x++) LinePlot(t, x, ys, c);
+    return;
+  }
+  int x = xs, y = ys;
+  LinePlot(t, x, y, c);
+  const float fx = xa - static_cast<float>(xs);
+  const float fy = ya - static_cast<float>(ys);
+  if (dy > 0.0f && dy <= dx) {
+    int d = TruncToInt(2.0f * (fy * dx - dy * fx) + 2.0f * dy - dx);
+    for (int n = TruncToInt(dx); n > 0; n--) {
+      x++;
+      if (d >= 0) {
+        d = TruncToInt(static_cast<float>(d) + 2.0f * dy - 2.0f * dx);
+        y++;
+      } else {
+        d = TruncToInt(static_cast<float>(d) + 2.0f * dy);
+      }
+      LinePlot(t, x, y, c);
+    }
+  } else if (dy > dx) {
+    int d = TruncToInt(2.0f * (fx * dy - dx * fy) + 2.0f * dx - dy);
+    for (int n = TruncToInt(dy); n > 0; n--) {
+      y++;
+      if (d >= 0) {
+        d = TruncToInt(static_cast<float>(d) + 2.0f * dx - 2.0f * dy);
+        x++;
+      } else {
+        d = TruncToInt(static_cast<float>(d) + 2.0f * dx);
+      }
+      LinePlot(t, x, y, c);
+    }
+  } else {
+    const float a = -dy;
+    if (a <= dx) {
+      int d = TruncToInt(2.0f * (-a * fx - fy * dx) + 2.0f * a - dx);
+      for (int n = TruncToInt(dx); n > 0; n--) {
+        x++;
+        if (d >= 0) {
+          d = TruncToInt(static_cast<float>(d) + 2.0f * a - 2.0f * dx);
+          y--;
+        } else {
+          d = TruncToInt(static_cast<float>(d) + 2.0f * a);
+        }
+        LinePlot(t, x, y, c);
+      }
+    } else {
+      int d = TruncToInt(2.0f * (a * fx + dx * fy) + 2.0f * dx - a);
+      for (int n = TruncToInt(a); n > 0; n--) {
+        y--;
+        if (d >= 0) {
+          d = TruncToInt(static_cast<float>(d) + 2.0f * dx - 2.0f * a);
+          x++;
+        } else {
+          d = TruncToInt(static_cast<float>(d) + 2.0f * dx);
+        }
+        LinePlot(t, x, y, c);
+      }
+    }
+  }
+}
+
+int RegionCode(float x, float y) {
+  const int ix = TruncToInt(x), iy = TruncToInt(y);
+  int code = 0;
+  if (ix < ScreenClipLeft)
+    code = 1;
+  else if (ix > ScreenClipRight)
+    code = 2;
+  if (iy < ScreenClipTop)
+    code += 4;
+  else if (iy > ScreenClipBottom)
+    code += 8;
+  return code;
+}
+
+void LineClipped(const TargetPixels &t, float x1, float y1, float x2, float y2, uint16_t c) {
+  if (RegionCode(x1, y1) & RegionCode(x2, y2)) return;
+  if (ScreenClipLeft > ScreenClipRight || ScreenClipTop > ScreenClipBottom) return;
+  const float dx = x2 - x1, dy = y2 - y1;
+  const float left = static_cast<float>(ScreenClipLeft), right = static_cast<float>(ScreenClipRight);
+  const float top = static_cast<float>(ScreenClipTop), bottom = static_cast<float>(ScreenClipBottom);
+  const float edgeT[4] = {(left - x1) / dx, (right - x1) / dx, (top - y1) / dy, (bottom - y1) / dy};
+  const bool entering[4] = {dx > 0.0f, dx < 0.0f, dy > 0.0f, dy < 0.0f};
+  float upper = 1.0f, lower = 0.0f;
+  for (int e = 0; e < 4; e++) {
+    const float te = edgeT[e];
+    if (!(te >= 0.0f && te <= 1.0f)) continue;
+    if (entering[e]) {
+      if (te > lower) lower = te;
+    } else if (te < upper) {
+      upper = te;
+    }
+  }
+  if (upper < lower) return;
+  const float sx = std::clamp(x1 + lower * dx, left, right), sy = std::clamp(y1 + lower * dy, top, bottom);
+  const float ex = std::clamp(x1 + upper * dx, left, right), ey = std::clamp(y1 + upper * dy, top, bottom);
+  LineRaster(t, sx, sy, ex, ey, c);
+}
+
+}  // namespace
+
+void ScreenDrawLine(float x1, float y1, float x2, float y2, int colour) {
+  const int ix1 = TruncToInt(x1), iy1 = TruncToInt(y1);
+  const int ix2 = TruncToInt(x2), iy2 = TruncToInt(y2);
+  if (iy1 == iy2) {
+    ScreenHLine(ix1, ix2, iy1, colour);
+    return;
+  }
+  if (ix1 == ix2) {
+    ScreenVLine(iy1, iy2, ix1, colour);
+    return;
+  }
+  const uint16_t c = static_cast<uint16_t>(PalGlobalEffectApply565(colour));
+  TargetPixels t;
+  if (ScreenPixels16(t)) LineClipped(t, x1, y1, x2, y2, c);
+}

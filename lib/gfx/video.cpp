@@ -1,0 +1,375 @@
+// The window: mode set-up, resize, the sine table, and presentation of the
+// render target in software (SDL blit) and OpenGL (one textured quad) modes.
+#include "lib/gfx/gfx.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <SDL/SDL.h>
+#include <SDL/SDL_rotozoom.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <vector>
+
+// ============================================================================
+// Status lines
+// ============================================================================
+
+static void GfxLogToStderr(const char *line) { std::fprintf(stderr, "%s\n", line); }
+
+void (*GfxLogHook)(const char *line) = GfxLogToStderr;
+
+void GfxLogF(const char *fmt, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(line, sizeof line, fmt, args);
+  va_end(args);
+  if (GfxLogHook) GfxLogHook(line);
+}
+
+// ============================================================================
+// Module state
+// ============================================================================
+
+int VideoRenderMode = kVideoRenderSoftware;
+SDL_Surface *VideoSurface = nullptr;
+int VideoWidth = 0;
+int VideoHeight = 0;
+int VideoBpp = 0;
+uint32_t VideoFlags = 0;
+int VideoBlitMode = 0;
+int VideoPageFlip = 0;
+int32_t *VideoSineTable = nullptr;
+VideoGlTexture VideoGlScreenTex = {0, 0, 0, 0};
+VideoGlTexture *VideoGlCurTex = nullptr;
+int VideoGlUploadWidth = 0;
+int VideoGlUploadHeight = 0;
+int VideoGlTexReady = 0;
+int VideoGlTexStale = 0;
+
+static SDL_Surface *VideoZoomNearest(SDL_Surface *source, double zoomX, double zoomY) {
+  return zoomSurface(source, zoomX, zoomY, SMOOTHING_OFF);
+}
+
+SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY) = VideoZoomNearest;
+
+// SDL 1.2 video flags, as the mode set combines them.
+constexpr uint32_t kFlagHwSurface = 0x1;
+constexpr uint32_t kFlagOpenGl = 0x2;
+constexpr uint32_t kFlagAsyncBlit = 0x4;
+constexpr uint32_t kFlagResizable = 0x10;
+constexpr uint32_t kFlagHwAccel = 0x100;
+constexpr uint32_t kFlagFullScreen = 0x80000000u;
+
+// ============================================================================
+// Start-up and shutdown
+// ============================================================================
+
+int VideoBuildSineTable() {
+  if (!VideoSineTable) {
+    VideoSineTable = static_cast<int32_t *>(std::calloc(kVideoSineCount, sizeof(int32_t)));
+    if (!VideoSineTable) {
+      LibOutOfMemory = 1;
+      return 0;
+    }
+  }
+  // The degree-to-radian factor rounded to single precision, used in double.
+  const double radian = 0.01745329238474369;
+  for (int i = 0; i < kVideoSineCount; i++)
+    VideoSineTable[i] = static_cast<int32_t>(std::trunc(std::sin(static_cast<double>(i) * radian / 8.0) * 1024.0));
+  VideoSineTable[0] = 0;
+  VideoSineTable[720] = 1024;
+  VideoSineTable[1440] = 0;
+  VideoSineTable[2160] = -1024;
+  VideoSineTable[2880] = 0;
+  return 1;
+}
+
+int VideoInit() {
+  if (!VideoBuildSineTable()) {
+    LibErrorCode = 3;
+    return 0;
+  }
+  return PalGlobalEffectCreate() ? 1 : 0;
+}
+
+int VideoShutdown() {
+  PalGlobalEffectFree();
+  std::free(VideoSineTable);
+  VideoSineTable = nullptr;
+  return 1;
+}
+
+// ============================================================================
+// Mode set-up
+// ============================================================================
+
+// Orthographic projection with y growing upwards, over the whole window.
+static void VideoGlProjection(int width, int height) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0.0, width, 0.0, height);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
+  VideoSurface = nullptr;
+  VideoBlitMode = 0;
+  VideoPageFlip = 0;
+  const bool gl = VideoRenderMode == kVideoRenderOpenGl;
+  uint32_t flags;
+  if (gl) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    flags = kFlagHwSurface | kFlagOpenGl | kFlagResizable | kFlagHwAccel;
+  } else {
+    flags = kFlagHwSurface | kFlagAsyncBlit;
+  }
+  if (!windowed) flags |= kFlagFullScreen;
+
+  setenv("SDL_VIDEO_WINDOW_POS", "center", 1);
+  setenv("SDL_VIDEO_CENTERED", "1", 1);
+  // There is no DirectX here: the system's own video driver stays in charge.
+  if (options & kVideoOptionDirectX)
+    GfxLogF("Render mode directx is not available on this system; using the system video driver.");
+
+  SDL_Surface *surface = SDL_SetVideoMode(width, height, bpp, flags);
+  if (!surface && !gl) {
+    flags = windowed ? 0 : kFlagFullScreen;
+    surface = SDL_SetVideoMode(width, height, bpp, flags);
+  }
+  if (!surface) {
+    LibErrorCode = 4;
+    return 0;
+  }
+  if (!windowed) SDL_ShowCursor(SDL_DISABLE);
+
+  if (gl) {
+    glewInit();
+    VideoGlProjection(width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  // A new mode may come with a new OpenGL context: the screen texture is made again.
+  if (VideoGlTexReady) VideoGlTexStale = 1;
+
+  VideoWidth = width;
+  VideoHeight = height;
+  VideoFlags = flags;
+  VideoBpp = bpp;
+  VideoSurface = surface;
+  // Depth 0 asks for the desktop's: record the depth the window really got.
+  ScreenTargetBpp = bpp ? bpp : surface->format->BitsPerPixel;
+  return 1;
+}
+
+void VideoResize(int width, int height) {
+  SDL_Surface *surface = SDL_SetVideoMode(width, height, VideoBpp, VideoFlags);
+  if (!surface) {
+    GfxLogF("Cannot resize the window to %ix%i: %s", width, height, SDL_GetError());
+    return;
+  }
+  VideoSurface = surface;
+  if (VideoRenderMode == kVideoRenderOpenGl) {
+    // VideoWidth/VideoHeight stay: the quad, drawn at the new window size, scales.
+    VideoGlProjection(width, height);
+    glClearColor(1.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    VideoGlTexStale = 1;
+  } else {
+    VideoWidth = width;
+    VideoHeight = height;
+  }
+}
+
+void VideoSetBlitMode(int mode) {
+  VideoBlitMode = mode;
+  VideoPageFlip = mode == 1 ? 1 : 0;
+}
+
+// ============================================================================
+// OpenGL screen texture
+// ============================================================================
+
+static int VideoGlOk() {
+  int ok = 1;
+  while (glGetError() != GL_NO_ERROR) ok = 0;
+  return ok;
+}
+
+int VideoGlTexCreate(VideoGlTexture *texture) {
+  VideoGlOk();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  texture->name = name;
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  return VideoGlOk();
+}
+
+int VideoGlTexDelete(VideoGlTexture *texture) {
+  if (texture->useCount > 0) return 0;
+  GLuint name = texture->name;
+  if (name) glDeleteTextures(1, &name);
+  texture->name = 0;
+  return 1;
+}
+
+int VideoGlTexCopyScreen(VideoGlTexture *texture, int width, int height) {
+  VideoGlOk();
+  glBindTexture(GL_TEXTURE_2D, texture->name);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, width, height, 0);
+  texture->width = width;
+  texture->height = height;
+  return VideoGlOk();
+}
+
+int VideoGlTexUpload(const void *rgbaPixels, int width, int height) {
+  VideoGlOk();
+  glBindTexture(GL_TEXTURE_2D, VideoGlCurTex ? VideoGlCurTex->name : 0);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgbaPixels);
+  VideoGlUploadWidth = width;
+  VideoGlUploadHeight = height;
+  return VideoGlOk();
+}
+
+void VideoGlDrawQuad(int width, int height) {
+  if (!VideoGlCurTex || VideoGlCurTex->width <= 0 || VideoGlCurTex->height <= 0) return;
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glBindTexture(GL_TEXTURE_2D, VideoGlCurTex->name);
+  const float u = static_cast<float>(VideoGlUploadWidth) / static_cast<float>(VideoGlCurTex->width);
+  const float v = static_cast<float>(VideoGlUploadHeight) / static_cast<float>(VideoGlCurTex->height);
+  const float w = static_cast<float>(width);
+  const float h = static_cast<float>(height);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, v);
+  glVertex2f(0.0f, 0.0f);
+  glTexCoord2f(u, v);
+  glVertex2f(w, 0.0f);
+  glTexCoord2f(u, 0.0f);
+  glVertex2f(w, h);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex2f(0.0f, h);
+  glEnd();
+  glFlush();
+  glDisable(GL_TEXTURE_2D);
+}
+
+static int VideoPowerOfTwo(int n) {
+  int p = 1;
+  while (p < n && p < (1 << 30)) p <<= 1;
+  return p;
+}
+
+// Uploads the 16-bit frame into the screen texture and draws it over the window.
+static void VideoGlPresent(SDL_Surface *frame) {
+  const int width = frame->w;
+  const int height = frame->h;
+  std::vector<unsigned char> rgba;
+  try {
+    rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  } catch (const std::bad_alloc &) {
+    LibOutOfMemory = 1;
+    return;  // the frame is dropped; the next present tries again
+  }
+  const int texWidth = VideoPowerOfTwo(width);
+  const int texHeight = VideoPowerOfTwo(height);
+  if (VideoGlTexReady && (VideoGlScreenTex.width < texWidth || VideoGlScreenTex.height < texHeight || VideoGlTexStale)) {
+    if (VideoGlCurTex) VideoGlCurTex->useCount--;
+    VideoGlTexDelete(&VideoGlScreenTex);
+    VideoGlTexReady = 0;
+    VideoGlTexStale = 0;
+  }
+  if (!VideoGlTexReady) {
+    VideoGlTexCreate(&VideoGlScreenTex);
+    VideoGlTexCopyScreen(&VideoGlScreenTex, texWidth, texHeight);
+    VideoGlScreenTex.useCount++;
+    VideoGlCurTex = &VideoGlScreenTex;
+    VideoGlTexReady = 1;
+  }
+  // Rows are read at the surface's pitch: odd widths have padded rows.
+  if (SDL_MUSTLOCK(frame)) SDL_LockSurface(frame);
+  unsigned char *out = rgba.data();
+  for (int y = 0; y < height; y++) {
+    const uint16_t *row = reinterpret_cast<const uint16_t *>(static_cast<const unsigned char *>(frame->pixels) +
+                                                              static_cast<size_t>(y) * frame->pitch);
+    for (int x = 0; x < width; x++) {
+      const unsigned v = row[x];
+      *out++ = static_cast<unsigned char>((v >> 8) & 0xF8);
+      *out++ = static_cast<unsigned char>((v >> 3) & 0xFC);
+      *out++ = static_cast<unsigned char>((v << 3) & 0xF8);
+      *out++ = 255;
+    }
+  }
+  if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
+  VideoGlTexUpload(rgba.data(), width, height);
+  VideoGlDrawQuad(VideoSurface ? VideoSurface->w : VideoWidth, VideoSurface ? VideoSurface->h : VideoHeight);
+}
+
+// ============================================================================
+// Presentation
+// ============================================================================
+
+static void VideoBlitToWindow(SDL_Surface *frame, int x, int y) {
+  if (!VideoSurface) return;
+  SDL_Rect at;
+  at.x = static_cast<Sint16>(x);
+  at.y = static_cast<Sint16>(y);
+  at.w = 0;
+  at.h = 0;
+  SDL_BlitSurface(frame, nullptr, VideoSurface, &at);
+  SDL_UpdateRect(VideoSurface, 0, 0, 0, 0);
+}
+
+// Every present in OpenGL mode shows the frame, whatever the blit mode.
+static void VideoSwapIfOpenGl() {
+  if (VideoRenderMode == kVideoRenderOpenGl) SDL_GL_SwapBuffers();
+}
+
+static void VideoPresentOnce(SDL_Surface *frame, int x, int y) {
+  if (VideoRenderMode == kVideoRenderOpenGl)
+    VideoGlPresent(frame);
+  else
+    VideoBlitToWindow(frame, x, y);
+}
+
+void ScreenPresentAt(SprArchive *target, int x, int y) {
+  SDL_Surface *frame = ScreenTargetSurface(target, 0);
+  if (!frame) return;
+  VideoPresentOnce(frame, x, y);
+  VideoSwapIfOpenGl();
+}
+
+void ScreenPresent(SprArchive *target) {
+  SDL_Surface *frame = ScreenTargetSurface(target, 0);
+  if (!frame) return;
+  // The OpenGL quad always covers the window and does the scaling itself.
+  if (VideoRenderMode == kVideoRenderOpenGl || (frame->w == VideoWidth && frame->h == VideoHeight)) {
+    VideoPresentOnce(frame, 0, 0);
+    VideoSwapIfOpenGl();
+    return;
+  }
+  SDL_Surface *scaled = VideoZoomHook ? VideoZoomHook(frame, static_cast<double>(VideoWidth) / frame->w,
+                                                      static_cast<double>(VideoHeight) / frame->h)
+                                      : nullptr;
+  if (scaled) {
+    VideoBlitToWindow(scaled, 0, 0);
+    SDL_FreeSurface(scaled);
+    return;
+  }
+  // No scaled copy: show the frame unscaled in the middle of the window.
+  VideoBlitToWindow(frame, (VideoWidth - frame->w) / 2, (VideoHeight - frame->h) / 2);
+}
