@@ -363,28 +363,302 @@ void PngError(png_struct_def *png, const char *message);  // unwinds to the writ
 // Blend modes and unscaled blits
 // ============================================================================
 
+// Blend codes of sprites: -2 unrecognised name, -1 default, 0 none (both drawn
+// as Normal), 1 add, 2 subtract, 3 add with a source and a destination factor.
+enum {
+  kBlendUnknown = -2,
+  kBlendDefault = -1,
+  kBlendNone = 0,
+  kBlendAdd = 1,
+  kBlendSub = 2,
+  kBlendAddAlpha = 3,
+};
+
+// Blend code of a "trans" text, without regard to case; "add1" also sets the
+// factors to 256 and 128, every other name leaves them untouched.
+int BlitTransParse(const char *name, int *srcFactor, int *dstFactor);
+
+// Unscaled members: the image in slot of the archive with its axis on (x, y)
+// of the current render target, inside its clip rectangle. Index 0 is
+// transparent except in Opaque. Factors of AddAlpha are 0..256 (256 = 1.0).
+void BlitNormal(SprArchive *archive, int slot, int x, int y);
+void BlitNormalH(SprArchive *archive, int slot, int x, int y);
+void BlitNormalV(SprArchive *archive, int slot, int x, int y);
+void BlitNormalHV(SprArchive *archive, int slot, int x, int y);
+void BlitOpaque(SprArchive *archive, int slot, int x, int y);
+void BlitAdd(SprArchive *archive, int slot, int x, int y);
+void BlitAddH(SprArchive *archive, int slot, int x, int y);
+void BlitAddV(SprArchive *archive, int slot, int x, int y);
+void BlitAddHV(SprArchive *archive, int slot, int x, int y);
+void BlitAddAlpha(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitAddAlphaH(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitAddAlphaV(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitAddAlphaHV(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitSub(SprArchive *archive, int slot, int x, int y);
+void BlitSubH(SprArchive *archive, int slot, int x, int y);
+void BlitSubV(SprArchive *archive, int slot, int x, int y);
+void BlitSubHV(SprArchive *archive, int slot, int x, int y);
+
 // ============================================================================
 // Stretched blits
 // ============================================================================
+
+// v rounded up to a whole number (in double precision): 2.25 gives 3, -2.75 gives -2.
+int32_t BlitCeil(float v);
+
+// Stretched members: the whole image scaled to width x height target pixels,
+// its scaled axis on (x, y). Nothing unless width and height are above 0; at
+// the image's own size (within 0.001) the unscaled twin draws at the truncated
+// position (Shadow excepted). A shadow colour of 0 draws nothing.
+void BlitNormalStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitNormalStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitNormalStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitNormalStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitOpaqueStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitAddStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitAddStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitAddStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitAddStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitAddAlphaStretch(SprArchive *archive, int slot, float x, float y, float width, float height,
+                         int srcFactor, int dstFactor);
+void BlitAddAlphaStretchH(SprArchive *archive, int slot, float x, float y, float width, float height,
+                          int srcFactor, int dstFactor);
+void BlitAddAlphaStretchV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                          int srcFactor, int dstFactor);
+void BlitAddAlphaStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                           int srcFactor, int dstFactor);
+void BlitSubStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitSubStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitSubStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitSubStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitShadowStretch(SprArchive *archive, int slot, float x, float y, float width, float height, int colour);
+void BlitShadowStretchH(SprArchive *archive, int slot, float x, float y, float width, float height, int colour);
+void BlitShadowStretchV(SprArchive *archive, int slot, float x, float y, float width, float height, int colour);
+void BlitShadowStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height, int colour);
 
 // ============================================================================
 // Rotated blits
 // ============================================================================
 
+// Rotated members: the image scaled by (a, b), turned counter-clockwise by
+// angle degrees about its axis, then scaled by (p, q) along the screen's axes,
+// the axis on (x, y). Factors are not negative (the front ends fold signs into
+// the angle and the mirrored members, which reflect about the axis column).
+// Turns of exactly 0 and 180 degrees go to the scale front ends. A factor below
+// 1/1024 draws nothing.
+void BlitNormalRotate(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                      float q);
+void BlitNormalRotateMirror(SprArchive *archive, int slot, float x, float y, float angle, float a, float b,
+                            float p, float q);
+void BlitAddRotate(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                   float q);
+void BlitAddRotateMirror(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                         float q);
+void BlitAddAlphaRotate(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                        float q, int srcFactor, int dstFactor);
+void BlitAddAlphaRotateMirror(SprArchive *archive, int slot, float x, float y, float angle, float a, float b,
+                              float p, float q, int srcFactor, int dstFactor);
+void BlitSubRotate(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                   float q);
+void BlitSubRotateMirror(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                         float q);
+void BlitShadowRotate(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                      float q, int colour);
+void BlitShadowRotateMirror(SprArchive *archive, int slot, float x, float y, float angle, float a, float b,
+                            float p, float q, int colour);
+
 // ============================================================================
 // Sprite drawing front ends
 // ============================================================================
+
+// Every sprite draw goes through these. They draw nothing unless the current
+// target has 15 or 16 bits per pixel and the image at most 8 (the depth check),
+// then call one member. Stretch forms take a target size, Scale forms (the
+// pickers) factors whose sign picks the flip; a factor of 0 draws nothing.
+
+// The image's surface copied whole onto the target's surface with its top-left
+// corner at (x, y): no axis, no clip rectangle. Both must be surfaces.
+void BlitSurfaceToTarget(SprArchive *archive, int slot, int x, int y);
+// As BlitNormal; an image of more than 8 bits held as a surface is copied whole.
+void BlitDrawNormal(SprArchive *archive, int slot, int x, int y);
+void BlitDrawNormalH(SprArchive *archive, int slot, int x, int y);
+void BlitDrawNormalV(SprArchive *archive, int slot, int x, int y);
+void BlitDrawNormalHV(SprArchive *archive, int slot, int x, int y);
+// When the depth check fails, an image drawn at exactly its own size goes to BlitDrawNormal.
+void BlitDrawNormalStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawOpaqueStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawNormalStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawNormalStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawNormalStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawNormalScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale);
+// Draws only when both factors are above 0; no mirrored forms.
+void BlitDrawOpaqueScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale);
+// BlitDrawNormalScale with the image's palette slot set to palSlot for the draw.
+void BlitDrawNormalScalePal(SprArchive *archive, int slot, int palSlot, float x, float y, float xScale,
+                            float yScale);
+void BlitDrawAdd(SprArchive *archive, int slot, int x, int y);
+void BlitDrawAddH(SprArchive *archive, int slot, int x, int y);
+void BlitDrawAddV(SprArchive *archive, int slot, int x, int y);
+void BlitDrawAddHV(SprArchive *archive, int slot, int x, int y);
+void BlitDrawAddAlpha(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitDrawAddAlphaH(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitDrawAddAlphaV(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitDrawAddAlphaHV(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitDrawAddStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawAddScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale);
+void BlitDrawAddStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawAddStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawAddStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawAddAlphaStretch(SprArchive *archive, int slot, float x, float y, float width, float height,
+                             int srcFactor, int dstFactor);
+void BlitDrawAddAlphaScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale,
+                           int srcFactor, int dstFactor);
+void BlitDrawAddAlphaStretchH(SprArchive *archive, int slot, float x, float y, float width, float height,
+                              int srcFactor, int dstFactor);
+void BlitDrawAddAlphaStretchV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                              int srcFactor, int dstFactor);
+void BlitDrawAddAlphaStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                               int srcFactor, int dstFactor);
+void BlitDrawSub(SprArchive *archive, int slot, int x, int y);
+void BlitDrawSubH(SprArchive *archive, int slot, int x, int y);
+void BlitDrawSubV(SprArchive *archive, int slot, int x, int y);
+void BlitDrawSubHV(SprArchive *archive, int slot, int x, int y);
+void BlitDrawSubStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawSubScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale);
+void BlitDrawSubStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawSubStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawSubStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawShadowStretch(SprArchive *archive, int slot, float x, float y, float width, float height, int colour);
+void BlitDrawShadowScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale, int colour);
+void BlitDrawShadowStretchH(SprArchive *archive, int slot, float x, float y, float width, float height,
+                            int colour);
+void BlitDrawShadowStretchV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                            int colour);
+void BlitDrawShadowStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                             int colour);
 
 // ============================================================================
 // Rotated drawing front ends
 // ============================================================================
 
+// Each negative factor is made positive, changing the angle and flipping a
+// mirror parity (fx1: a = 360 - a; fy1: a = 360 - (a + 180 reduced once);
+// fx2: angle kept; fy2: a + 180 reduced once); then the depth check, then the
+// plain member (even parity) or the mirrored one.
+void BlitDrawNormalRotate(SprArchive *archive, int slot, float x, float y, float angle, float xFactor1,
+                          float yFactor1, float xFactor2, float yFactor2);
+void BlitDrawAddRotate(SprArchive *archive, int slot, float x, float y, float angle, float xFactor1,
+                       float yFactor1, float xFactor2, float yFactor2);
+// BlitDrawAddAlphaRotate with the second pair of factors 1.0 and 1.0.
+void BlitDrawAddAlphaRotate1(SprArchive *archive, int slot, float x, float y, float angle, float xFactor,
+                             float yFactor, int srcFactor, int dstFactor);
+void BlitDrawAddAlphaRotate(SprArchive *archive, int slot, float x, float y, float angle, float xFactor1,
+                            float yFactor1, float xFactor2, float yFactor2, int srcFactor, int dstFactor);
+void BlitDrawSubRotate(SprArchive *archive, int slot, float x, float y, float angle, float xFactor1,
+                       float yFactor1, float xFactor2, float yFactor2);
+void BlitDrawShadowRotate(SprArchive *archive, int slot, float x, float y, float angle, float xFactor1,
+                          float yFactor1, float xFactor2, float yFactor2, int colour);
+
 // ============================================================================
 // Fonts
 // ============================================================================
 
+typedef struct _TTF_Font TTF_Font;
+
+enum { kFontBitmap = 0, kFontTrueType = 1 };
+
+constexpr int kFontNameSize = 64;
+constexpr int kFontSetSize = 10;
+
+struct Font {
+  int32_t kind;           // kFontBitmap or kFontTrueType
+  int32_t offsetX;        // added to every drawing position
+  int32_t offsetY;        // the binary form stores it negated
+  int32_t cellWidth;
+  int32_t cellHeight;     // TrueType: the point size the file was opened with
+  int32_t variableWidth;  // recorded only: glyphs are always measured by their image
+  int32_t spacingX;       // extra pixels after each character
+  int32_t spacingY;       // extra pixels between lines
+  int32_t blend;          // TrueType: 0 solid, else blended (smooth edges)
+  SprArchive *glyphs;     // bitmap: glyph images (0, code), colour banks as palettes (0, bank)
+  TTF_Font *ttf;          // TrueType only
+  char name[kFontNameSize];  // the definition's name, always terminated
+};
+
+// Folder in which a TrueType file is looked for when it is not beside its
+// definition; null when there is none.
+extern const char *FontTtfFallbackDir;
+// 1: after that, look the file up by name among the installed fonts
+// (PlatformFontFind). 1 at start; tests that must not see them set 0.
+extern int FontTtfSystemFonts;
+
+// A font file by path; height >= 1 rescales a TrueType font to that point
+// size. Null when the file cannot be opened or read (no message).
+Font *FontLoadFile(const char *path, int height);
+// A font at the stream's position, its file references relative to dir. The
+// stream is left where it was. Null on failure (no message).
+Font *FontLoadStream(KFstream *stream, const char *dir, int height);
+// The binary bitmap form; header = its 64 header bytes, the stream standing
+// right after them. Null on failure.
+Font *FontReadBinary(KFstream *stream, const unsigned char *header);
+// The "fnt v2" text form at the stream's position. Null on failure.
+Font *FontReadV2(KFstream *stream, const char *dir, int height);
+// Cuts glyphs 1..127 out of the font's picture (image (0, 0)) by the map's
+// column and width per code; columns outside the picture are clipped off.
+int FontCutGlyphs(Font *font, const int *mapColumn, const int *mapWidth);
+// Copies columns first .. first + width - 1 of every row into dest, packed.
+void FontCopyColumns(const SprImage *image, unsigned char *dest, int first, int width);
+int FontFree(Font *font);  // 1; null ignored
+// Fills fonts[0..9] from the keys font0..font9 (and fontN.height) of the
+// text's current group, trying each folder of dirs (null-terminated; null
+// means the one empty folder) in turn. Fonts that load nowhere stay null.
+void FontLoadSet(Font **fonts, TxtParse *text, const char *const *dirs);
+
 // ============================================================================
 // Text drawing and measuring
 // ============================================================================
+
+// Wrapping of FontDrawText: 0 none, 1 at any character, 2 at words. Whoever
+// sets it puts 0 back after its draw.
+extern int FontWrapMode;
+
+// Draws text at (x, y), y being the baseline (a bitmap cell's bottom row).
+// align: 1 left, 0 centred, -1 right (others draw as left). bank: the bitmap
+// colour bank (missing: bank 0). r, g, b: bitmap channel multipliers (256 =
+// unchanged, 255 taken as 256), TrueType text colour (clamped to 255).
+// Nothing for a null font, a scale <= 0 or an empty text.
+void FontDrawText(const char *text, Font *font, float x, float y, float xScale, float yScale, int align, int bank,
+                  int r, int g, int b);
+void FontDrawTextAt(const char *text, Font *font, int x, int y, int bank, int r, int g, int b);
+void FontDrawTextRight(const char *text, Font *font, int x, int y, int r, int g, int b);
+void FontDrawTextEx(const char *text, Font *font, float x, float y, float xScale, float yScale, int align, int bank,
+                    int r, int g, int b);
+// FontDrawTextEx of the first length bytes only (-1: all), wrapping included:
+// partly typed storyboard texts.
+void FontDrawTextExN(const char *text, int length, Font *font, float x, float y, float xScale, float yScale,
+                     int align, int bank, int r, int g, int b);
+// Formats (at most 4,095 characters, longer results cut) and draws at scale 1, align 1.
+void FontPrintf(Font *font, int x, int y, int bank, int r, int g, int b, const char *format, ...)
+    __attribute__((format(printf, 8, 9)));
+// The lines of the first length characters (-1: all), each aligned on its own.
+void FontDrawLines(const char *text, int length, Font *font, float x, float y, float xScale, float yScale, int align,
+                   int bank, int r, int g, int b);
+// One line from its left edge: up to a newline, the end or length characters.
+void FontDrawLine(Font *font, const char *text, int length, float x, float y, float xScale, float yScale, int bank,
+                  int r, int g, int b);
+void FontDrawLineTtf(Font *font, const char *text, int length, float x, float y, float xScale, float yScale, int r,
+                     int g, int b);
+// Unscaled width of a bitmap character: space the cell width, a glyph its
+// image width, any other 0.
+int FontCharWidth(Font *font, int character);
+// Unscaled width of the widest line.
+int FontTextWidth(Font *font, const char *text);
+// Length of the first piece of text that fits in width unscaled pixels
+// (mode 1 any character, 2 words); a newline ends the piece and is counted.
+int FontWrapBreak(const char *text, Font *font, int width, int wordMode);
+int FontWrapBreakTtf(Font *font, const char *text, int width, int wordMode);
+// A new copy (caller frees with free) of text up to its first newline, its
+// length in *length; null when text has no newline or out of memory.
+char *FontCopyLine(const char *text, int *length);
 
 #endif
