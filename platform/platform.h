@@ -14,7 +14,7 @@
 // Turn '\' into '/' and, when the exact path does not exist, match each
 // component without regard to case. Writes the path to open into out.
 // 1 when a match exists (or the path exists as given), 0 otherwise (out then
-// holds the path with '/' separators); 0 also when it does not fit.
+// holds the path with '/' separators); 0 with out empty when it does not fit.
 int PlatformResolvePath(const char *path, char *out, size_t outCap);
 // fopen through PlatformResolvePath. Write modes open the resolved name when
 // one exists, else the path with '/' separators.

@@ -31,8 +31,9 @@ struct ClsnList {
 // Factors applied to every box read while they are not both exactly 1.0 (the
 // character loader sets them around its animation parse). Each thread has its
 // own, so a parse on the precache worker never changes another thread's.
-extern thread_local float ClsnScaleX;
-extern thread_local float ClsnScaleY;
+// constinit: no thread-local init wrapper, so every access is a plain one.
+extern constinit thread_local float ClsnScaleX;
+extern constinit thread_local float ClsnScaleY;
 
 ClsnList *ClsnListCreate(int boxCount);   // null for a count below 1 or out of memory
 void ClsnListRelease(ClsnList *list);     // drops one reference; frees at 0; null ignored

@@ -181,18 +181,30 @@ inline void WalkSpan(uint16_t *dst, const uint8_t *src, int count, const Op &op)
       uint64_t word;
       std::memcpy(&word, kBack ? src - j - 7 : src + j, 8);
       if (word == 0) continue;
+      uint16_t *d = dst + j;
       // Every byte set: no transparency test needed for these eight.
       bool solid = ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) == 0;
-      uint16_t *d = dst + j;
       if (solid) {
         for (int n = 0; n < 8; n++) {
           uint8_t i = kBack ? src[-j - n] : src[j + n];
           d[n] = op(d[n], i);
         }
       } else {
-        for (int n = 0; n < 8; n++) {
-          uint8_t i = kBack ? src[-j - n] : src[j + n];
-          if (i) d[n] = op(d[n], i);
+        // Mixed: the same tests on each half of four.
+        for (int half = 0; half < 8; half += 4) {
+          uint32_t quad = kBack ? (uint32_t)(word >> (32 - 8 * half)) : (uint32_t)(word >> (8 * half));
+          if (quad == 0) continue;
+          if (((quad - 0x01010101u) & ~quad & 0x80808080u) == 0) {
+            for (int n = half; n < half + 4; n++) {
+              uint8_t i = kBack ? src[-j - n] : src[j + n];
+              d[n] = op(d[n], i);
+            }
+          } else {
+            for (int n = half; n < half + 4; n++) {
+              uint8_t i = kBack ? src[-j - n] : src[j + n];
+              if (i) d[n] = op(d[n], i);
+            }
+          }
         }
       }
     }

@@ -7,14 +7,6 @@
 #include "lib/gfx/blit_internal.h"
 #include "lib/gfx/gfx.h"
 
-// Render-target state read by the blitters (declared again until the target's
-// own section provides them).
-extern SprArchive *ScreenCurTarget;
-extern int ScreenCurImage;
-extern int ScreenTargetBpp;
-extern int ScreenClipLeft, ScreenClipTop, ScreenClipRight, ScreenClipBottom;
-extern int32_t *VideoSineTable;
-
 namespace blitcore {
 
 enum Mode { kModeNormal, kModeOpaque, kModeAdd, kModeSub, kModeAlpha, kModeShadow };

@@ -12,7 +12,9 @@ struct Playing {
   Playing(const std::string &text, int action) : set(ParseAnim(text)) {
     EXPECT_TRUE(set) << LibErrorText;
     inst = AnimInstCreate(set.get(), &archive.archive);
-    if (set) EXPECT_EQ(AnimInstChangeAction(inst, action), 1);
+    if (set) {
+      EXPECT_EQ(AnimInstChangeAction(inst, action), 1);
+    }
   }
   ~Playing() { AnimInstFree(inst); }
 };
@@ -46,7 +48,7 @@ TEST(AnimInst, StepTimingLoopsAndEndlessElements) {
     int loopStartBefore;
     std::vector<int> wraps, slots;
   } cases[] = {
-      {{3, 2}, -1, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0}},
+      {{3, 2}, -1, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0}},
       {{3, 2}, 1, {0, 0, 0, 0, 0, 1, 0, 1, 0, 1}, {0, 0, 0, 1, 1, 1, 1, 1, 1, 1}},
       {{2, -1}, -1, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 1, 1, 1, 1, 1}},
       {{2, 0, 2}, -1, {0, 0, 0, 0, 1, 0}, {0, 0, 2, 2, 0, 0}},  // time 0 never shown
@@ -113,8 +115,10 @@ TEST(AnimInst, SetElemAlwaysReturns) {
   for (const Case &c : cases) {
     Playing p(ActionText(0, c.times), 0);
     EXPECT_EQ(AnimInstSetElem(p.inst, c.index), c.result) << c.times[0] << "," << c.times[1];
-    if (c.result) EXPECT_EQ(p.inst->elemClock, c.clock);
-    if (c.result) EXPECT_EQ(p.inst->actionTicks, c.clock);
+    if (c.result) {
+      EXPECT_EQ(p.inst->elemClock, c.clock);
+      EXPECT_EQ(p.inst->actionTicks, c.clock);
+    }
   }
 }
 
