@@ -250,8 +250,9 @@ Font *FontReadBinary(KFstream *stream, const unsigned char *header) {
   return font.release();
 }
 
-Font *FontReadV2(KFstream *stream, const char *dir, int height) {
-  long start = KFstreamTell(stream);
+namespace {
+
+Font *ReadV2(KFstream *stream, const char *dir, int height) {
   FontPtr font(FontCreate());
   if (!font) return nullptr;
   TextPtr text(TxtParseRead(stream, 0));
@@ -295,9 +296,20 @@ Font *FontReadV2(KFstream *stream, const char *dir, int height) {
     }
     if (!opened) return nullptr;
   }
-  text.reset();
-  if (KFstreamSeek(stream, start, SEEK_SET) != 0) return nullptr;
   return font.release();
+}
+
+}  // namespace
+
+Font *FontReadV2(KFstream *stream, const char *dir, int height) {
+  long start = KFstreamTell(stream);
+  if (start < 0) return nullptr;
+  Font *font = ReadV2(stream, dir, height);
+  if (KFstreamSeek(stream, start, SEEK_SET) != 0) {
+    FontFree(font);
+    return nullptr;
+  }
+  return font;
 }
 
 Font *FontLoadStream(KFstream *stream, const char *dir, int height) {

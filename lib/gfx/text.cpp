@@ -63,8 +63,9 @@ int TextWidthN(Font *font, const char *text, size_t length) {
     while (end < length && text[end] != '\n') ++end;
     long long w = 0;
     if (font->kind == kFontTrueType) {
-      // Each line is measured together with the newline that ends it.
-      w = TtfWidth(font, text + start, (end < length ? end + 1 : end) - start);
+      // Without the newline that ends it: SDL_ttf would measure a missing
+      // glyph's box for it, which is never drawn.
+      w = TtfWidth(font, text + start, end - start);
     } else {
       for (size_t i = start; i < end; ++i) {
         w += (long long)FontCharWidth(font, (unsigned char)text[i]) + font->spacingX;
@@ -200,8 +201,7 @@ void FontDrawLines(const char *text, int length, Font *font, float x, float y, f
     if (end > start) {
       float left = x;
       if (align == 0 || align == -1) {
-        size_t measured = (end < total ? end + 1 : end) - start;
-        float w = (float)TextWidthN(font, text + start, measured) * xScale;
+        float w = (float)TextWidthN(font, text + start, end - start) * xScale;
         left = align == 0 ? x - w / 2.0f : x - w + 1.0f;
       }
       FontDrawLine(font, text + start, (int)(end - start), left, lineY, xScale, yScale, bank, r, g, b);
