@@ -363,21 +363,201 @@ void PngError(png_struct_def *png, const char *message);  // unwinds to the writ
 // Blend modes and unscaled blits
 // ============================================================================
 
+// Blend codes of sprites: -2 unrecognised name, -1 default, 0 none (both drawn
+// as Normal), 1 add, 2 subtract, 3 add with a source and a destination factor.
+enum {
+  kBlendUnknown = -2,
+  kBlendDefault = -1,
+  kBlendNone = 0,
+  kBlendAdd = 1,
+  kBlendSub = 2,
+  kBlendAddAlpha = 3,
+};
+
+// Blend code of a "trans" text, without regard to case; "add1" also sets the
+// factors to 256 and 128, every other name leaves them untouched.
+int BlitTransParse(const char *name, int *srcFactor, int *dstFactor);
+
+// Unscaled members: the image in slot of the archive with its axis on (x, y)
+// of the current render target, inside its clip rectangle. Index 0 is
+// transparent except in Opaque. Factors of AddAlpha are 0..256 (256 = 1.0).
+void BlitNormal(SprArchive *archive, int slot, int x, int y);
+void BlitNormalH(SprArchive *archive, int slot, int x, int y);
+void BlitNormalV(SprArchive *archive, int slot, int x, int y);
+void BlitNormalHV(SprArchive *archive, int slot, int x, int y);
+void BlitOpaque(SprArchive *archive, int slot, int x, int y);
+void BlitAdd(SprArchive *archive, int slot, int x, int y);
+void BlitAddH(SprArchive *archive, int slot, int x, int y);
+void BlitAddV(SprArchive *archive, int slot, int x, int y);
+void BlitAddHV(SprArchive *archive, int slot, int x, int y);
+void BlitAddAlpha(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitAddAlphaH(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitAddAlphaV(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitAddAlphaHV(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitSub(SprArchive *archive, int slot, int x, int y);
+void BlitSubH(SprArchive *archive, int slot, int x, int y);
+void BlitSubV(SprArchive *archive, int slot, int x, int y);
+void BlitSubHV(SprArchive *archive, int slot, int x, int y);
+
 // ============================================================================
 // Stretched blits
 // ============================================================================
+
+// v rounded up to a whole number (in double precision): 2.25 gives 3, -2.75 gives -2.
+int32_t BlitCeil(float v);
+
+// Stretched members: the whole image scaled to width x height target pixels,
+// its scaled axis on (x, y). Nothing unless width and height are above 0; at
+// the image's own size (within 0.001) the unscaled twin draws at the truncated
+// position (Shadow excepted). A shadow colour of 0 draws nothing.
+void BlitNormalStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitNormalStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitNormalStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitNormalStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitOpaqueStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitAddStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitAddStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitAddStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitAddStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitAddAlphaStretch(SprArchive *archive, int slot, float x, float y, float width, float height,
+                         int srcFactor, int dstFactor);
+void BlitAddAlphaStretchH(SprArchive *archive, int slot, float x, float y, float width, float height,
+                          int srcFactor, int dstFactor);
+void BlitAddAlphaStretchV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                          int srcFactor, int dstFactor);
+void BlitAddAlphaStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                           int srcFactor, int dstFactor);
+void BlitSubStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitSubStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitSubStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitSubStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitShadowStretch(SprArchive *archive, int slot, float x, float y, float width, float height, int colour);
+void BlitShadowStretchH(SprArchive *archive, int slot, float x, float y, float width, float height, int colour);
+void BlitShadowStretchV(SprArchive *archive, int slot, float x, float y, float width, float height, int colour);
+void BlitShadowStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height, int colour);
 
 // ============================================================================
 // Rotated blits
 // ============================================================================
 
+// Rotated members: the image scaled by (a, b), turned counter-clockwise by
+// angle degrees about its axis, then scaled by (p, q) along the screen's axes,
+// the axis on (x, y). Factors are not negative (the front ends fold signs into
+// the angle and the mirrored members, which reflect about the axis column).
+// Turns of exactly 0 and 180 degrees go to the scale front ends. A factor below
+// 1/1024 draws nothing.
+void BlitNormalRotate(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                      float q);
+void BlitNormalRotateMirror(SprArchive *archive, int slot, float x, float y, float angle, float a, float b,
+                            float p, float q);
+void BlitAddRotate(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                   float q);
+void BlitAddRotateMirror(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                         float q);
+void BlitAddAlphaRotate(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                        float q, int srcFactor, int dstFactor);
+void BlitAddAlphaRotateMirror(SprArchive *archive, int slot, float x, float y, float angle, float a, float b,
+                              float p, float q, int srcFactor, int dstFactor);
+void BlitSubRotate(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                   float q);
+void BlitSubRotateMirror(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                         float q);
+void BlitShadowRotate(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                      float q, int colour);
+void BlitShadowRotateMirror(SprArchive *archive, int slot, float x, float y, float angle, float a, float b,
+                            float p, float q, int colour);
+
 // ============================================================================
 // Sprite drawing front ends
 // ============================================================================
 
+// Every sprite draw goes through these. They draw nothing unless the current
+// target has 15 or 16 bits per pixel and the image at most 8 (the depth check),
+// then call one member. Stretch forms take a target size, Scale forms (the
+// pickers) factors whose sign picks the flip; a factor of 0 draws nothing.
+
+// The image's surface copied whole onto the target's surface with its top-left
+// corner at (x, y): no axis, no clip rectangle. Both must be surfaces.
+void BlitSurfaceToTarget(SprArchive *archive, int slot, int x, int y);
+// As BlitNormal; an image of more than 8 bits held as a surface is copied whole.
+void BlitDrawNormal(SprArchive *archive, int slot, int x, int y);
+void BlitDrawNormalH(SprArchive *archive, int slot, int x, int y);
+void BlitDrawNormalV(SprArchive *archive, int slot, int x, int y);
+void BlitDrawNormalHV(SprArchive *archive, int slot, int x, int y);
+// When the depth check fails, an image drawn at exactly its own size goes to BlitDrawNormal.
+void BlitDrawNormalStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawOpaqueStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawNormalStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawNormalStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawNormalStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawNormalScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale);
+// Draws only when both factors are above 0; no mirrored forms.
+void BlitDrawOpaqueScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale);
+// BlitDrawNormalScale with the image's palette slot set to palSlot for the draw.
+void BlitDrawNormalScalePal(SprArchive *archive, int slot, int palSlot, float x, float y, float xScale,
+                            float yScale);
+void BlitDrawAdd(SprArchive *archive, int slot, int x, int y);
+void BlitDrawAddH(SprArchive *archive, int slot, int x, int y);
+void BlitDrawAddV(SprArchive *archive, int slot, int x, int y);
+void BlitDrawAddHV(SprArchive *archive, int slot, int x, int y);
+void BlitDrawAddAlpha(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitDrawAddAlphaH(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitDrawAddAlphaV(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitDrawAddAlphaHV(SprArchive *archive, int slot, int x, int y, int srcFactor, int dstFactor);
+void BlitDrawAddStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawAddScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale);
+void BlitDrawAddStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawAddStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawAddStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawAddAlphaStretch(SprArchive *archive, int slot, float x, float y, float width, float height,
+                             int srcFactor, int dstFactor);
+void BlitDrawAddAlphaScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale,
+                           int srcFactor, int dstFactor);
+void BlitDrawAddAlphaStretchH(SprArchive *archive, int slot, float x, float y, float width, float height,
+                              int srcFactor, int dstFactor);
+void BlitDrawAddAlphaStretchV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                              int srcFactor, int dstFactor);
+void BlitDrawAddAlphaStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                               int srcFactor, int dstFactor);
+void BlitDrawSub(SprArchive *archive, int slot, int x, int y);
+void BlitDrawSubH(SprArchive *archive, int slot, int x, int y);
+void BlitDrawSubV(SprArchive *archive, int slot, int x, int y);
+void BlitDrawSubHV(SprArchive *archive, int slot, int x, int y);
+void BlitDrawSubStretch(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawSubScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale);
+void BlitDrawSubStretchH(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawSubStretchV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawSubStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height);
+void BlitDrawShadowStretch(SprArchive *archive, int slot, float x, float y, float width, float height, int colour);
+void BlitDrawShadowScale(SprArchive *archive, int slot, float x, float y, float xScale, float yScale, int colour);
+void BlitDrawShadowStretchH(SprArchive *archive, int slot, float x, float y, float width, float height,
+                            int colour);
+void BlitDrawShadowStretchV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                            int colour);
+void BlitDrawShadowStretchHV(SprArchive *archive, int slot, float x, float y, float width, float height,
+                             int colour);
+
 // ============================================================================
 // Rotated drawing front ends
 // ============================================================================
+
+// Each negative factor is made positive, changing the angle and flipping a
+// mirror parity (fx1: a = 360 - a; fy1: a = 360 - (a + 180 reduced once);
+// fx2: angle kept; fy2: a + 180 reduced once); then the depth check, then the
+// plain member (even parity) or the mirrored one.
+void BlitDrawNormalRotate(SprArchive *archive, int slot, float x, float y, float angle, float xFactor1,
+                          float yFactor1, float xFactor2, float yFactor2);
+void BlitDrawAddRotate(SprArchive *archive, int slot, float x, float y, float angle, float xFactor1,
+                       float yFactor1, float xFactor2, float yFactor2);
+// BlitDrawAddAlphaRotate with the second pair of factors 1.0 and 1.0.
+void BlitDrawAddAlphaRotate1(SprArchive *archive, int slot, float x, float y, float angle, float xFactor,
+                             float yFactor, int srcFactor, int dstFactor);
+void BlitDrawAddAlphaRotate(SprArchive *archive, int slot, float x, float y, float angle, float xFactor1,
+                            float yFactor1, float xFactor2, float yFactor2, int srcFactor, int dstFactor);
+void BlitDrawSubRotate(SprArchive *archive, int slot, float x, float y, float angle, float xFactor1,
+                       float yFactor1, float xFactor2, float yFactor2);
+void BlitDrawShadowRotate(SprArchive *archive, int slot, float x, float y, float angle, float xFactor1,
+                          float yFactor1, float xFactor2, float yFactor2, int colour);
 
 // ============================================================================
 // Fonts

@@ -1,0 +1,170 @@
+// Blend modes and unscaled blits.
+#include "lib/gfx/blit_internal.h"
+
+#include <algorithm>
+
+namespace blitcore {
+
+const uint16_t *AlphaTable(const uint16_t *palette, int colourCount, int srcFactor, uint16_t out[256]) {
+  if (srcFactor == 256) return palette;
+  std::memset(out, 0, 256 * sizeof(uint16_t));
+  if (srcFactor == 0) return out;
+  int n = std::min(colourCount, 256);
+  for (int i = 1; i < n; i++) out[i] = (uint16_t)Scale565(palette[i], (uint32_t)srcFactor);
+  return out;
+}
+
+int UnscaledPlanMake(int w, int h, int ax, int ay, int x, int y, bool flipH, bool flipV,
+                     const Clip &clip, UnscaledPlan *out) {
+  if (w <= 0 || h <= 0) return 0;
+  int64_t left = flipH ? (int64_t)x - ((int64_t)w - 1 - ax) : (int64_t)x - ax;
+  int64_t top = flipV ? (int64_t)y - ((int64_t)h - 1 - ay) : (int64_t)y - ay;
+  if (top > clip.b || top + h <= clip.t || left > clip.r || left + w <= clip.l) return 0;
+  int64_t l = std::max<int64_t>(left, clip.l), r = std::min<int64_t>(left + w - 1, clip.r);
+  int64_t t = std::max<int64_t>(top, clip.t), b = std::min<int64_t>(top + h - 1, clip.b);
+  if (r - l + 1 < 1 || b - t + 1 < 1) return 0;
+  out->left = (int)l;
+  out->top = (int)t;
+  out->width = (int)(r - l + 1);
+  out->height = (int)(b - t + 1);
+  out->skipCols = left < clip.l ? (int)(clip.l - left) : 0;
+  out->skipRows = top < clip.t ? (int)(clip.t - top) : 0;
+  return 1;
+}
+
+}  // namespace blitcore
+
+// ============================================================================
+// Members
+// ============================================================================
+
+#include "lib/gfx/blit_member.h"
+
+#include <cmath>
+
+namespace blitcore {
+
+SprImage *BlitImage(SprArchive *archive, int slot) {
+  if (!archive || !archive->images) return nullptr;
+  Table *t = archive->images;
+  if (slot < 0 || slot >= t->capacity || !t->slots[slot].used) return nullptr;
+  return static_cast<SprImage *>(TableItem(t, slot));
+}
+
+int BlitClip(Clip *clip) {
+  SprImage *target = BlitImage(ScreenCurTarget, ScreenCurImage);
+  if (!target) return 0;
+  clip->l = std::max(ScreenClipLeft, 0);
+  clip->t = std::max(ScreenClipTop, 0);
+  clip->r = std::min(ScreenClipRight, target->width - 1);
+  clip->b = std::min(ScreenClipBottom, target->height - 1);
+  return 1;
+}
+
+int BlitFetch(SprArchive *archive, int slot, const SprImage *image, Mode mode, const Clip &clip,
+              BlitSources *out) {
+  const unsigned char *src = SprImageGetPixels(archive, slot);
+  if (!src || !image->rowTable) return 0;
+  SprImage *target = BlitImage(ScreenCurTarget, ScreenCurImage);
+  if (!target || !target->rowTable) return 0;
+  unsigned char *dst = SprImageGetPixels(ScreenCurTarget, ScreenCurImage);
+  if (!dst) return 0;
+  out->src = SrcView{src, image->rowTable, image->width, image->height, image->xAxis, image->yAxis};
+  out->dst = DstView{dst, target->rowTable, clip};
+  out->colours = nullptr;
+  out->colourCount = image->colourCount;
+  if (mode == kModeShadow) return 1;
+  PalRecord *pal = archive->palOverride;
+  if (pal) PalRefresh(pal);
+  else pal = SprArchiveGetPal(archive, image->palSlot);
+  if (!pal) return 0;
+  out->colours = pal->table;
+  return 1;
+}
+
+int TruncToInt(float v) {
+  double t = std::trunc((double)v);
+  if (!(t > -2147483648.0)) return std::isnan(v) ? 0 : INT32_MIN;
+  if (t > 2147483647.0) return INT32_MAX;
+  return (int)t;
+}
+
+template <bool kH, bool kV>
+void UnscaledMember(SprArchive *archive, int slot, int x, int y, Mode mode, const ModeArgs &m) {
+  if (mode == kModeAlpha) {
+    if (m.srcFactor == 256 && m.dstFactor == 0) mode = kModeNormal;
+    else if (m.srcFactor == 256 && m.dstFactor == 256) mode = kModeAdd;
+    else if (m.srcFactor == 0 && m.dstFactor == 256) return;
+  }
+  SprImage *image = BlitImage(archive, slot);
+  Clip clip;
+  if (!image || !BlitClip(&clip)) return;
+  UnscaledPlan plan;
+  if (!UnscaledPlanMake(image->width, image->height, image->xAxis, image->yAxis, x, y, kH, kV, clip, &plan))
+    return;
+  BlitSources s;
+  if (!BlitFetch(archive, slot, image, mode, clip, &s)) return;
+  BlitWithOp(mode, m, s, [&](const auto &op) { WalkUnscaled<kH, kV>(plan, s.src, s.dst, op); });
+}
+
+template void UnscaledMember<false, false>(SprArchive *, int, int, int, Mode, const ModeArgs &);
+template void UnscaledMember<true, false>(SprArchive *, int, int, int, Mode, const ModeArgs &);
+template void UnscaledMember<false, true>(SprArchive *, int, int, int, Mode, const ModeArgs &);
+template void UnscaledMember<true, true>(SprArchive *, int, int, int, Mode, const ModeArgs &);
+
+}  // namespace blitcore
+
+using namespace blitcore;
+
+static bool SameNoCase(const char *a, const char *b) {
+  for (; *a && *b; a++, b++)
+    if (StrToLower((unsigned char)*a) != StrToLower((unsigned char)*b)) return false;
+  return *a == *b;
+}
+
+int BlitTransParse(const char *name, int *srcFactor, int *dstFactor) {
+  if (!name || !*name || SameNoCase(name, "default")) return -1;
+  if (SameNoCase(name, "none")) return 0;
+  if (SameNoCase(name, "add")) return 1;
+  if (SameNoCase(name, "addalpha")) return 3;
+  if (SameNoCase(name, "add1")) {
+    if (srcFactor) *srcFactor = 256;
+    if (dstFactor) *dstFactor = 128;
+    return 3;
+  }
+  if (SameNoCase(name, "sub")) return 2;
+  return -2;
+}
+
+static ModeArgs Alpha(int a, int b) {
+  ModeArgs m;
+  m.srcFactor = a;
+  m.dstFactor = b;
+  return m;
+}
+
+void BlitNormal(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, false>(a, slot, x, y, kModeNormal, {}); }
+void BlitNormalH(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, false>(a, slot, x, y, kModeNormal, {}); }
+void BlitNormalV(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, true>(a, slot, x, y, kModeNormal, {}); }
+void BlitNormalHV(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, true>(a, slot, x, y, kModeNormal, {}); }
+void BlitOpaque(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, false>(a, slot, x, y, kModeOpaque, {}); }
+void BlitAdd(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, false>(a, slot, x, y, kModeAdd, {}); }
+void BlitAddH(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, false>(a, slot, x, y, kModeAdd, {}); }
+void BlitAddV(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, true>(a, slot, x, y, kModeAdd, {}); }
+void BlitAddHV(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, true>(a, slot, x, y, kModeAdd, {}); }
+void BlitSub(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, false>(a, slot, x, y, kModeSub, {}); }
+void BlitSubH(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, false>(a, slot, x, y, kModeSub, {}); }
+void BlitSubV(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, true>(a, slot, x, y, kModeSub, {}); }
+void BlitSubHV(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, true>(a, slot, x, y, kModeSub, {}); }
+void BlitAddAlpha(SprArchive *a, int slot, int x, int y, int sf, int df) {
+  UnscaledMember<false, false>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
+}
+void BlitAddAlphaH(SprArchive *a, int slot, int x, int y, int sf, int df) {
+  UnscaledMember<true, false>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
+}
+void BlitAddAlphaV(SprArchive *a, int slot, int x, int y, int sf, int df) {
+  UnscaledMember<false, true>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
+}
+void BlitAddAlphaHV(SprArchive *a, int slot, int x, int y, int sf, int df) {
+  UnscaledMember<true, true>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
+}

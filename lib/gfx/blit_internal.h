@@ -1,0 +1,350 @@
+// Blitter core shared by the unscaled, stretched and rotated members: views of
+// the source and target pixels, the per-pixel blend operations, the geometry of
+// each draw kind and the row walks. Everything here works on raw pointers and
+// sizes so the loops can be tested without archives or a render target.
+#ifndef KORVA_LIB_GFX_BLIT_INTERNAL_H
+#define KORVA_LIB_GFX_BLIT_INTERNAL_H
+
+#include <cstdint>
+#include <cstring>
+
+namespace blitcore {
+
+// An 8-bit paletted source image: pixel (c, r) is pixels[rows[r] + c].
+struct SrcView {
+  const uint8_t *pixels;
+  const uint32_t *rows;
+  int w, h, ax, ay;
+};
+
+// Inclusive clip rectangle in target pixels.
+struct Clip {
+  int l, t, r, b;
+};
+
+// A 16-bit RGB565 target: pixel (c, r) is the word at pixels + rows[r] + 2c.
+struct DstView {
+  uint8_t *pixels;
+  const uint32_t *rows;
+  Clip clip;
+};
+
+inline uint16_t *DstRow(const DstView &d, int r) {
+  return reinterpret_cast<uint16_t *>(d.pixels + d.rows[r]);
+}
+inline const uint8_t *SrcRow(const SrcView &s, int r) { return s.pixels + s.rows[r]; }
+
+// ---------------------------------------------------------------------------
+// Channel arithmetic on RGB565 values
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t kR = 0xF800, kG = 0x07E0, kB = 0x001F;
+
+inline uint32_t AddSat565(uint32_t d, uint32_t s) {
+  uint32_t r = (d & kR) + (s & kR);
+  uint32_t g = (d & kG) + (s & kG);
+  uint32_t b = (d & kB) + (s & kB);
+  if (r > kR) r = kR;
+  if (g > kG) g = kG;
+  if (b > kB) b = kB;
+  return r | g | b;
+}
+
+inline uint32_t SubClamp565(uint32_t d, uint32_t s) {
+  uint32_t dr = d & kR, dg = d & kG, db = d & kB;
+  uint32_t sr = s & kR, sg = s & kG, sb = s & kB;
+  return (dr > sr ? dr - sr : 0) | (dg > sg ? dg - sg : 0) | (db > sb ? db - sb : 0);
+}
+
+// Each channel times f / 256, rounded down (unsigned 32-bit arithmetic).
+inline uint32_t Scale565(uint32_t p, uint32_t f) {
+  if (f == 128) return (p >> 1) & 0x7BEF;
+  return (((p & kR) * f) >> 8 & kR) | (((p & kG) * f) >> 8 & kG) | (((p & kB) * f) >> 8 & kB);
+}
+
+// ---------------------------------------------------------------------------
+// Pixel operations: op(d, i) combines target word d with source index i. The
+// walks skip index 0 unless the operation says it draws it (Opaque).
+// ---------------------------------------------------------------------------
+
+struct OpNormal {
+  static constexpr bool kDrawsZero = false;
+  static constexpr bool kCopies = true;  // result depends on the index only
+  const uint16_t *tab;
+  uint16_t operator()(uint16_t, uint8_t i) const { return tab[i]; }
+};
+struct OpOpaque {
+  static constexpr bool kDrawsZero = true;
+  static constexpr bool kCopies = true;
+  const uint16_t *tab;
+  uint16_t operator()(uint16_t, uint8_t i) const { return tab[i]; }
+};
+struct OpAdd {
+  static constexpr bool kDrawsZero = false;
+  static constexpr bool kCopies = false;
+  const uint16_t *tab;
+  uint16_t operator()(uint16_t d, uint8_t i) const { return (uint16_t)AddSat565(d, tab[i]); }
+};
+struct OpSub {
+  static constexpr bool kDrawsZero = false;
+  static constexpr bool kCopies = false;
+  const uint16_t *tab;
+  uint16_t operator()(uint16_t d, uint8_t i) const { return (uint16_t)SubClamp565(d, tab[i]); }
+};
+// Sub of one constant colour wherever the source is not transparent.
+struct OpShadow {
+  static constexpr bool kDrawsZero = false;
+  static constexpr bool kCopies = false;
+  uint32_t r, g, b;  // the colour's three masked channels
+  uint16_t operator()(uint16_t d, uint8_t) const {
+    uint32_t dr = d & kR, dg = d & kG, db = d & kB;
+    return (uint16_t)((dr > r ? dr - r : 0) | (dg > g ? dg - g : 0) | (db > b ? db - b : 0));
+  }
+};
+// AddAlpha with a destination factor above 0; tab is the source-scaled table.
+struct OpAlphaSat {
+  static constexpr bool kDrawsZero = false;
+  static constexpr bool kCopies = false;
+  const uint16_t *tab;
+  uint32_t dstFactor;
+  uint16_t operator()(uint16_t d, uint8_t i) const {
+    return (uint16_t)AddSat565(Scale565(d, dstFactor), tab[i]);
+  }
+};
+struct OpAlphaSum {  // factor sum at most 256: the channel sums cannot overflow
+  static constexpr bool kDrawsZero = false;
+  static constexpr bool kCopies = false;
+  const uint16_t *tab;
+  uint32_t dstFactor;
+  uint16_t operator()(uint16_t d, uint8_t i) const {
+    uint32_t dd = Scale565(d, dstFactor), s = tab[i];
+    return (uint16_t)(((dd & kR) + (s & kR)) | ((dd & kG) + (s & kG)) | ((dd & kB) + (s & kB)));
+  }
+};
+struct OpAlphaSatHalf {
+  static constexpr bool kDrawsZero = false;
+  static constexpr bool kCopies = false;
+  const uint16_t *tab;
+  uint16_t operator()(uint16_t d, uint8_t i) const {
+    return (uint16_t)AddSat565((d >> 1) & 0x7BEF, tab[i]);
+  }
+};
+struct OpAlphaSumHalf {
+  static constexpr bool kDrawsZero = false;
+  static constexpr bool kCopies = false;
+  const uint16_t *tab;
+  uint16_t operator()(uint16_t d, uint8_t i) const {
+    uint32_t dd = (d >> 1) & 0x7BEF, s = tab[i];
+    return (uint16_t)(((dd & kR) + (s & kR)) | ((dd & kG) + (s & kG)) | ((dd & kB) + (s & kB)));
+  }
+};
+
+// Source colour table of an AddAlpha draw: entry i = scale(palette[i], a) for
+// 1 <= i < colourCount, 0 elsewhere. Factor 256 uses the palette's own table.
+const uint16_t *AlphaTable(const uint16_t *palette, int colourCount, int srcFactor, uint16_t out[256]);
+
+// Calls fn(op) with the AddAlpha operation for destination factor b (b > 0).
+template <class Fn>
+inline void WithAlphaOp(const uint16_t *tab, int srcFactor, int dstFactor, Fn &&fn) {
+  bool sat = srcFactor + dstFactor > 256;
+  if (dstFactor == 128) {
+    if (sat) fn(OpAlphaSatHalf{tab});
+    else fn(OpAlphaSumHalf{tab});
+  } else if (sat) {
+    fn(OpAlphaSat{tab, (uint32_t)dstFactor});
+  } else {
+    fn(OpAlphaSum{tab, (uint32_t)dstFactor});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Unscaled geometry and walk
+// ---------------------------------------------------------------------------
+
+struct UnscaledPlan {
+  int left, top;          // first drawn target column and row
+  int width, height;      // drawn size, both >= 1
+  int skipCols, skipRows; // source columns / rows cut by the clip's left and top
+};
+
+// Placement, rejection and clipping of an unscaled draw; 0 when nothing is drawn.
+int UnscaledPlanMake(int w, int h, int ax, int ay, int x, int y, bool flipH, bool flipV,
+                     const Clip &clip, UnscaledPlan *out);
+
+// Combines `count` source bytes (walked forwards, or backwards from src when
+// kBack) into dst, skipping transparent runs eight bytes at a time.
+template <bool kBack, class Op>
+inline void WalkSpan(uint16_t *dst, const uint8_t *src, int count, const Op &op) {
+  int j = 0;
+  if constexpr (!Op::kDrawsZero) {
+    for (; j + 8 <= count; j += 8) {
+      uint64_t word;
+      std::memcpy(&word, kBack ? src - j - 7 : src + j, 8);
+      if (word == 0) continue;
+      uint16_t *d = dst + j;
+      // Every byte set: no transparency test needed for these eight.
+      bool solid = ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) == 0;
+      if (solid) {
+        for (int n = 0; n < 8; n++) {
+          uint8_t i = kBack ? src[-j - n] : src[j + n];
+          d[n] = op(d[n], i);
+        }
+      } else {
+        // Mixed: the same tests on each half of four.
+        for (int half = 0; half < 8; half += 4) {
+          uint32_t quad = kBack ? (uint32_t)(word >> (32 - 8 * half)) : (uint32_t)(word >> (8 * half));
+          if (quad == 0) continue;
+          if (((quad - 0x01010101u) & ~quad & 0x80808080u) == 0) {
+            for (int n = half; n < half + 4; n++) {
+              uint8_t i = kBack ? src[-j - n] : src[j + n];
+              d[n] = op(d[n], i);
+            }
+          } else {
+            for (int n = half; n < half + 4; n++) {
+              uint8_t i = kBack ? src[-j - n] : src[j + n];
+              if (i) d[n] = op(d[n], i);
+            }
+          }
+        }
+      }
+    }
+  }
+  for (; j < count; j++) {
+    uint8_t i = kBack ? src[-j] : src[j];
+    if (Op::kDrawsZero || i) dst[j] = op(dst[j], i);
+  }
+}
+
+template <bool kH, bool kV, class Op>
+void WalkUnscaled(const UnscaledPlan &p, const SrcView &s, const DstView &d, const Op &op) {
+  for (int k = 0; k < p.height; k++) {
+    int sr = kV ? s.h - 1 - p.skipRows - k : p.skipRows + k;
+    int sc = kH ? s.w - 1 - p.skipCols : p.skipCols;
+    WalkSpan<kH>(DstRow(d, p.top + k) + p.left, SrcRow(s, sr) + sc, p.width, op);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Stretched geometry and walk
+// ---------------------------------------------------------------------------
+
+// Rounds v up to a whole number (in double precision), saturated to int32.
+int32_t CeilToInt(float v);
+
+// |w - W| < 0.001 and |h - H| < 0.001 (single-precision 0.001, compared in double).
+bool StretchSameSize(int w, int h, float W, float H);
+
+struct StretchPlan {
+  int c0, first;          // first target column and row
+  int ncols, nrows;       // both >= 1
+  int64_t uWhole, u, du;  // source column start (whole part, 16-bit fraction) and step
+  int64_t vWhole, v, dv;
+};
+
+// Placement, rejection, edges, offsets and steps of a stretched draw of size
+// (W, H) > 0; 0 when nothing is drawn. Every sample stays inside the image.
+int StretchPlanMake(int w, int h, int ax, int ay, float x, float y, float W, float H, bool flipH,
+                    bool flipV, const Clip &clip, StretchPlan *out);
+
+template <bool kH, bool kV, class Op>
+void WalkStretch(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &op) {
+  int64_t vacc = p.v;
+  for (int k = 0; k < p.nrows; k++) {
+    int64_t sr = p.vWhole + (vacc >> 16);
+    vacc += p.dv;
+    const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr);
+    uint16_t *dst = DstRow(d, p.first + k) + p.c0;
+    int64_t col = p.uWhole, frac = p.u;
+    if (kH) col = s.w - 1 - col;
+    for (int j = 0; j < p.ncols; j++) {
+      uint8_t i = src[col];
+      if (Op::kDrawsZero || i) dst[j] = op(dst[j], i);
+      frac += p.du;
+      if (kH) col -= frac >> 16;
+      else col += frac >> 16;
+      frac &= 0xFFFF;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rotated geometry and walk
+// ---------------------------------------------------------------------------
+
+struct RotatePlan {
+  int X0, Y0;              // rounded position of the axis
+  int rowFirst, rowLast;   // local rows still drawn after the vertical clip (may be empty)
+  int rowL, rowR;          // rows of the left and right vertices
+  int64_t left, right;     // edges of rowFirst, 16.16
+  int64_t stepL, stepR;
+  int C, S, SX, SY;        // cosine, sine (x 1024) and first pair in 1/1024 units
+  int64_t DU, DV;          // source steps per target column, 16.16
+  double p, q;
+  int A;                   // angle in eighths of a degree, 0..2879
+};
+
+enum { kRotateNothing = 0, kRotateDraw = 1, kRotateHalfTurn = 2 };
+
+// Steps 1 to 11 of a rotated draw. kRotateHalfTurn leaves A (0 or 1440) in out
+// for the caller to hand to the stretched members; kRotateDraw fills the plan.
+int RotatePlanMake(int w, int h, int ax, int ay, float x, float y, float angle, float a, float b,
+                   float p, float q, const int32_t *sineTable, const Clip &clip, RotatePlan *out);
+
+// Truncates toward zero, kept within +-2^52 (far outside any image either way).
+inline int64_t FixTrunc(double v) {
+  constexpr double kLim = 4503599627370496.0;
+  if (!(v > -kLim)) return -(int64_t)kLim;
+  if (v > kLim) return (int64_t)kLim;
+  return (int64_t)v;
+}
+
+// Left and right edges after row r (drawn or skipped).
+inline void RotateEdgeStep(RotatePlan &p, int r) {
+  p.left += r < p.rowL ? -p.stepL : p.stepR;
+  p.right += r < p.rowR ? p.stepR : -p.stepL;
+}
+
+template <bool kMirror, class Op>
+void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &op) {
+  const Clip &c = d.clip;
+  const int64_t W = s.w, H = s.h;
+  auto inside = [&](int64_t u, int64_t v) {
+    int64_t uw = u >> 16, vw = v >> 16;
+    return uw >= 0 && uw < W && vw >= 0 && vw < H;
+  };
+  for (int r = p.rowFirst; r <= p.rowLast; RotateEdgeStep(p, r), r++) {
+    int64_t l = p.left >> 16, rr = p.right >> 16;
+    if (!kMirror) {
+      if (l < (int64_t)c.l - p.X0) l = (int64_t)c.l - p.X0;
+      if (rr > (int64_t)c.r - p.X0) rr = (int64_t)c.r - p.X0;
+    } else {
+      if (p.X0 - l > c.r) l = (int64_t)p.X0 - c.r;
+      if (p.X0 - rr < c.l) rr = (int64_t)p.X0 - c.l;
+    }
+    if (l > rr) continue;
+    double xs = (double)l / p.p, ys = (double)r / p.q;
+    int64_t u = (int64_t)s.ax * 65536 + FixTrunc(65536.0 * ((double)p.C * xs - (double)p.S * ys) / (double)p.SX);
+    int64_t v = (int64_t)s.ay * 65536 + FixTrunc(65536.0 * ((double)p.S * xs + (double)p.C * ys) / (double)p.SY);
+    while (l <= rr && !inside(u + (rr + 1 - l) * p.DU, v + (rr + 1 - l) * p.DV)) rr--;
+    while (l <= rr && !inside(u, v)) {
+      l++;
+      u += p.DU;
+      v += p.DV;
+    }
+    if (l > rr) continue;
+    uint16_t *dst = DstRow(d, p.Y0 + r);
+    for (int64_t k = l; k <= rr; k++) {
+      uint8_t i = SrcRow(s, (int)(v >> 16))[u >> 16];
+      if (i) {
+        uint16_t &t = dst[kMirror ? p.X0 - k : p.X0 + k];
+        t = op(t, i);
+      }
+      u += p.DU;
+      v += p.DV;
+    }
+  }
+}
+
+}  // namespace blitcore
+
+#endif

@@ -1,0 +1,78 @@
+// What the blitter members share between the geometry and the walk: finding
+// the image, the clip, the source and target pixels and the colour table, and
+// choosing the pixel operation of a blend mode.
+#ifndef KORVA_LIB_GFX_BLIT_MEMBER_H
+#define KORVA_LIB_GFX_BLIT_MEMBER_H
+
+#include "lib/gfx/blit_internal.h"
+#include "lib/gfx/gfx.h"
+
+namespace blitcore {
+
+enum Mode { kModeNormal, kModeOpaque, kModeAdd, kModeSub, kModeAlpha, kModeShadow };
+
+struct ModeArgs {
+  int srcFactor = 256, dstFactor = 0;  // AddAlpha
+  int shadow = 0;                      // Shadow: RGB565 colour
+};
+
+// The image in the archive's slot; null when the slot holds no image.
+SprImage *BlitImage(SprArchive *archive, int slot);
+
+// The current clip rectangle, kept inside the current target; 0 when no
+// target is selected.
+int BlitClip(Clip *clip);
+
+// Pixels and colours of a draw, fetched after the geometry said it draws.
+struct BlitSources {
+  SrcView src;
+  DstView dst;
+  const uint16_t *colours;  // null for Shadow
+  int colourCount;
+};
+
+// Source pixels, then target pixels, then (unless Shadow) the palette: the
+// archive's override, else the image's palette slot, each refreshed. 0 when
+// any of them is missing: such a draw draws nothing.
+int BlitFetch(SprArchive *archive, int slot, const SprImage *image, Mode mode, const Clip &clip,
+              BlitSources *out);
+
+// Calls walk(op) with the pixel operation of the mode over the fetched colours.
+template <class Walk>
+void BlitWithOp(Mode mode, const ModeArgs &m, const BlitSources &s, Walk &&walk) {
+  switch (mode) {
+    case kModeNormal: walk(OpNormal{s.colours}); break;
+    case kModeOpaque: walk(OpOpaque{s.colours}); break;
+    case kModeAdd: walk(OpAdd{s.colours}); break;
+    case kModeSub: walk(OpSub{s.colours}); break;
+    case kModeShadow: {
+      uint32_t c = (uint32_t)m.shadow;
+      walk(OpShadow{c & kR, c & kG, c & kB});
+      break;
+    }
+    case kModeAlpha: {
+      uint16_t scratch[256];
+      const uint16_t *tab = AlphaTable(s.colours, s.colourCount, m.srcFactor, scratch);
+      if (m.dstFactor == 0) walk(OpNormal{tab});
+      else WithAlphaOp(tab, m.srcFactor, m.dstFactor, walk);
+      break;
+    }
+  }
+}
+
+// Converts toward zero, saturated to int32 (NaN gives 0).
+int TruncToInt(float v);
+
+// The members by geometry, mode and flip (blit.cpp, blit_stretch.cpp, blit_rotate.cpp).
+template <bool kH, bool kV>
+void UnscaledMember(SprArchive *archive, int slot, int x, int y, Mode mode, const ModeArgs &m);
+template <bool kH, bool kV>
+void StretchMember(SprArchive *archive, int slot, float x, float y, float W, float H, Mode mode,
+                   const ModeArgs &m);
+template <bool kMirror>
+void RotateMember(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
+                  float q, Mode mode, const ModeArgs &m);
+
+}  // namespace blitcore
+
+#endif
