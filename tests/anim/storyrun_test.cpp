@@ -291,3 +291,53 @@ TEST(StoryboardSounds, PlayAtTheirTickAndMissingSamplesAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoryboardTick, ExtremeNumbersNeitherOverflowNorStop) {
+  StoryFolder f;
+  StoryPtr sb = ParseStory(std::string(kStoryDef) +
+                               "[Begin Action 0]\n0,0, 0,0, -1\n"
+                               "[Scene 0]\nend.time = 2147483647\nfadein.time = 2147483647\nfadeout.time = 2147483647\n"
+                               "layerall.pos = 2147483647,-2147483648\n"
+                               "layer0.anim = 0\nlayer0.offset = 2147483647,-2147483648\n"
+                               "layer1.text = \"abc\"\nlayer1.font = 0\nlayer1.textdelay = 1\n"
+                               "layer1.starttime = -2147483648\nlayer1.offset = 2147483647,0\n"
+                               "[Scene 1]\nend.time = -1\nfadeout.col = 255\n",
+                           f.folder);
+  ASSERT_NE(sb, nullptr) << LibErrorText;
+  StoryTarget target(32, 32);
+  for (int tick = 0; tick < 3; ++tick) {
+    StoryboardTick(sb.get());
+    PalGlobalEffectReset();
+    StoryboardApplyFade(sb.get());
+    StoryboardDraw(sb.get());
+  }
+  EXPECT_EQ(FadeLevel(), 255) << "the fade-out, nearly at its start";
+  // A scene that never ends keeps its last tick instead of wrapping round.
+  sb->play.sceneIndex = 1;
+  sb->play.sceneTime = INT32_MAX - 1;
+  EXPECT_EQ(StoryboardTick(sb.get()), 0);
+  EXPECT_EQ(StoryboardTick(sb.get()), 0);
+  EXPECT_EQ(sb->play.sceneTime, INT32_MAX);
+  PalGlobalEffectReset();
+  StoryboardApplyFade(sb.get());
+  EXPECT_EQ(PalGlobal->identity, 1);
+}
+
+TEST(StoryboardTick, MusicNameTooLongBesideTheFolderIsNotPlayed) {
+  StoryFolder f;
+  TextPtr text = ReadText("[SceneDef]\nspr = " + f.dir.File("s.sff") + "\n[Scene]\nend.time = 1\nbgm = " +
+                          std::string(100, 'm') + "\n");
+  const std::string folder(450, 'd');
+  StoryboardHandle *handle = StoryboardCreate(text.get(), folder.c_str());
+  ASSERT_NE(handle, nullptr) << LibErrorText;
+  handle->storyboard->playMusic = RecordPlay;
+  handle->storyboard->stopMusic = RecordStop;
+  musicCalls.clear();
+  StoryboardTick(handle->storyboard);
+  StoryboardFree(handle);
+  EXPECT_TRUE(musicCalls.empty());
+}
+
+}  // namespace
