@@ -18,5 +18,13 @@ int PlatformResolvePath(const char *path, char *out, size_t outCap);
 // fopen through PlatformResolvePath. Write modes open the resolved name when
 // one exists, else the path with '/' separators.
 FILE *PlatformFileOpen(const char *path, const char *mode);
+// Replace the file at path (resolved as for writing) with size bytes: they go
+// to a temporary file beside it, every write, the flush and the close are
+// checked, then it is renamed over the old file. 1, or 0 with the old file as
+// it was.
+int PlatformFileReplace(const char *path, const void *data, size_t size);
+// Test seam: when set, the bytes meant for the temporary file are written to
+// this path instead ("/dev/full" acts out a full disk).
+extern const char *PlatformWriteSinkForTests;
 
 #endif

@@ -119,6 +119,9 @@ struct SDL_RWops;
 
 enum { kStreamFile = 1, kStreamMemory = 2, kStreamZip = 3 };
 
+// Largest zip member a stream inflates: a member that declares more is refused.
+constexpr unsigned long kZipMemberMax = 512ul << 20;
+
 struct KFstream {
   int32_t kind;
   FILE *file;

@@ -1,0 +1,237 @@
+#include "lib/core/core.h"
+#include "platform/platform.h"
+#include "tests/support/tempdir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct StreamCloser {
+  void operator()(KFstream *s) const { KFstreamClose(s); }
+};
+using StreamPtr = std::unique_ptr<KFstream, StreamCloser>;
+
+int OpenFdCount() {
+  int n = 0;
+  for (auto &e : std::filesystem::directory_iterator("/proc/self/fd")) (void)e, n++;
+  return n;
+}
+
+}  // namespace
+
+TEST(MemoryStream, EmptyBlock) {
+  StreamPtr s(KFstreamOpenMemory(nullptr, 0));
+  ASSERT_TRUE(s);
+  char buf[8];
+  EXPECT_EQ(KFstreamGetc(s.get()), -1);
+  EXPECT_EQ(s->atEnd, 1);
+  EXPECT_EQ(KFstreamGets(buf, sizeof buf, s.get()), nullptr);
+  EXPECT_EQ(KFstreamSize(s.get()), 0);
+  EXPECT_EQ(s->atEnd, 0);
+  EXPECT_EQ(KFstreamOpenMemory(nullptr, 5), nullptr);
+}
+
+TEST(MemoryStream, LinesEndAtNewlineOrCarriageReturn) {
+  const char data[] = "\xEF\xBB\xBFkey\r\nlong line here\nlast";
+  StreamPtr s(KFstreamOpenMemory(data, sizeof data - 1));
+  char buf[8];
+  ASSERT_EQ(KFstreamGets(buf, 4, s.get()), buf);
+  EXPECT_STREQ(buf, "\xEF\xBB\xBF");
+  const char *want[] = {"key\r", "\n", "long li", "ne here", "\n", "last"};
+  for (const char *w : want) {
+    ASSERT_NE(KFstreamGets(buf, sizeof buf, s.get()), nullptr);
+    EXPECT_STREQ(buf, w);
+  }
+  EXPECT_EQ(KFstreamGets(buf, sizeof buf, s.get()), nullptr);
+  EXPECT_EQ(s->atEnd, 1);
+}
+
+TEST(MemoryStream, BlockReadsSeekAndIntegers) {
+  const unsigned char data[] = {1, 0, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 9, 8};
+  StreamPtr s(KFstreamOpenMemory(data, sizeof data));
+  EXPECT_EQ(KFstreamReadU16(s.get()), 1);
+  EXPECT_EQ(KFstreamReadU16(s.get()), 0x1234);
+  uint32_t v = 0;
+  EXPECT_EQ(KFstreamReadU32To(s.get(), &v), 0);
+  EXPECT_EQ(v, 0x12345678u);
+  EXPECT_EQ(KFstreamReadU32(s.get()), -1);  // stored all-ones reads like the end
+  EXPECT_EQ(KFstreamReadU32To(s.get(), &v), -1);
+  EXPECT_EQ(v, 0x12345678u);
+  EXPECT_EQ(KFstreamTell(s.get()), 14);
+
+  ASSERT_EQ(KFstreamSeek(s.get(), 4, SEEK_SET), 0);
+  int items[3] = {0, 0, 0};
+  EXPECT_EQ(KFstreamRead(items, 4, 3, s.get()), 2);  // 10 bytes left: 2 whole items
+  EXPECT_EQ(s->atEnd, 1);
+  EXPECT_EQ(std::memcmp(items, data + 4, 10), 0);
+  EXPECT_EQ(KFstreamRead(items, 4, (size_t)-1, s.get()), 0);  // absurd count: no overflow
+
+  EXPECT_EQ(KFstreamSeek(s.get(), 0, SEEK_END), 0);
+  EXPECT_EQ(s->atEnd, 0);
+  EXPECT_EQ(KFstreamTell(s.get()), 14);
+  EXPECT_NE(KFstreamSeek(s.get(), 1, SEEK_END), 0);
+  EXPECT_NE(KFstreamSeek(s.get(), -15, SEEK_CUR), 0);
+  EXPECT_NE(KFstreamSeek(s.get(), 0, 7), 0);
+  EXPECT_EQ(KFstreamTell(s.get()), 14);
+  EXPECT_EQ(KFstreamSeek(s.get(), -2, SEEK_CUR), 0);
+  EXPECT_EQ(KFstreamGetc(s.get()), 9);
+  EXPECT_EQ(KFstreamSize(s.get()), 14);
+  EXPECT_EQ(KFstreamTell(s.get()), 13);
+
+  SDL_RWops *rw = KFstreamToRWops(s.get());
+  ASSERT_NE(rw, nullptr);
+  unsigned char last = 0;
+  EXPECT_EQ(SDL_RWread(rw, &last, 1, 1), 1);
+  EXPECT_EQ(last, 8);
+  SDL_RWclose(rw);
+}
+
+TEST(MemoryStream, WrongKindAndNull) {
+  KFstream bogus{};
+  bogus.kind = 9;
+  char buf[4];
+  EXPECT_EQ(KFstreamGetc(&bogus), -1);
+  EXPECT_EQ(KFstreamGets(buf, 4, &bogus), nullptr);
+  EXPECT_EQ(KFstreamRead(buf, 1, 1, &bogus), -1);
+  EXPECT_EQ(KFstreamTell(&bogus), -1);
+  EXPECT_EQ(KFstreamClose(nullptr), -1);
+  EXPECT_EQ(KFstreamLoadZipMember(&bogus, "x"), 0);
+}
+
+TEST(FileStream, ReadsThroughTheContentPathLayer) {
+  TestTempDir dir;
+  dir.Write("Chars/Hero/Hero.DEF", "[Info]\r\nname = \"Hero\"\n");
+  std::string asked = dir.path + "\\chars\\HERO\\hero.def";
+  StreamPtr s(KFstreamOpenFile(asked.c_str(), "rt"));
+  ASSERT_TRUE(s);
+  char buf[64];
+  ASSERT_NE(KFstreamGets(buf, sizeof buf, s.get()), nullptr);
+  EXPECT_STREQ(buf, "[Info]\r\n");
+  EXPECT_EQ(KFstreamSize(s.get()), 22);
+  EXPECT_EQ(KFstreamTell(s.get()), 8);
+  EXPECT_EQ(KFstreamGetc(s.get()), 'n');
+  SDL_RWops *rw = KFstreamToRWops(s.get());
+  ASSERT_NE(rw, nullptr);
+  char c = 0;
+  EXPECT_EQ(SDL_RWread(rw, &c, 1, 1), 1);
+  EXPECT_EQ(c, 'a');
+  SDL_RWclose(rw);  // does not close the stream's file
+  EXPECT_EQ(KFstreamGetc(s.get()), 'm');
+  EXPECT_EQ(KFstreamOpenFile((dir.path + "/chars/hero/missing.def").c_str(), "rb"), nullptr);
+}
+
+TEST(PlatformFiles, ResolvesEachComponentWithoutRegardToCase) {
+  TestTempDir dir;
+  dir.Write("Data/Fonts/F-4x6.DEF", "x");
+  char out[1024];
+  const struct { std::string asked, want; int found; } cases[] = {
+      {dir.path + "/Data/Fonts/F-4x6.DEF", dir.path + "/Data/Fonts/F-4x6.DEF", 1},
+      {dir.path + "\\data\\fonts\\f-4x6.def", dir.path + "/Data/Fonts/F-4x6.DEF", 1},
+      {dir.path + "/DATA//fonts/./f-4x6.def", dir.path + "/Data/Fonts/./F-4x6.DEF", 1},
+      {dir.path + "/data/", dir.path + "/Data/", 1},
+      {dir.path + "\\data\\nothing.def", dir.path + "/data/nothing.def", 0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(PlatformResolvePath(c.asked.c_str(), out, sizeof out), c.found) << c.asked;
+    EXPECT_EQ(std::string(out), c.want);
+  }
+  char tiny[8];
+  EXPECT_EQ(PlatformResolvePath(cases[0].asked.c_str(), tiny, sizeof tiny), 0);
+  EXPECT_EQ(PlatformResolvePath("", out, sizeof out), 0);
+
+  // Relative paths, and a new file written into a folder found without case.
+  TestChdir here(dir.path);
+  FILE *f = PlatformFileOpen("data\\fonts\\f-4x6.def", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  f = PlatformFileOpen("DATA/new.cfg", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(std::filesystem::exists(dir.path + "/Data/new.cfg"));
+}
+
+class ZipStream : public ::testing::Test {
+ protected:
+  TestTempDir dir;
+  std::string archive, big;
+  void SetUp() override {
+    for (int i = 0; i < 20000; i++) big += "line " + std::to_string(i) + " of the long member\n";
+    dir.Write("src/Chars/Hero.DEF", "[Info]\nname = Hero\n");
+    dir.Write("src/Chars/Hero.AIR", big);
+    dir.Write("src/Stored.SND", "RIFF....");
+    std::string cmd = "cd '" + dir.path + "/src' && zip -q -r ../Pack.ZIP Chars && zip -q -0 ../Pack.ZIP Stored.SND";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "the zip tool is needed";
+    archive = dir.path + "/pack.zip";  // the archive name itself differs in case
+  }
+  // Offset of the central directory record of the named member.
+  size_t CentralRecord(const std::string &bytes, const std::string &name) {
+    for (size_t p = bytes.find("PK\x01\x02"); p != std::string::npos; p = bytes.find("PK\x01\x02", p + 1))
+      if (bytes.compare(p + 46, name.size(), name) == 0) return p;
+    return std::string::npos;
+  }
+};
+
+TEST_F(ZipStream, MembersAreFoundWithoutRegardToCaseAndReadWhole) {
+  int fds = OpenFdCount();
+  StreamPtr s(KFstreamOpenZip(archive.c_str(), "chars/hero.def"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->kind, kStreamZip);
+  char buf[64];
+  ASSERT_NE(KFstreamGets(buf, sizeof buf, s.get()), nullptr);
+  EXPECT_STREQ(buf, "[Info]\n");
+  EXPECT_EQ(KFstreamToRWops(s.get()), nullptr);
+  EXPECT_EQ(KFstreamDropZipMember(s.get()), 1);
+  EXPECT_EQ(s->start, nullptr);
+
+  ASSERT_EQ(KFstreamLoadZipMember(s.get(), "CHARS/HERO.air"), 1);
+  ASSERT_EQ(KFstreamSize(s.get()), (long)big.size());
+  EXPECT_EQ(std::memcmp(s->start, big.data(), big.size()), 0);
+  EXPECT_EQ(KFstreamSeek(s.get(), -5, SEEK_END), 0);
+  EXPECT_EQ(KFstreamGets(buf, sizeof buf, s.get()), buf);
+  EXPECT_STREQ(buf, "mber\n");
+  EXPECT_EQ(KFstreamDropZipMember(s.get()), 1);
+
+  ASSERT_EQ(KFstreamLoadZipMember(s.get(), "stored.snd"), 1);
+  EXPECT_EQ(KFstreamSize(s.get()), 8);
+  EXPECT_EQ(KFstreamLoadZipMember(s.get(), "absent.snd"), 0);
+  EXPECT_EQ(KFstreamLoadZipMember(s.get(), std::string(300, 'a').c_str()), 0);
+  s.reset();
+  EXPECT_EQ(OpenFdCount(), fds);
+
+  EXPECT_EQ(KFstreamOpenZip(archive.c_str(), "chars/missing.def"), nullptr);
+  EXPECT_EQ(KFstreamOpenZip((dir.path + "/none.zip").c_str(), "a"), nullptr);
+  EXPECT_EQ(OpenFdCount(), fds);  // the archive was closed again
+}
+
+TEST_F(ZipStream, LyingArchivesFailCleanly) {
+  std::string bytes = TestReadFile(dir.path + "/Pack.ZIP");
+  size_t rec = CentralRecord(bytes, "Stored.SND");
+  ASSERT_NE(rec, std::string::npos);
+  auto patched = [&](size_t at, uint32_t v) {
+    std::string b = bytes;
+    for (int i = 0; i < 4; i++) b[at + i] = (char)(v >> (8 * i));
+    return dir.Write("bad.zip", b);
+  };
+  // Declared larger than the data, then larger than any member may be.
+  for (uint32_t size : {12u, 0xFFFFFFF0u}) {
+    std::string path = patched(rec + 24, size);
+    EXPECT_EQ(KFstreamOpenZip(path.c_str(), "stored.snd"), nullptr) << size;
+  }
+  // A wrong checksum (in both headers) loads, and the drop reports it.
+  size_t local = bytes.find("PK\x03\x04");
+  while (local != std::string::npos && bytes.compare(local + 30, 10, "Stored.SND") != 0)
+    local = bytes.find("PK\x03\x04", local + 1);
+  ASSERT_NE(local, std::string::npos);
+  for (int i = 0; i < 4; i++) bytes[local + 14 + i] = (char)(0x12345678u >> (8 * i));
+  std::string path = patched(rec + 16, 0x12345678u);
+  StreamPtr s(KFstreamOpenZip(path.c_str(), "stored.snd"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(KFstreamDropZipMember(s.get()), 0);
+  EXPECT_EQ(s->start, nullptr);
+}
