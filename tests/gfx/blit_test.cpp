@@ -598,7 +598,13 @@ TEST_F(Blit, AbsurdGeometryDrawsSafely) {
   BlitNormalRotate(sprite.archive, 0, 3, 3, 30, 1000, 1000, 1000, 1000);
   BlitNormal(sprite.archive, 0, INT32_MIN, INT32_MAX);
   BlitDrawNormalScale(sprite.archive, 0, 3, 3, huge, huge);
-  SUCCEED();
+  // A position that is not a number draws nothing, also at the image's own size.
+  target.Fill(0);
+  BlitNormalStretch(sprite.archive, 0, nan, 3, 5, 4);
+  BlitDrawNormalStretch(sprite.archive, 0, 3, nan, 5, 4);
+  BlitAddRotate(sprite.archive, 0, nan, 3, 30, 1, 1, 1, 1);
+  BlitDrawSubScale(sprite.archive, 0, nan, nan, 2, 2);
+  EXPECT_EQ(target.Get(), std::vector<uint16_t>(32 * 24, 0));
 }
 
 }  // namespace
