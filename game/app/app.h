@@ -125,6 +125,12 @@ struct EngineObjects {
   AfterImagePool *afterImages;
 };
 
+// Turns-mode faces of the waiting line-ups of one side.
+struct TeammateFaces {
+  SprArchive *faces[4];  // line-ups 0..3, or null
+  float scales[4];       // their select-grid portrait scales
+};
+
 // The floor line of the stage.
 struct StageZOffset {
   int32_t current;
@@ -169,7 +175,7 @@ struct GameVars {
   StageZOffset stageZOffset;
   int32_t vretrace;
   FightDef fightDef;
-  void *teammateFaces[2][8];  // per side: face archives of line-ups 0..3, then their portrait scales
+  TeammateFaces teammateFaces[2];  // per side
   int32_t showFightScreen;
   ExplodPool *explods;
   ExplodPool *sysExplods;
