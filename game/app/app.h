@@ -125,12 +125,6 @@ struct EngineObjects {
   AfterImagePool *afterImages;
 };
 
-// Turns-mode faces of the waiting line-ups of one side.
-struct TeammateFaces {
-  SprArchive *faces[4];  // line-ups 0..3, or null
-  float scales[4];       // their select-grid portrait scales
-};
-
 // The floor line of the stage.
 struct StageZOffset {
   int32_t current;
