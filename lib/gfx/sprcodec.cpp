@@ -19,9 +19,27 @@ struct Out {
   unsigned char *dest;
   size_t pos;
   size_t size;
+  // Short runs are the common case: two fixed 8-byte stores beat a call.
+  // Bytes stored past the run stay inside the decoded size and are written
+  // again by what follows (or cleared by Finish).
   void Fill(unsigned char v, size_t n) {
     n = std::min(n, size - pos);
-    std::memset(dest + pos, v, n);
+    if (n <= 16 && size - pos >= 16) {
+      const uint64_t x = 0x0101010101010101ull * v;
+      std::memcpy(dest + pos, &x, 8);
+      std::memcpy(dest + pos + 8, &x, 8);
+    } else {
+      std::memset(dest + pos, v, n);
+    }
+    pos += n;
+  }
+  // Literal bytes from the input; the caller guarantees 16 readable bytes.
+  void Copy(const unsigned char *src, size_t n) {
+    if (n <= 16 && size - pos >= 16) {
+      std::memcpy(dest + pos, src, 16);
+    } else {
+      std::memcpy(dest + pos, src, n);
+    }
     pos += n;
   }
   size_t Finish() {
@@ -53,16 +71,20 @@ size_t CodecRle8Decode(const unsigned char *data, size_t length, unsigned char *
   Out out{dest, 0, SprDecodedSize(data, length)};
   const unsigned char *p = data + 4, *end = data + length;
   while (p < end && out.pos < out.size) {
-    const size_t lit = std::min(Rle8Literals(p, end), out.size - out.pos);
-    if (lit) {
-      std::memcpy(dest + out.pos, p, lit);
-      out.pos += lit;
-      p += lit;
+    if ((*p & 0xC0) == 0x40) {
+      const unsigned count = *p++ & 0x3F;
+      if (p >= end) break;
+      out.Fill(*p++, count);
       continue;
     }
-    const unsigned char b = *p++;
-    if (p >= end) break;
-    out.Fill(*p++, b & 0x3F);
+    const size_t lit = std::min(Rle8Literals(p, end), out.size - out.pos);
+    if (end - p >= 16) {
+      out.Copy(p, lit);
+    } else {
+      std::memcpy(dest + out.pos, p, lit);
+      out.pos += lit;
+    }
+    p += lit;
   }
   return out.Finish();
 }
@@ -142,7 +164,7 @@ size_t CodecLz5Decode(const unsigned char *data, size_t length, unsigned char *d
     if (offset == 0) {
       std::memset(d, *s, len);
     } else if (offset + 1 >= len) {
-      std::memcpy(d, s, len);
+      std::memcpy(d, s, len);  // no overlap: the source ends before d
     } else {
       for (size_t i = 0; i < len; i++) d[i] = s[i];
     }

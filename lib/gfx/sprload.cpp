@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -83,18 +84,28 @@ unsigned char *PcxDecode(KFstream *s, int64_t limit, int *widthOut, int *heightO
   const int64_t bytesPerLine = U16(h + 66);
   const int bytesPerPixel = planes == 3 ? 3 : 1;
   const int64_t length = bytesPerPixel * width * height;
-  if (h[3] != 8 || (planes != 1 && planes != 3) || !SideOk(width) || !SideOk(height) || length > INT32_MAX) {
+  // Scan lines hold at least the width; and a coded byte makes at most 63
+  // bytes of them, so the data must be long enough before pixels are made.
+  const int64_t line = bytesPerLine * planes;
+  if (h[3] != 8 || (planes != 1 && planes != 3) || !SideOk(width) || !SideOk(height) || bytesPerLine < width ||
+      line * height > 63 * (avail - 128) || length > INT32_MAX) {
     KFstreamSeek(s, start, 0);
     return nullptr;
   }
-  std::vector<unsigned char> body((size_t)(avail - 128));
+  std::vector<unsigned char> body;
+  try {
+    body.resize((size_t)(avail - 128));
+  } catch (const std::bad_alloc &) {
+    LibOutOfMemory = 1;
+    KFstreamSeek(s, start, 0);
+    return nullptr;
+  }
   if (!body.empty() && KFstreamRead(body.data(), body.size(), 1, s) != 1) body.clear();
   KFstreamSeek(s, start, 0);
 
   auto *pixels = (unsigned char *)UtilCalloc((size_t)length, 1);
   if (!pixels) return nullptr;
   const unsigned char *q = body.data(), *end = body.data() + body.size();
-  const int64_t line = bytesPerLine * planes;
   for (int64_t y = 0; y < height; y++) {
     unsigned char *row = pixels + y * width * bytesPerPixel;
     for (int64_t pos = 0; pos < line;) {
@@ -217,10 +228,10 @@ bool V1Picture(KFstream *s, SprArchive *a, const V1Sub &sub, int *nextPal, int *
   return true;
 }
 
-SprArchive *ReadV1(KFstream *s, int64_t start, const unsigned char *hdr) {
+SprArchive *ReadV1(KFstream *s, int64_t start, const unsigned char *hdr, SprArchive **made) {
   const int32_t count = (int32_t)U32(hdr + 20);
   if (count > kNodeLimit) return nullptr;
-  SprArchive *a = SprArchiveCreate(std::max(count, 0), 1);
+  SprArchive *a = *made = SprArchiveCreate(std::max(count, 0), 1);
   if (!a) return nullptr;
   std::vector<int> slotOf((size_t)std::max(count, 0), -1);
   std::unordered_set<uint32_t> visited;
@@ -249,10 +260,11 @@ SprArchive *ReadV1(KFstream *s, int64_t start, const unsigned char *hdr) {
   return a;
 }
 
-SprArchive *ReadV1Selected(KFstream *s, int64_t start, const unsigned char *hdr, const Selection &sel) {
+SprArchive *ReadV1Selected(KFstream *s, int64_t start, const unsigned char *hdr, const Selection &sel,
+                           SprArchive **made) {
   const int32_t count = (int32_t)U32(hdr + 20);
   if (count > kNodeLimit) return nullptr;
-  SprArchive *a = SprArchiveCreate((int)sel.pairs.size(), 1);
+  SprArchive *a = *made = SprArchiveCreate((int)sel.pairs.size(), 1);
   if (!a) return nullptr;
   std::unordered_set<uint32_t> visited;
   int nextPal = 0, curPal = -1;
@@ -354,7 +366,9 @@ struct V2Reader {
       std::vector<unsigned char> packed(n.length);
       if (!ReadAt(s, pos, packed.data(), packed.size())) return false;
       const uint32_t decoded = SprDecodedSize(packed.data(), packed.size());
-      if ((int64_t)decoded != required) return false;
+      // No decoder makes more than 132 pixels of a coded byte: a larger size
+      // cannot be met, so it is refused before it sizes an allocation.
+      if ((int64_t)decoded != required || decoded / 264 > n.length) return false;
       auto *pixels = (unsigned char *)std::malloc(std::max<size_t>(decoded, 1));
       if (!pixels) return LibOutOfMemory = 1, false;
       if (SprDecoderTable[n.kind](packed.data(), packed.size(), pixels) != decoded) {
@@ -419,10 +433,17 @@ struct V2Reader {
       if (chosen[i] && imgs[i].length == 0 && root[i] >= 0) needed[(size_t)root[i]] = 1;
 
     if (!all) {
+      // Every piece must lie in the literal block before it sizes anything.
       uint64_t size = 0;
-      for (const PalNode &p : pals) size += p.length;
-      for (size_t i = 0; i < count; i++)
-        if (needed[i] && imgs[i].length > 0 && !(imgs[i].flags & 1)) size += imgs[i].length;
+      for (const PalNode &p : pals) {
+        if (p.length > 0 && !InLiteral(p.offset, p.length)) return false;
+        size += p.length;
+      }
+      for (size_t i = 0; i < count; i++) {
+        if (!needed[i] || imgs[i].length == 0 || (imgs[i].flags & 1)) continue;
+        if (!InLiteral(imgs[i].offset, imgs[i].length)) return false;
+        size += imgs[i].length;
+      }
       if (size > (uint64_t)SIZE_MAX / 2) return false;
       a->dataBlock = (unsigned char *)UtilCalloc(std::max<size_t>((size_t)size, 1), 1);
       if (!a->dataBlock) return false;
@@ -476,7 +497,7 @@ struct V2Reader {
   }
 };
 
-SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const Selection &sel) {
+SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const Selection &sel, SprArchive **made) {
   const uint32_t imgOffset = U32(hdr + 36), imgCount = U32(hdr + 40);
   const uint32_t palOffset = U32(hdr + 44), palCount = U32(hdr + 48);
   V2Reader r;
@@ -490,7 +511,7 @@ SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const S
   if (imgCount == 0 || palCount == 0 || imgCount > kNodeLimit || palCount > kNodeLimit) return nullptr;
   // The literal block must lie inside the file.
   if (r.streamSize < 0 || start + (int64_t)r.litOffset + r.litLength > r.streamSize) return nullptr;
-  r.a = SprArchiveCreate((int)imgCount, (int)palCount);
+  r.a = *made = SprArchiveCreate((int)imgCount, (int)palCount);
   if (!r.a) return nullptr;
   std::vector<unsigned char> palBytes, imgBytes;
   bool ok = ReadNodes(s, start + palOffset, palCount, 16, &palBytes) &&
@@ -521,6 +542,20 @@ SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const S
   return r.a;
 }
 
+// Runs a version reader; running out of memory inside the standard library
+// frees what was made and gives null like any other failed allocation.
+template <typename F>
+SprArchive *Guarded(F reader) {
+  SprArchive *made = nullptr;
+  try {
+    return reader(&made);
+  } catch (const std::bad_alloc &) {
+    LibOutOfMemory = 1;
+    SprArchiveFree(made);
+    return nullptr;
+  }
+}
+
 // Reads the header; false when it is short or the signature differs. The
 // signature is a zero-terminated text: byte 11 must be 0.
 bool ReadHeader(KFstream *s, unsigned char *hdr) {
@@ -537,7 +572,10 @@ SprArchive *SprArchiveRead(KFstream *stream) {
   SprArchive *a = nullptr;
   const uint32_t version = ReadHeader(stream, hdr) ? U32(hdr + 12) : 0;
   if (version >= kVersion1 && version <= kVersionMax) {
-    a = version == kVersion1 ? ReadV1(stream, start, hdr) : ReadV2(stream, start, hdr, Selection(nullptr));
+    const Selection all(nullptr);
+    a = Guarded([&](SprArchive **made) {
+      return version == kVersion1 ? ReadV1(stream, start, hdr, made) : ReadV2(stream, start, hdr, all, made);
+    });
     if (a) a->version = version;
   }
   KFstreamSeek(stream, start, 0);
@@ -553,7 +591,10 @@ SprArchive *SprArchiveReadSelected(KFstream *stream, const int *selection) {
   static const int kNone[2] = {-1, 0};
   const Selection sel(selection ? selection : kNone);
   if (ReadHeader(stream, hdr)) {
-    a = U32(hdr + 12) == kVersion1 ? ReadV1Selected(stream, start, hdr, sel) : ReadV2(stream, start, hdr, sel);
+    a = Guarded([&](SprArchive **made) {
+      return U32(hdr + 12) == kVersion1 ? ReadV1Selected(stream, start, hdr, sel, made)
+                                        : ReadV2(stream, start, hdr, sel, made);
+    });
   }
   KFstreamSeek(stream, start, 0);
   return a;

@@ -133,7 +133,12 @@ TEST(SprCodec, EncodersAreExactInverses) {
   for (auto &v : noise) v = (uint8_t)(rng() % 32);
   for (size_t i = 0; i < mixed.size(); i++) mixed[i] = (uint8_t)((i / 37) % 2 ? (i / 3) % 32 : noise[i % 97]);
   for (auto &v : full) v = (uint8_t)rng();
-  inputs.insert(inputs.end(), {noise, mixed, full});
+  // A sprite-like picture: transparent rows, bands and a sparse texture, so
+  // that short repeats lie both near and far back.
+  Bytes banded(160 * 200, 0);
+  for (int y = 20; y < 180; y++)
+    for (int x = 10; x < 150; x++) banded[(size_t)y * 160 + x] = (uint8_t)(4 + y / 29 * 3 + x / 53 + ((x * 31 + y * 17) % 23 == 0));
+  inputs.insert(inputs.end(), {noise, mixed, full, banded});
   for (int kind = kSprRle8; kind <= kSprLz5; kind++) {
     for (const Bytes &in : inputs) {
       const Bytes data = SprEncode(kind, in.data(), in.size());

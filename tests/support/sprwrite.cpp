@@ -185,7 +185,8 @@ Bytes Lz5Encode(const uint8_t *p, size_t n) {
       }
     }
     const size_t run = p[i] < 32 ? RunAt(p, i, n, 263) : 0;
-    if (run > 0 && run >= bestLen) {
+    const bool canCopy = (bestLen >= 2 && bestOff < 256) || bestLen >= 3;
+    if (run > 0 && (run >= bestLen || !canCopy)) {
       packet(0);
       if (run < 8) {
         out.push_back((uint8_t)((run << 5) | p[i]));
