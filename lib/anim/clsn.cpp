@@ -7,8 +7,8 @@
 #include "lib/anim/anim.h"
 #include "lib/anim/animtext.h"
 
-thread_local float ClsnScaleX = 1.0f;
-thread_local float ClsnScaleY = 1.0f;
+constinit thread_local float ClsnScaleX = 1.0f;
+constinit thread_local float ClsnScaleY = 1.0f;
 
 ClsnList *ClsnListCreate(int boxCount) {
   if (boxCount <= 0) return nullptr;

@@ -92,7 +92,7 @@ TEST(AnimParse, TooFewFields) {
   std::string line = "1,2" + std::string(4000, ' ');
   EXPECT_FALSE(ParseAnim("[Begin Action 0]\n" + line + "x\n"));
   EXPECT_EQ(std::string(LibErrorText).rfind("Too few arguments on element 1 of [Begin Action 0]:\n1,2", 0), 0u);
-  EXPECT_EQ(std::strlen(LibErrorText), size_t(kLibErrorTextSize - 1));
+  EXPECT_EQ(std::string(LibErrorText).size(), size_t(kLibErrorTextSize - 1));
 }
 
 TEST(AnimParse, TimesStartTicksAndLoopStart) {
@@ -182,7 +182,7 @@ TEST(AnimParse, BoxBlockErrors) {
   std::string header = "[Begin Action 1 " + std::string(4000, 'x') + "]";
   EXPECT_FALSE(ParseAnim(header + "\nClsn1: 0\n0,0,0,0,1\n"));
   EXPECT_EQ(std::string(LibErrorText).rfind("Error in clsn1 in [Begin Action 1 xxx", 0), 0u);
-  EXPECT_EQ(std::strlen(LibErrorText), size_t(kLibErrorTextSize - 1));
+  EXPECT_EQ(std::string(LibErrorText).size(), size_t(kLibErrorTextSize - 1));
 }
 
 TEST(AnimParse, LetteredElementLineIsReadButNotCounted) {

@@ -21,7 +21,7 @@ struct Scene {
   PalRecord pal2{};                            // a second palette for overrides
 
   Scene() {
-    PalGlobalEffectCreate();
+    VideoInit();  // the sine table of rotated draws and the screen-wide effect
     PalColour colours[256], other[256];
     for (int i = 0; i < 256; i++) {
       colours[i] = PalColour{(uint8_t)(i * 7), (uint8_t)(255 - i), (uint8_t)(i * 3), 0};
@@ -58,7 +58,7 @@ struct Scene {
     SprArchiveFree(sprites);
     SprArchiveFree(a);
     SprArchiveFree(b);
-    PalGlobalEffectFree();
+    VideoShutdown();
   }
   void Clear() {
     for (SprArchive *t : {a, b}) {
@@ -137,14 +137,14 @@ TEST(AnimDraw, ActionTickByTickMatchesDirectBlits) {
   ScreenTargetSelect(s.a);
   AnimInstDrawScaled(inst, x, y, 2, 1.5f, 0.5f, 0.5f, 1);
   ScreenTargetSelect(s.b);
-  BlitDrawAddAlphaScale(s.sprites, 2, (float)(x - 2), (float)(y - 1), 2, -1.5f, 128, 64);
+  BlitDrawAddAlphaScale(s.sprites, 2, (float)(x - 2), (float)(y - 1), -2, -1.5f, 128, 64);
   EXPECT_TRUE(s.Same());
 
   s.Clear();
   ScreenTargetSelect(s.a);
   AnimInstDrawRotated(inst, x, y, 30, 1.5f, 1.5f, 1, 1, 1);
   ScreenTargetSelect(s.b);
-  BlitDrawAddAlphaRotate(s.sprites, 2, (float)(x - 5), (float)(y - 3), -30, 1.5f, -1.5f, 1, 1, 128, 64);
+  BlitDrawAddAlphaRotate(s.sprites, 2, (float)(x - 5), (float)(y - 3), -30, -1.5f, -1.5f, 1, 1, 128, 64);
   EXPECT_TRUE(s.Same());
   AnimInstFree(inst);
 }
