@@ -133,8 +133,8 @@ bool TargetOf(Target *out) {
 // One segment: count target pixels from dst, source pixels from src stepped
 // in 16.16 fixed point from position s. The source index never passes last.
 template <bool kMasked, bool kUnit>
-void Segment(uint16_t *dst, const unsigned char *src, int count, float s, int32_t step, int64_t last,
-             const uint16_t *colours) {
+void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int count, float s, int32_t step,
+             int64_t last, const uint16_t *__restrict colours) {
   int64_t idx = AnimTruncToInt(s);
   if (kUnit) {
     if (idx + count - 1 > last) {
@@ -145,8 +145,20 @@ void Segment(uint16_t *dst, const unsigned char *src, int count, float s, int32_
       }
       return;
     }
-    for (int k = 0; k < count; k++) {
-      const unsigned char c = src[idx + k];
+    // Eight source bytes at a time: a run of holes costs one test.
+    const unsigned char *from = src + idx;
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+      uint64_t word;
+      std::memcpy(&word, from + k, 8);
+      if (kMasked && word == 0) continue;
+      for (int n = 0; n < 8; n++) {
+        const unsigned char c = (unsigned char)(word >> (8 * n));
+        if (!kMasked || c) dst[k + n] = colours[c];
+      }
+    }
+    for (; k < count; k++) {
+      const unsigned char c = from[k];
       if (!kMasked || c) dst[k] = colours[c];
     }
     return;
