@@ -18,7 +18,7 @@ int BGParallaxInit(BGSet *set, BGLayer *layer, int tileFlags, int topWidth, int 
   SprImage *image = BGImage(set->sprites, layer->imageSlot);
   if (!image || image->storageKind != kSprRaw || !image->data) return 0;
   const int w = image->width, h = image->height;
-  if (w < 0 || h < 1) return 0;
+  if (w < 1 || h < 1) return 0;
   // Interpolating the widths divides by the row count less one.
   if (explicitWidths && h < 2) return 0;
   if ((int64_t)image->dataLength < (int64_t)w * h) return 0;
@@ -43,6 +43,7 @@ int BGParallaxInit(BGSet *set, BGLayer *layer, int tileFlags, int topWidth, int 
   layer->explicitWidths = explicitWidths ? 1 : 0;
   for (int j = 0; j < h; j++) {
     const size_t rowStart = image->rowTable ? image->rowTable[j] : (size_t)j * (size_t)w;
+    if (rowStart + (size_t)w > (size_t)image->dataLength) return 0;  // a row outside the pixels
     if (!explicitWidths) {
       layer->rowWidths[j] = w;
       layer->rowPixels[j] = pixels + rowStart;
@@ -54,7 +55,7 @@ int BGParallaxInit(BGSet *set, BGLayer *layer, int tileFlags, int topWidth, int 
     unsigned char *row = (unsigned char *)UtilCalloc((size_t)std::max(wj, 0) + 4, 1);
     if (!row) return 0;
     layer->rowPixels[j] = row;
-    if (image->bitsPerPixel == 8 && rowStart + (size_t)w <= (size_t)image->dataLength)
+    if (image->bitsPerPixel == 8)
       for (int x = 0; x < wj; x++) row[x] = pixels[rowStart + (size_t)((int64_t)w * x / wj)];
   }
   return 1;
