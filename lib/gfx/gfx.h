@@ -250,7 +250,7 @@ struct SDL_Surface;
 // Where the graphics layer's status lines go; the shell points it at its log.
 // The default writes the line to standard error.
 extern void (*GfxLogHook)(const char *line);
-void GfxLogF(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void GfxLog(const char *line);
 
 enum { kVideoRenderSoftware = 0, kVideoRenderOpenGl = 2 };
 enum { kVideoOptionDirectX = 1 };  // option bit of VideoSetMode: the "directx" render mode
@@ -290,7 +290,8 @@ void VideoResize(int width, int height);
 void VideoSetBlitMode(int mode);
 // Shows the target's image; software mode puts its top-left corner at (x, y).
 void ScreenPresentAt(SprArchive *target, int x, int y);
-// Shows the target on the whole window, scaled when the sizes differ.
+// Shows the target on the whole window, scaled when the sizes differ (in
+// OpenGL mode the quad always covers the window and does the scaling).
 void ScreenPresent(SprArchive *target);
 int VideoGlTexCreate(VideoGlTexture *texture);
 int VideoGlTexDelete(VideoGlTexture *texture);  // 0 while in use
@@ -326,10 +327,13 @@ ScreenTarget *ScreenTargetCreate(int width, int height);
 // 0 (nothing changed) when its first image is missing or neither raw nor a surface.
 int ScreenTargetSelect(SprArchive *target);
 SDL_Surface *ScreenTargetSurface(SprArchive *archive, int imageSlot);  // null unless a surface image
+// SDL's pixel value of (r, g, b) for the current target (plain RGB565 without one).
 int ScreenMapRGB(int r, int g, int b);
 void ScreenSetClip(int x1, int y1, int x2, int y2);
 void ScreenSetClipScaled(float x1, float y1, float x2, float y2, float scaleX, float scaleY);
-// Colours are RGB565; each primitive passes its colour through the screen-wide effect.
+// Colours are RGB565; each primitive passes its colour through the screen-wide
+// effect, takes end points and corners in either order and draws inside the
+// clip only. All but ScreenClear and ScreenPutPixel need a 16-bit target.
 void ScreenClear(int colour);
 void ScreenPutPixel(int x, int y, int colour);
 void ScreenInvertPixel(int x, int y);
