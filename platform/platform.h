@@ -37,4 +37,14 @@ int64_t PlatformClockFrequency();  // units per second
 int64_t PlatformClockNow();        // raw value in those units
 void PlatformSleepMs(int ms);      // sleep at least ms milliseconds (none for ms <= 0)
 
+// ============================================================================
+// Installed fonts
+// ============================================================================
+
+// Look a font file up among the installed fonts that fontconfig lists (the
+// user's and the system's font folders), matching the file-name part of name
+// without regard to case. Writes the full path into out: 1, or 0 when no
+// installed file matches or the path does not fit.
+int PlatformFontFind(const char *name, char *out, size_t outCap);
+
 #endif

@@ -250,7 +250,7 @@ struct SDL_Surface;
 // Where the graphics layer's status lines go; the shell points it at its log.
 // The default writes the line to standard error.
 extern void (*GfxLogHook)(const char *line);
-void GfxLogF(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void GfxLog(const char *line);
 
 enum { kVideoRenderSoftware = 0, kVideoRenderOpenGl = 2 };
 enum { kVideoOptionDirectX = 1 };  // option bit of VideoSetMode: the "directx" render mode
@@ -290,7 +290,8 @@ void VideoResize(int width, int height);
 void VideoSetBlitMode(int mode);
 // Shows the target's image; software mode puts its top-left corner at (x, y).
 void ScreenPresentAt(SprArchive *target, int x, int y);
-// Shows the target on the whole window, scaled when the sizes differ.
+// Shows the target on the whole window, scaled when the sizes differ (in
+// OpenGL mode the quad always covers the window and does the scaling).
 void ScreenPresent(SprArchive *target);
 int VideoGlTexCreate(VideoGlTexture *texture);
 int VideoGlTexDelete(VideoGlTexture *texture);  // 0 while in use
@@ -326,10 +327,13 @@ ScreenTarget *ScreenTargetCreate(int width, int height);
 // 0 (nothing changed) when its first image is missing or neither raw nor a surface.
 int ScreenTargetSelect(SprArchive *target);
 SDL_Surface *ScreenTargetSurface(SprArchive *archive, int imageSlot);  // null unless a surface image
+// SDL's pixel value of (r, g, b) for the current target (plain RGB565 without one).
 int ScreenMapRGB(int r, int g, int b);
 void ScreenSetClip(int x1, int y1, int x2, int y2);
 void ScreenSetClipScaled(float x1, float y1, float x2, float y2, float scaleX, float scaleY);
-// Colours are RGB565; each primitive passes its colour through the screen-wide effect.
+// Colours are RGB565; each primitive passes its colour through the screen-wide
+// effect, takes end points and corners in either order and draws inside the
+// clip only. All but ScreenClear and ScreenPutPixel need a 16-bit target.
 void ScreenClear(int colour);
 void ScreenPutPixel(int x, int y, int colour);
 void ScreenInvertPixel(int x, int y);
@@ -563,8 +567,102 @@ void BlitDrawShadowRotate(SprArchive *archive, int slot, float x, float y, float
 // Fonts
 // ============================================================================
 
+typedef struct _TTF_Font TTF_Font;
+
+enum { kFontBitmap = 0, kFontTrueType = 1 };
+
+constexpr int kFontNameSize = 64;
+constexpr int kFontSetSize = 10;
+
+struct Font {
+  int32_t kind;           // kFontBitmap or kFontTrueType
+  int32_t offsetX;        // added to every drawing position
+  int32_t offsetY;        // the binary form stores it negated
+  int32_t cellWidth;
+  int32_t cellHeight;     // TrueType: the point size the file was opened with
+  int32_t variableWidth;  // recorded only: glyphs are always measured by their image
+  int32_t spacingX;       // extra pixels after each character
+  int32_t spacingY;       // extra pixels between lines
+  int32_t blend;          // TrueType: 0 solid, else blended (smooth edges)
+  SprArchive *glyphs;     // bitmap: glyph images (0, code), colour banks as palettes (0, bank)
+  TTF_Font *ttf;          // TrueType only
+  char name[kFontNameSize];  // the definition's name, always terminated
+};
+
+// Folder in which a TrueType file is looked for when it is not beside its
+// definition; null when there is none.
+extern const char *FontTtfFallbackDir;
+// 1: after that, look the file up by name among the installed fonts
+// (PlatformFontFind). 1 at start; tests that must not see them set 0.
+extern int FontTtfSystemFonts;
+
+// A font file by path; height >= 1 rescales a TrueType font to that point
+// size. Null when the file cannot be opened or read (no message).
+Font *FontLoadFile(const char *path, int height);
+// A font at the stream's position, its file references relative to dir. The
+// stream is left where it was. Null on failure (no message).
+Font *FontLoadStream(KFstream *stream, const char *dir, int height);
+// The binary bitmap form; header = its 64 header bytes, the stream standing
+// right after them. Null on failure.
+Font *FontReadBinary(KFstream *stream, const unsigned char *header);
+// The "fnt v2" text form at the stream's position. Null on failure.
+Font *FontReadV2(KFstream *stream, const char *dir, int height);
+// Cuts glyphs 1..127 out of the font's picture (image (0, 0)) by the map's
+// column and width per code; columns outside the picture are clipped off.
+int FontCutGlyphs(Font *font, const int *mapColumn, const int *mapWidth);
+// Copies columns first .. first + width - 1 of every row into dest, packed.
+void FontCopyColumns(const SprImage *image, unsigned char *dest, int first, int width);
+int FontFree(Font *font);  // 1; null ignored
+// Fills fonts[0..9] from the keys font0..font9 (and fontN.height) of the
+// text's current group, trying each folder of dirs (null-terminated; null
+// means the one empty folder) in turn. Fonts that load nowhere stay null.
+void FontLoadSet(Font **fonts, TxtParse *text, const char *const *dirs);
+
 // ============================================================================
 // Text drawing and measuring
 // ============================================================================
+
+// Wrapping of FontDrawText: 0 none, 1 at any character, 2 at words. Whoever
+// sets it puts 0 back after its draw.
+extern int FontWrapMode;
+
+// Draws text at (x, y), y being the baseline (a bitmap cell's bottom row).
+// align: 1 left, 0 centred, -1 right (others draw as left). bank: the bitmap
+// colour bank (missing: bank 0). r, g, b: bitmap channel multipliers (256 =
+// unchanged, 255 taken as 256), TrueType text colour (clamped to 255).
+// Nothing for a null font, a scale <= 0 or an empty text.
+void FontDrawText(const char *text, Font *font, float x, float y, float xScale, float yScale, int align, int bank,
+                  int r, int g, int b);
+void FontDrawTextAt(const char *text, Font *font, int x, int y, int bank, int r, int g, int b);
+void FontDrawTextRight(const char *text, Font *font, int x, int y, int r, int g, int b);
+void FontDrawTextEx(const char *text, Font *font, float x, float y, float xScale, float yScale, int align, int bank,
+                    int r, int g, int b);
+// FontDrawTextEx of the first length bytes only (-1: all), wrapping included:
+// partly typed storyboard texts.
+void FontDrawTextExN(const char *text, int length, Font *font, float x, float y, float xScale, float yScale,
+                     int align, int bank, int r, int g, int b);
+// Formats (at most 4,095 characters, longer results cut) and draws at scale 1, align 1.
+void FontPrintf(Font *font, int x, int y, int bank, int r, int g, int b, const char *format, ...)
+    __attribute__((format(printf, 8, 9)));
+// The lines of the first length characters (-1: all), each aligned on its own.
+void FontDrawLines(const char *text, int length, Font *font, float x, float y, float xScale, float yScale, int align,
+                   int bank, int r, int g, int b);
+// One line from its left edge: up to a newline, the end or length characters.
+void FontDrawLine(Font *font, const char *text, int length, float x, float y, float xScale, float yScale, int bank,
+                  int r, int g, int b);
+void FontDrawLineTtf(Font *font, const char *text, int length, float x, float y, float xScale, float yScale, int r,
+                     int g, int b);
+// Unscaled width of a bitmap character: space the cell width, a glyph its
+// image width, any other 0.
+int FontCharWidth(Font *font, int character);
+// Unscaled width of the widest line.
+int FontTextWidth(Font *font, const char *text);
+// Length of the first piece of text that fits in width unscaled pixels
+// (mode 1 any character, 2 words); a newline ends the piece and is counted.
+int FontWrapBreak(const char *text, Font *font, int width, int wordMode);
+int FontWrapBreakTtf(Font *font, const char *text, int width, int wordMode);
+// A new copy (caller frees with free) of text up to its first newline, its
+// length in *length; null when text has no newline or out of memory.
+char *FontCopyLine(const char *text, int *length);
 
 #endif

@@ -8,7 +8,6 @@
 #include <SDL/SDL_rotozoom.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdlib>
 #include <vector>
 
@@ -20,12 +19,7 @@ static void GfxLogToStderr(const char *line) { std::fprintf(stderr, "%s\n", line
 
 void (*GfxLogHook)(const char *line) = GfxLogToStderr;
 
-void GfxLogF(const char *fmt, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(line, sizeof line, fmt, args);
-  va_end(args);
+void GfxLog(const char *line) {
   if (GfxLogHook) GfxLogHook(line);
 }
 
@@ -139,7 +133,7 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   setenv("SDL_VIDEO_CENTERED", "1", 1);
   // There is no DirectX here: the system's own video driver stays in charge.
   if (options & kVideoOptionDirectX)
-    GfxLogF("Render mode directx is not available on this system; using the system video driver.");
+    GfxLog("Render mode directx is not available on this system; using the system video driver.");
 
   SDL_Surface *surface = SDL_SetVideoMode(width, height, bpp, flags);
   if (!surface && !gl) {
@@ -167,15 +161,18 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   VideoFlags = flags;
   VideoBpp = bpp;
   VideoSurface = surface;
-  // Depth 0 asks for the desktop's: record the depth the window really got.
-  ScreenTargetBpp = bpp ? bpp : surface->format->BitsPerPixel;
+  // Until a target is selected its depth is the window's; depth 0 asks for
+  // the desktop's, so the depth the window really got is recorded.
+  if (!ScreenCurTarget) ScreenTargetBpp = bpp ? bpp : surface->format->BitsPerPixel;
   return 1;
 }
 
 void VideoResize(int width, int height) {
   SDL_Surface *surface = SDL_SetVideoMode(width, height, VideoBpp, VideoFlags);
   if (!surface) {
-    GfxLogF("Cannot resize the window to %ix%i: %s", width, height, SDL_GetError());
+    char line[256];
+    TextFormat(line, sizeof line, "Cannot resize the window to %ix%i: %s", width, height, SDL_GetError());
+    GfxLog(line);
     return;
   }
   VideoSurface = surface;

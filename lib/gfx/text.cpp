@@ -1,0 +1,330 @@
+// Text drawing and measuring: lines, pieces and glyph placement of bitmap
+// fonts (glyphs coloured through palette banks) and TrueType lines rendered
+// by SDL_ttf and enlarged with SDL_gfx.
+#include "lib/gfx/gfx.h"
+
+#include <SDL.h>
+#include <SDL_rotozoom.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int FontWrapMode = 0;
+
+namespace {
+
+constexpr int kTabCells = 4;
+constexpr size_t kTtfMeasureMax = 4095;
+
+// Bytes of text up to its terminator, at most limit (-1: no limit).
+size_t BoundedLength(const char *text, int limit) {
+  return limit < 0 ? strlen(text) : strnlen(text, (size_t)limit);
+}
+
+// Float to int truncating toward zero, saturated (NaN gives 0).
+int TruncToInt(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483520.0f) return INT_MAX;
+  if (value <= -2147483648.0f) return INT_MIN;
+  return (int)value;
+}
+
+int Saturate(long long value) {
+  return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : (int)value;
+}
+
+int CellOf(const Font *font) { return Saturate((long long)font->cellWidth + font->spacingX); }
+
+int GlyphSlot(const Font *font, int character) {
+  if (character <= 0 || character >= 128 || !font->glyphs || !font->glyphs->images) return -1;
+  return TableFind(font->glyphs->images, 0, character);
+}
+
+int TtfWidth(Font *font, const char *text, size_t length) {
+  if (!font->ttf || length == 0) return 0;
+  std::string copy(text, length < kTtfMeasureMax ? length : kTtfMeasureMax);
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(font->ttf, copy.c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
+// FontTextWidth over the first length bytes of text.
+int TextWidthN(Font *font, const char *text, size_t length) {
+  if (!font || !text) return 0;
+  long long widest = 0;
+  size_t start = 0;
+  while (start < length) {
+    size_t end = start;
+    while (end < length && text[end] != '\n') ++end;
+    long long w = 0;
+    if (font->kind == kFontTrueType) {
+      // Without the newline that ends it: SDL_ttf would measure a missing
+      // glyph's box for it, which is never drawn.
+      w = TtfWidth(font, text + start, end - start);
+    } else {
+      for (size_t i = start; i < end; ++i) {
+        w += (long long)FontCharWidth(font, (unsigned char)text[i]) + font->spacingX;
+      }
+    }
+    if (w > widest) widest = w;
+    start = end + 1;
+  }
+  if (font->kind != kFontTrueType && widest > 0) widest -= font->spacingX;
+  return Saturate(widest);
+}
+
+int WrapBreakBitmap(const char *text, size_t length, Font *font, int width, int wordMode) {
+  long long cell = CellOf(font);
+  long long w = 0;
+  size_t n = 0;
+  size_t i = 0;
+  for (; i < length; ++i) {
+    int c = (unsigned char)text[i];
+    if (c == '\n') return (int)(n + 1);
+    if (c == '\t') {
+      if (cell > 0) w = ((w / cell) / kTabCells + 1) * kTabCells * cell;
+    } else {
+      w += FontCharWidth(font, c);
+    }
+    if (w > width) break;
+    w += font->spacingX;
+    ++n;
+  }
+  if (i >= length || !wordMode) return (int)n;
+  if (StrIsSpace((unsigned char)text[i])) return (int)(n + 1);
+  for (size_t j = n; j > 0; --j) {
+    int c = (unsigned char)text[j - 1];
+    if (StrIsSpace(c) || c == '-') return (int)j;
+  }
+  return (int)n;
+}
+
+int WrapBreakTtf(Font *font, const char *text, size_t length, int width, int wordMode) {
+  if (length == 0) return 0;
+  size_t lineLength = 0;
+  while (lineLength < length && text[lineLength] != '\n') ++lineLength;
+  size_t lastFit = 0;
+  size_t lastBreak = 0;
+  for (size_t i = 1; i <= lineLength; ++i) {
+    if (i < lineLength && ((unsigned char)text[i] & 0xC0) == 0x80) continue;
+    if (TtfWidth(font, text, i) > width) break;
+    lastFit = i;
+    int before = (unsigned char)text[i - 1];
+    if (StrIsSpace(before) || before == '-' || i == lineLength) lastBreak = i;
+  }
+  size_t piece = wordMode && lastBreak ? lastBreak : lastFit;
+  if (piece < length && text[piece] == '\n') ++piece;
+  return (int)piece;
+}
+
+int WrapBreakN(const char *text, size_t length, Font *font, int width, int wordMode) {
+  if (font->kind == kFontTrueType) return WrapBreakTtf(font, text, length, width, wordMode);
+  return WrapBreakBitmap(text, length, font, width, wordMode);
+}
+
+void DrawTextN(const char *text, int length, Font *font, float x, float y, float xScale, float yScale, int align,
+               int bank, int r, int g, int b) {
+  if (FontWrapMode == 0) {
+    FontDrawLines(text, length, font, x, y, xScale, yScale, align, bank, r, g, b);
+    return;
+  }
+  // The available width is divided by the scale: a scale of 0 or less (or
+  // not a number) draws nothing, as the line drawing does.
+  if (!font || !text || !(xScale > 0.0f) || !(yScale > 0.0f)) return;
+  int wordMode = FontWrapMode == 2;
+  float lineHeight = (float)((long long)font->cellHeight + font->spacingY) * yScale;
+  size_t remaining = BoundedLength(text, length);
+  while (remaining > 0) {
+    int width = TruncToInt(((float)ScreenClipRight - x + 1.0f) / xScale);
+    size_t n = (size_t)WrapBreakN(text, remaining, font, width, wordMode);
+    if (n == 0) n = 1;
+    if (n > remaining) n = remaining;
+    size_t count = n;
+    if (wordMode && StrIsSpace((unsigned char)text[n - 1])) count = n - 1;
+    FontDrawLines(text, (int)count, font, x, y, xScale, yScale, align, bank, r, g, b);
+    text += n;
+    remaining -= n;
+    y += lineHeight;
+  }
+}
+
+}  // namespace
+
+void FontDrawText(const char *text, Font *font, float x, float y, float xScale, float yScale, int align, int bank,
+                  int r, int g, int b) {
+  DrawTextN(text, -1, font, x, y, xScale, yScale, align, bank, r, g, b);
+}
+
+void FontDrawTextAt(const char *text, Font *font, int x, int y, int bank, int r, int g, int b) {
+  FontDrawText(text, font, (float)x, (float)y, 1.0f, 1.0f, 1, bank, r, g, b);
+}
+
+void FontDrawTextRight(const char *text, Font *font, int x, int y, int r, int g, int b) {
+  FontDrawText(text, font, (float)x, (float)y, 1.0f, 1.0f, -1, 0, r, g, b);
+}
+
+void FontDrawTextEx(const char *text, Font *font, float x, float y, float xScale, float yScale, int align, int bank,
+                    int r, int g, int b) {
+  FontDrawText(text, font, x, y, xScale, yScale, align, bank, r, g, b);
+}
+
+void FontDrawTextExN(const char *text, int length, Font *font, float x, float y, float xScale, float yScale,
+                     int align, int bank, int r, int g, int b) {
+  DrawTextN(text, length, font, x, y, xScale, yScale, align, bank, r, g, b);
+}
+
+void FontPrintf(Font *font, int x, int y, int bank, int r, int g, int b, const char *format, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  FontDrawText(text, font, (float)x, (float)y, 1.0f, 1.0f, 1, bank, r, g, b);
+}
+
+void FontDrawLines(const char *text, int length, Font *font, float x, float y, float xScale, float yScale, int align,
+                   int bank, int r, int g, int b) {
+  if (!font || !text || !(xScale > 0.0f) || !(yScale > 0.0f) || !*text) return;
+  size_t total = BoundedLength(text, length);
+  float lineHeight = (float)((long long)font->cellHeight + font->spacingY) * yScale;
+  float lineY = y;
+  size_t start = 0;
+  while (start < total) {
+    if ((float)ScreenClipBottom < lineY - (float)font->cellHeight * yScale + 1.0f) break;
+    size_t end = start;
+    while (end < total && text[end] != '\n') ++end;
+    if (end > start) {
+      float left = x;
+      if (align == 0 || align == -1) {
+        float w = (float)TextWidthN(font, text + start, end - start) * xScale;
+        left = align == 0 ? x - w / 2.0f : x - w + 1.0f;
+      }
+      FontDrawLine(font, text + start, (int)(end - start), left, lineY, xScale, yScale, bank, r, g, b);
+    }
+    lineY += lineHeight;
+    start = end + 1;
+  }
+}
+
+void FontDrawLine(Font *font, const char *text, int length, float x, float y, float xScale, float yScale, int bank,
+                  int r, int g, int b) {
+  if (!font || !text) return;
+  if (font->kind == kFontTrueType) {
+    FontDrawLineTtf(font, text, length, x, y, xScale, yScale, r, g, b);
+    return;
+  }
+  SprArchive *glyphs = font->glyphs;
+  if (!glyphs || !glyphs->palettes) return;
+  int palSlot = TableFind(glyphs->palettes, 0, bank);
+  if (palSlot < 0) palSlot = TableFind(glyphs->palettes, 0, 0);
+  if (palSlot < 0) return;
+  PalRecord *pal = static_cast<PalRecord *>(TableItem(glyphs->palettes, palSlot));
+  PalResetEffect(pal);
+  PalScaleMul(pal, r == 255 ? 256 : r, g == 255 ? 256 : g, b == 255 ? 256 : b);
+  PalRefresh(pal);
+
+  float pen = x + (float)font->offsetX * xScale;
+  float top = y + (float)((long long)font->offsetY - font->cellHeight) * yScale + 1.0f;
+  if ((float)ScreenClipRight < pen || (float)ScreenClipBottom < top) return;
+  float lineStart = pen;
+  float cellStep = (float)CellOf(font) * xScale;
+  float tabStop = (float)kTabCells * cellStep;
+  size_t count = BoundedLength(text, length);
+  for (size_t i = 0; i < count; ++i) {
+    int c = (unsigned char)text[i];
+    if (c == '\n') break;
+    if (c == '\t') {
+      if (tabStop > 0.0f) pen = lineStart + (std::floor((pen - lineStart) / tabStop) + 1.0f) * tabStop;
+    } else if (c == '\r') {
+    } else if (c == ' ') {
+      pen += cellStep;
+    } else {
+      int slot = GlyphSlot(font, c);
+      if (slot >= 0) {
+        const SprImage *glyph = static_cast<const SprImage *>(TableItem(glyphs->images, slot));
+        float advance = (float)((long long)glyph->width + font->spacingX) * xScale;
+        BlitDrawNormalScalePal(glyphs, slot, palSlot, pen, top, xScale, yScale);
+        pen += advance;
+      } else {
+        pen += cellStep;
+      }
+    }
+  }
+}
+
+void FontDrawLineTtf(Font *font, const char *text, int length, float x, float y, float xScale, float yScale, int r,
+                     int g, int b) {
+  if (!font || !font->ttf || !text) return;
+  size_t count = BoundedLength(text, length);
+  size_t end = 0;
+  while (end < count && text[end] != '\n') ++end;
+  if (end == 0) return;
+  std::string line(text, end);
+
+  auto clamp = [](int v) { return (uint8_t)(v > 255 ? 255 : v < 0 ? 0 : v); };
+  PalColour wanted{clamp(r), clamp(g), clamp(b), 0};
+  PalColour shown = wanted;
+  if (PalGlobal) PalGlobalEffectApplyRGB(&wanted, &shown);
+  SDL_Color colour{shown.r, shown.g, shown.b, 0};
+
+  SDL_Surface *target = ScreenCurTarget ? ScreenTargetSurface(ScreenCurTarget, 0) : nullptr;
+  if (!target) return;
+  int destX = TruncToInt(x + (float)font->offsetX * xScale);
+  int destY = TruncToInt(y + (float)((long long)font->offsetY - TTF_FontAscent(font->ttf)) * yScale);
+  // SDL rectangles hold 16-bit positions; a line placed beyond them is not drawn.
+  if (destX < INT16_MIN || destX > INT16_MAX || destY < INT16_MIN || destY > INT16_MAX) return;
+
+  SDL_Surface *rendered = font->blend == 0 ? TTF_RenderUTF8_Solid(font->ttf, line.c_str(), colour)
+                                           : TTF_RenderUTF8_Blended(font->ttf, line.c_str(), colour);
+  if (!rendered) return;
+  SDL_Surface *shownSurface = rendered;
+  if (xScale != 1.0f || yScale != 1.0f) {
+    shownSurface = zoomSurface(rendered, (double)xScale, (double)yScale, SMOOTHING_OFF);
+  }
+  if (shownSurface) {
+    SDL_Rect dest{(Sint16)destX, (Sint16)destY, 0, 0};
+    SDL_UpperBlit(shownSurface, nullptr, target, &dest);
+    if (shownSurface != rendered) SDL_FreeSurface(shownSurface);
+  }
+  SDL_FreeSurface(rendered);
+}
+
+int FontCharWidth(Font *font, int character) {
+  if (!font) return 0;
+  if (character == ' ') return font->cellWidth;
+  int slot = GlyphSlot(font, character);
+  if (slot < 0) return 0;
+  return static_cast<const SprImage *>(TableItem(font->glyphs->images, slot))->width;
+}
+
+int FontTextWidth(Font *font, const char *text) {
+  if (!text) return 0;
+  return TextWidthN(font, text, strlen(text));
+}
+
+int FontWrapBreak(const char *text, Font *font, int width, int wordMode) {
+  if (!text || !font) return 0;
+  return WrapBreakN(text, strlen(text), font, width, wordMode);
+}
+
+int FontWrapBreakTtf(Font *font, const char *text, int width, int wordMode) {
+  if (!text || !font) return 0;
+  return WrapBreakTtf(font, text, strlen(text), width, wordMode);
+}
+
+char *FontCopyLine(const char *text, int *length) {
+  if (!text) return nullptr;
+  const char *newline = strchr(text, '\n');
+  if (!newline) return nullptr;
+  size_t n = (size_t)(newline - text);
+  char *copy = static_cast<char *>(UtilCalloc(n + 1, 1));
+  if (!copy) return nullptr;
+  memcpy(copy, text, n);
+  if (length) *length = (int)n;
+  return copy;
+}

@@ -1,0 +1,283 @@
+// Sound archives ("PardovexSnd": many WAV images keyed (group, number)) and
+// single WAV files, read into sample lists through the audio library's WAV
+// reader, with a rebuild for images that the library refuses.
+#include "lib/sound/sound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+int32_t SndBufferedRead = 0;
+
+namespace {
+
+constexpr size_t kArchiveHeaderSize = 512;
+constexpr size_t kSampleHeaderSize = 16;
+const char kArchiveSignature[12] = "PardovexSnd";
+
+uint32_t ReadLE32(const unsigned char *p) {
+  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+// An owned memory stream over a malloc'ed block; the block is freed on failure.
+KFstream *OwnedMemoryStream(unsigned char *block, size_t size) {
+  KFstream *s = KFstreamOpenMemory(block, size);
+  if (!s) {
+    std::free(block);
+    return nullptr;
+  }
+  s->owned = 1;
+  return s;
+}
+
+// The whole file in memory, served as an owned memory stream.
+KFstream *OpenBuffered(const char *path) {
+  KFstream *file = KFstreamOpenFile(path, "rb");
+  if (!file) return nullptr;
+  long size = KFstreamSize(file);
+  unsigned char *block = size >= 0 ? static_cast<unsigned char *>(std::malloc(size > 0 ? (size_t)size : 1)) : nullptr;
+  bool ok = block && KFstreamRead(block, 1, (size_t)size, file) == size;
+  KFstreamClose(file);
+  if (!ok) {
+    std::free(block);
+    return nullptr;
+  }
+  return OwnedMemoryStream(block, (size_t)size);
+}
+
+bool KeptChunk(const unsigned char *code) {
+  return std::memcmp(code, "fmt ", 4) == 0 || std::memcmp(code, "data", 4) == 0 ||
+         std::memcmp(code, "fact", 4) == 0 || std::memcmp(code, "list", 4) == 0;
+}
+
+// What the library's WAV reader must not be given. It reserves a chunk's
+// declared size before reading the chunk: when a chunk claims more bytes than
+// the image holds, the library gets a copy in which that chunk is cut to the
+// bytes that are there (it drops the missing part anyway), so a bad size never
+// reserves gigabytes. And it copies a converted sample past the end of its
+// buffer when a PCM block is smaller than one frame: such a format is refused.
+// Returns 0 to refuse; *copy is the cut copy or null. The position is restored.
+int LibraryInputCheck(KFstream *stream, KFstream **copy) {
+  *copy = nullptr;
+  long pos = KFstreamTell(stream);
+  long total = KFstreamSize(stream);
+  if (pos < 0 || total < pos) return 0;
+  const uint64_t size = (uint64_t)(total - pos);
+  unsigned char head[16];
+  int ok = 1;
+  // The library also takes an image that starts with "WAVE" and has no RIFF header.
+  uint64_t offset = 0;
+  if (KFstreamRead(head, 1, 12, stream) == 12) {
+    if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) offset = 12;
+    if (std::memcmp(head, "WAVE", 4) == 0) offset = 4;
+  }
+  if (offset > 0 && KFstreamSeek(stream, pos + (long)offset, SEEK_SET) == 0) {
+    while (size - offset >= 8 && KFstreamRead(head, 1, 8, stream) == 8) {
+      const uint64_t length = ReadLE32(head + 4);
+      const uint64_t left = size - offset - 8;
+      const uint64_t present = length < left ? length : left;
+      if (std::memcmp(head, "fmt ", 4) == 0 && present >= 16) {
+        if (KFstreamRead(head, 1, 16, stream) != 16) break;
+        const unsigned code = head[0] | head[1] << 8;
+        const unsigned channels = head[2] | head[3] << 8;
+        const unsigned align = head[12] | head[13] << 8;
+        const unsigned bits = head[14] | head[15] << 8;
+        if ((code == 1 || code == 3 || code == 0xFFFE) && align * 8 < channels * bits) {
+          ok = 0;
+          break;
+        }
+        if (KFstreamSeek(stream, -16, SEEK_CUR) != 0) break;
+      }
+      if (length > left) {
+        auto *block = static_cast<unsigned char *>(std::malloc((size_t)size));
+        if (block && KFstreamSeek(stream, pos, SEEK_SET) == 0 &&
+            KFstreamRead(block, 1, (size_t)size, stream) == (long)size) {
+          for (int i = 0; i < 4; i++) block[offset + 4 + i] = (unsigned char)(left >> (8 * i));
+          *copy = OwnedMemoryStream(block, (size_t)size);
+        } else {
+          std::free(block);
+        }
+        break;
+      }
+      const uint64_t padded = length + (length & 1);
+      if (padded > left || KFstreamSeek(stream, (long)padded, SEEK_CUR) != 0) break;
+      offset += 8 + padded;
+    }
+  }
+  KFstreamSeek(stream, pos, SEEK_SET);
+  if (!ok) {
+    KFstreamClose(*copy);
+    *copy = nullptr;
+  }
+  return ok;
+}
+
+Mix_Chunk *LibraryLoad(KFstream *stream) {
+  KFstream *copy = nullptr;
+  if (!LibraryInputCheck(stream, &copy)) return nullptr;
+  SDL_RWops *rw = KFstreamToRWops(copy ? copy : stream);
+  Mix_Chunk *chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+  KFstreamClose(copy);
+  return chunk;
+}
+
+}  // namespace
+
+SndList *SndLoad(const char *path) {
+  if (!path) return nullptr;
+  int type = PathFileType(path);
+  if (type != 3 && type != 4) return nullptr;
+  KFstream *stream = SndBufferedRead ? OpenBuffered(path) : KFstreamOpenFile(path, "rb");
+  if (!stream) return nullptr;
+  SndList *list = nullptr;
+  if (type == 3) {
+    Mix_Chunk *chunk = SndLoadWav(stream);
+    if (chunk) {
+      list = SndListCreate(1);
+      if (!SndListAdd(list, chunk, 0, 0)) {
+        Mix_FreeChunk(chunk);
+        SndListFree(list);
+        list = nullptr;
+      }
+    }
+  } else {
+    list = SndLoadArchive(stream);
+  }
+  KFstreamClose(stream);
+  return list;
+}
+
+SndList *SndLoadArchive(KFstream *stream) {
+  if (!stream) return nullptr;
+  long base = KFstreamTell(stream);
+  long total = KFstreamSize(stream);
+  if (base < 0 || total < base) return nullptr;
+  const uint64_t avail = (uint64_t)(total - base);
+
+  unsigned char header[kArchiveHeaderSize];
+  if (KFstreamRead(header, 1, sizeof header, stream) != (long)sizeof header ||
+      std::memcmp(header, kArchiveSignature, sizeof kArchiveSignature) != 0) {
+    KFstreamSeek(stream, base, SEEK_SET);
+    return nullptr;
+  }
+  const uint32_t count = ReadLE32(header + 16);
+  uint64_t next = ReadLE32(header + 20);
+  // Every sample needs a header of its own after the archive header.
+  if (count > (avail - kArchiveHeaderSize) / kSampleHeaderSize) {
+    KFstreamSeek(stream, base, SEEK_SET);
+    return nullptr;
+  }
+
+  SndList *list = SndListCreate((int)count);
+  bool ok = list != nullptr;
+  // The samples' data together cannot be larger than the archive: a loop or a
+  // nest of headers over one image is refused instead of loading it again and again.
+  uint64_t dataTotal = 0;
+  for (uint32_t i = 0; ok && i < count; i++) {
+    unsigned char sh[kSampleHeaderSize];
+    if (next > avail - kSampleHeaderSize || KFstreamSeek(stream, base + (long)next, SEEK_SET) != 0 ||
+        KFstreamRead(sh, 1, sizeof sh, stream) != (long)sizeof sh) {
+      ok = false;
+      break;
+    }
+    const uint64_t length = ReadLE32(sh + 4);
+    dataTotal += length;
+    if (length > avail - next - kSampleHeaderSize || dataTotal > avail) {
+      ok = false;
+      break;
+    }
+    auto *block = static_cast<unsigned char *>(std::malloc(length > 0 ? (size_t)length : 1));
+    if (!block || KFstreamRead(block, 1, (size_t)length, stream) != (long)length) {
+      std::free(block);
+      ok = false;
+      break;
+    }
+    KFstream *image = OwnedMemoryStream(block, (size_t)length);
+    Mix_Chunk *chunk = image ? SndLoadWav(image) : nullptr;
+    KFstreamClose(image);
+    if (!chunk || !SndListAdd(list, chunk, (int)ReadLE32(sh + 8), (int)ReadLE32(sh + 12))) {
+      if (chunk) Mix_FreeChunk(chunk);
+      ok = false;
+      break;
+    }
+    next = ReadLE32(sh);
+  }
+  KFstreamSeek(stream, base, SEEK_SET);
+  if (!ok) {
+    SndListFree(list);
+    return nullptr;
+  }
+  return list;
+}
+
+Mix_Chunk *SndLoadWav(KFstream *stream) {
+  if (!stream || stream->kind == kStreamZip) return nullptr;
+  long pos = KFstreamTell(stream);
+  if (pos < 0) return nullptr;
+  Mix_Chunk *chunk = LibraryLoad(stream);
+  KFstreamSeek(stream, pos, SEEK_SET);
+  if (!chunk) {
+    KFstream *rebuilt = SndWavRepack(stream);
+    if (rebuilt) {
+      chunk = LibraryLoad(rebuilt);
+      KFstreamClose(rebuilt);
+    }
+  }
+  KFstreamSeek(stream, pos, SEEK_SET);
+  return chunk;
+}
+
+KFstream *SndWavRepack(KFstream *stream) {
+  if (!stream) return nullptr;
+  long pos = KFstreamTell(stream);
+  long total = KFstreamSize(stream);
+  if (pos < 0 || total < pos) return nullptr;
+  // The image runs from the noted position to the end of the stream.
+  const uint64_t size = (uint64_t)(total - pos);
+  if (size < 12) return nullptr;
+  auto *out = static_cast<unsigned char *>(std::malloc((size_t)size));
+  if (!out) return nullptr;
+
+  bool ok = KFstreamSeek(stream, pos, SEEK_SET) == 0 && KFstreamRead(out, 1, 12, stream) == 12 &&
+            std::memcmp(out, "RIFF", 4) == 0 && ReadLE32(out + 4) == size - 8 && std::memcmp(out + 8, "WAVE", 4) == 0;
+  uint64_t offset = 12;
+  uint64_t written = 12;
+  bool seenFormat = false;
+  bool seenData = false;
+  while (ok && offset < size) {
+    unsigned char head[8];
+    if (size - offset < 8 || KFstreamRead(head, 1, 8, stream) != 8) {
+      ok = false;
+      break;
+    }
+    const uint64_t chunkSize = ReadLE32(head + 4);
+    const uint64_t length = chunkSize + (chunkSize & 1);
+    if (length > size - offset - 8) {
+      ok = false;  // the chunk runs past the end of the image
+      break;
+    }
+    if (KeptChunk(head)) {
+      std::memcpy(out + written, head, 8);
+      if (KFstreamRead(out + written + 8, 1, (size_t)length, stream) != (long)length) {
+        ok = false;
+        break;
+      }
+      written += 8 + length;
+      if (std::memcmp(head, "fmt ", 4) == 0) seenFormat = true;
+      if (std::memcmp(head, "data", 4) == 0) seenData = true;
+    } else if (KFstreamSeek(stream, (long)length, SEEK_CUR) != 0) {
+      ok = false;
+      break;
+    }
+    offset += 8 + length;
+  }
+  KFstreamSeek(stream, pos, SEEK_SET);
+  if (!ok || !seenFormat || !seenData) {
+    std::free(out);
+    return nullptr;
+  }
+  return OwnedMemoryStream(out, (size_t)written);
+}
