@@ -202,4 +202,45 @@ TEST_F(OptionsTest, FailuresAreFatalAndKeepTheFile) {
   EXPECT_EQ(ReadCfg(), kUserFile);
 }
 
+// The file the demo game ships: every group, the default key groups (so each
+// key stands for itself), a window of depth 16; it loads and saves cleanly.
+TEST_F(OptionsTest, DemoGameConfiguration) {
+  const char *source = getenv("KORVA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string shipped = TestReadFile(std::string(source) + "/demo/data/korva.cfg");
+  ASSERT_FALSE(shipped.empty());
+  WriteCfg(shipped);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(OptionsReadConfig(), 1) << Game->errorText;
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(Game->errorText, "");
+  EXPECT_EQ(Game->config.videoDepth, 16);
+  EXPECT_EQ(Game->config.windowed, 1);
+  EXPECT_EQ(Game->input.p1UseKeyboard, 1);
+  EXPECT_EQ(Game->input.p2UseKeyboard, 1);
+  for (int s = 1; s <= kKeySlotStart; ++s) {
+    EXPECT_EQ(Game->input.p1Keys.slot[s], Game->input.p1GameKeys.slot[s]) << "slot " << s;
+    EXPECT_EQ(Game->input.p2Keys.slot[s], Game->input.p2GameKeys.slot[s]) << "slot " << s;
+  }
+  TxtParse *text = TxtParseLoadFile(kConfigFileName);
+  ASSERT_NE(text, nullptr);
+  for (const char *group : {"Rules", "Config", "Debug", "Video", "Sound", "Misc", "Arcade", "Input", "P1 Keys",
+                            "P2 Keys", "P1 Joystick", "P2 Joystick", "Options"})
+    EXPECT_GE(TxtParseFindGroupPlain(text, group), 0) << group;
+  TxtParseFree(text);
+
+  const std::string afterFirstRun = ReadCfg();
+  OptionsSetDefaults();
+  try {
+    OptionsLoad();
+  } catch (const FatalExit &e) {
+    FAIL() << e.message;
+  }
+  EXPECT_STREQ(Game->errorText, "");
+  EXPECT_STREQ(Game->motif.motifDir, "data/");
+  EXPECT_STREQ(Game->motif.motifFile, "system.def");
+  ASSERT_EQ(Save(), "");
+  EXPECT_EQ(ReadCfg(), afterFirstRun);
+}
+
 }  // namespace
