@@ -23,10 +23,13 @@ int PlatformFontFind(const char *name, char *out, size_t outCap) {
   if (!name || !out || outCap == 0) return 0;
   const char *wanted = FileNamePart(name);
   if (!*wanted) return 0;
-  if (!FcInit()) return 0;
+  // A configuration of our own, made and dropped per lookup: the lookup is
+  // rare (a font missing beside its definition) and leaves no state behind.
+  FcConfig *config = FcInitLoadConfigAndFonts();
+  if (!config) return 0;
   FcPattern *pattern = FcPatternCreate();
   FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
-  FcFontSet *set = (pattern && objects) ? FcFontList(nullptr, pattern, objects) : nullptr;
+  FcFontSet *set = (pattern && objects) ? FcFontList(config, pattern, objects) : nullptr;
   int found = 0;
   if (set) {
     for (int i = 0; i < set->nfont && !found; ++i) {
@@ -44,5 +47,6 @@ int PlatformFontFind(const char *name, char *out, size_t outCap) {
   }
   if (objects) FcObjectSetDestroy(objects);
   if (pattern) FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
   return found;
 }

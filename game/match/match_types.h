@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "lib/core/core.h"
+#include "lib/gfx/gfx.h"
 #include "lib/sound/sound.h"
 #include "game/app/app_types.h"
 #include "game/frontend/frontend_types.h"
@@ -44,8 +45,8 @@ struct EngineRuntime {
 
 // Match and round state (the fields the shell touches; the match folder owns the rest).
 struct MatchState {
-  int32_t controlEnabled;  // the two display switches set at match start
-  int32_t hitsEnabled;
+  int32_t controlEnabled;  // players read their input; set to 1 at match start
+  int32_t hitsEnabled;     // collisions and hits are resolved; set to 1 at match start
   int32_t screenshotPending;
   int32_t appActive;       // the window has input focus
   int32_t demoMode;        // attract mode runs
@@ -97,6 +98,12 @@ struct Team {
   int32_t lineupCount;
   int32_t totalMembers;
   TeamLineup lineups[4];
+};
+
+// Turns-mode faces of the waiting line-ups of one side.
+struct TeammateFaces {
+  SprArchive *faces[4];  // line-ups 0..3, or null
+  float scales[4];       // their select-grid portrait scales
 };
 
 // The in-match training menu.

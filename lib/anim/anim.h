@@ -10,9 +10,6 @@
 
 #include "lib/gfx/gfx.h"  // sprite archives and palettes drawn by the sections below
 
-struct SprArchive;
-struct PalRecord;
-
 // A rectangle relative to its owner's origin, y downward, edges inclusive,
 // x1 <= x2 and y1 <= y2.
 struct ClsnBox {
@@ -41,7 +38,9 @@ int ClsnListAddBox(ClsnList *list, int x1, int y1, int x2, int y2);  // 0 when f
 // Reads the box lines that follow a "ClsnN: n" header from the text's current
 // group (the cursor stands after the header). Null on any fault, no message.
 ClsnList *ClsnListParse(const char *header, TxtParse *text);
-// 1 when box b (moved as named) overlaps a box of the list moved by (dx, dy).
+// 1 when box b overlaps a box of the list moved by (dx, dy). The Mirrored
+// form mirrors b about x = 0 first; BothMirrored also mirrors each box of
+// the list before moving it.
 int ClsnBoxHitsList(const ClsnList *list, const ClsnBox *b, int dx, int dy);
 int ClsnBoxMirroredHitsList(const ClsnList *list, const ClsnBox *b, int dx, int dy);
 int ClsnBoxBothMirroredHitsList(const ClsnList *list, const ClsnBox *b, int dx, int dy);

@@ -17,7 +17,7 @@ constexpr int kLibErrorTextSize = 256;
 
 // The library's error text. Each thread has its own: the precache worker's
 // messages stay with it until the main thread collects them.
-extern thread_local char LibErrorText[kLibErrorTextSize];
+extern constinit thread_local char LibErrorText[kLibErrorTextSize];
 // Set to 1 by every failed allocation of the library layer; never cleared.
 extern std::atomic<int> LibOutOfMemory;
 // Start-up failure class: 1 fonts, 2 sound, 3 graphics, 4 video mode; 0 none.

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
-thread_local char LibErrorText[kLibErrorTextSize];
+constinit thread_local char LibErrorText[kLibErrorTextSize];
 std::atomic<int> LibOutOfMemory{0};
 int LibErrorCode = 0;
 std::atomic<int> LibQuitRequested{0};

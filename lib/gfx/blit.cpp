@@ -66,7 +66,8 @@ int BlitFetch(SprArchive *archive, int slot, const SprImage *image, Mode mode, c
   const unsigned char *src = SprImageGetPixels(archive, slot);
   if (!src || !image->rowTable) return 0;
   SprImage *target = BlitImage(ScreenCurTarget, ScreenCurImage);
-  if (!target || !target->rowTable) return 0;
+  // The walks write one 16-bit word per target pixel.
+  if (!target || !target->rowTable || (target->bitsPerPixel != 15 && target->bitsPerPixel != 16)) return 0;
   unsigned char *dst = SprImageGetPixels(ScreenCurTarget, ScreenCurImage);
   if (!dst) return 0;
   out->src = SrcView{src, image->rowTable, image->width, image->height, image->xAxis, image->yAxis};

@@ -8,6 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KORVA_BLIT_WIDE 1
+#else
+#define KORVA_BLIT_WIDE 0
+#endif
+
 namespace blitcore {
 
 // An 8-bit paletted source image: pixel (c, r) is pixels[rows[r] + c].
@@ -62,39 +69,82 @@ inline uint32_t Scale565(uint32_t p, uint32_t f) {
   return (((p & kR) * f) >> 8 & kR) | (((p & kG) * f) >> 8 & kG) | (((p & kB) * f) >> 8 & kB);
 }
 
+#if KORVA_BLIT_WIDE
+// The same channel arithmetic on eight pixels at once. Each channel is moved to
+// the top of its 16-bit lane so that the lane's unsigned saturation is the
+// channel's.
+namespace wide {
+inline __m128i Set(uint16_t v) { return _mm_set1_epi16((short)v); }
+inline __m128i AddSat(__m128i d, __m128i s) {
+  const __m128i mr = Set(0xF800), mg = Set(0x07E0);
+  __m128i r = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(d, mr), _mm_and_si128(s, mr)), mr);
+  __m128i g = _mm_adds_epu16(_mm_slli_epi16(_mm_and_si128(d, mg), 5), _mm_slli_epi16(_mm_and_si128(s, mg), 5));
+  g = _mm_and_si128(_mm_srli_epi16(g, 5), mg);
+  __m128i b = _mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(d, 11), _mm_slli_epi16(s, 11)), 11);
+  return _mm_or_si128(_mm_or_si128(r, g), b);
+}
+inline __m128i SubClamp(__m128i d, __m128i s) {
+  const __m128i mr = Set(0xF800), mg = Set(0x07E0);
+  __m128i r = _mm_subs_epu16(_mm_and_si128(d, mr), _mm_and_si128(s, mr));
+  __m128i g = _mm_subs_epu16(_mm_and_si128(d, mg), _mm_and_si128(s, mg));
+  __m128i b = _mm_subs_epu16(_mm_and_si128(d, Set(0x001F)), _mm_and_si128(s, Set(0x001F)));
+  return _mm_or_si128(_mm_or_si128(r, g), b);
+}
+// Each channel times f / 256, rounded down, for 0 <= f < 256.
+inline __m128i Scale(__m128i p, uint32_t f) {
+  const __m128i k = Set((uint16_t)(f << 8));
+  __m128i r = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(p, Set(0xF800)), k), Set(0xF800));
+  __m128i g = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(p, Set(0x07E0)), k), Set(0x07E0));
+  __m128i b = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(p, Set(0x001F)), k), Set(0x001F));
+  return _mm_or_si128(_mm_or_si128(r, g), b);
+}
+inline __m128i Half(__m128i p) { return _mm_and_si128(_mm_srli_epi16(p, 1), Set(0x7BEF)); }
+}  // namespace wide
+#endif
+
 // ---------------------------------------------------------------------------
 // Pixel operations: op(d, i) combines target word d with source index i. The
-// walks skip index 0 unless the operation says it draws it (Opaque).
+// walks skip index 0 unless the operation says it draws it (Opaque). An
+// operation with kWide also combines eight target pixels with their eight
+// source colours at once (Wide), giving exactly what op gives pixel by pixel.
 // ---------------------------------------------------------------------------
 
 struct OpNormal {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kCopies = true;  // result depends on the index only
+  static constexpr bool kWide = false;
   const uint16_t *tab;
   uint16_t operator()(uint16_t, uint8_t i) const { return tab[i]; }
 };
 struct OpOpaque {
   static constexpr bool kDrawsZero = true;
-  static constexpr bool kCopies = true;
+  static constexpr bool kWide = false;
   const uint16_t *tab;
   uint16_t operator()(uint16_t, uint8_t i) const { return tab[i]; }
 };
 struct OpAdd {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kCopies = false;
+  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const { return (uint16_t)AddSat565(d, tab[i]); }
+#if KORVA_BLIT_WIDE
+  __m128i Wide(__m128i d, __m128i s) const { return wide::AddSat(d, s); }
+#endif
+  bool WideOk() const { return true; }
 };
 struct OpSub {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kCopies = false;
+  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const { return (uint16_t)SubClamp565(d, tab[i]); }
+#if KORVA_BLIT_WIDE
+  __m128i Wide(__m128i d, __m128i s) const { return wide::SubClamp(d, s); }
+#endif
+  bool WideOk() const { return true; }
 };
 // Sub of one constant colour wherever the source is not transparent.
 struct OpShadow {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kCopies = false;
+  static constexpr bool kWide = false;
   uint32_t r, g, b;  // the colour's three masked channels
   uint16_t operator()(uint16_t d, uint8_t) const {
     uint32_t dr = d & kR, dg = d & kG, db = d & kB;
@@ -104,39 +154,61 @@ struct OpShadow {
 // AddAlpha with a destination factor above 0; tab is the source-scaled table.
 struct OpAlphaSat {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kCopies = false;
+  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint32_t dstFactor;
   uint16_t operator()(uint16_t d, uint8_t i) const {
     return (uint16_t)AddSat565(Scale565(d, dstFactor), tab[i]);
   }
+#if KORVA_BLIT_WIDE
+  __m128i Wide(__m128i d, __m128i s) const {
+    return wide::AddSat(dstFactor == 256 ? d : wide::Scale(d, dstFactor), s);
+  }
+#endif
+  bool wideOk;  // factors in range: the eight-pixel form gives the same result
+  bool WideOk() const { return wideOk; }
 };
 struct OpAlphaSum {  // factor sum at most 256: the channel sums cannot overflow
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kCopies = false;
+  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint32_t dstFactor;
   uint16_t operator()(uint16_t d, uint8_t i) const {
     uint32_t dd = Scale565(d, dstFactor), s = tab[i];
     return (uint16_t)(((dd & kR) + (s & kR)) | ((dd & kG) + (s & kG)) | ((dd & kB) + (s & kB)));
   }
+#if KORVA_BLIT_WIDE
+  __m128i Wide(__m128i d, __m128i s) const { return _mm_add_epi16(wide::Scale(d, dstFactor), s); }
+#endif
+  bool wideOk;  // factors in range: the eight-pixel form gives the same result
+  bool WideOk() const { return wideOk; }
 };
 struct OpAlphaSatHalf {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kCopies = false;
+  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const {
     return (uint16_t)AddSat565((d >> 1) & 0x7BEF, tab[i]);
   }
+#if KORVA_BLIT_WIDE
+  __m128i Wide(__m128i d, __m128i s) const { return wide::AddSat(wide::Half(d), s); }
+#endif
+  bool wideOk;  // factors in range: the eight-pixel form gives the same result
+  bool WideOk() const { return wideOk; }
 };
 struct OpAlphaSumHalf {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kCopies = false;
+  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const {
     uint32_t dd = (d >> 1) & 0x7BEF, s = tab[i];
     return (uint16_t)(((dd & kR) + (s & kR)) | ((dd & kG) + (s & kG)) | ((dd & kB) + (s & kB)));
   }
+#if KORVA_BLIT_WIDE
+  __m128i Wide(__m128i d, __m128i s) const { return _mm_add_epi16(wide::Half(d), s); }
+#endif
+  bool wideOk;  // factors in range: the eight-pixel form gives the same result
+  bool WideOk() const { return wideOk; }
 };
 
 // Source colour table of an AddAlpha draw: entry i = scale(palette[i], a) for
@@ -147,13 +219,14 @@ const uint16_t *AlphaTable(const uint16_t *palette, int colourCount, int srcFact
 template <class Fn>
 inline void WithAlphaOp(const uint16_t *tab, int srcFactor, int dstFactor, Fn &&fn) {
   bool sat = srcFactor + dstFactor > 256;
+  bool inRange = srcFactor >= 0 && srcFactor <= 256 && dstFactor >= 0 && dstFactor <= 256;
   if (dstFactor == 128) {
-    if (sat) fn(OpAlphaSatHalf{tab});
-    else fn(OpAlphaSumHalf{tab});
+    if (sat) fn(OpAlphaSatHalf{tab, inRange});
+    else fn(OpAlphaSumHalf{tab, inRange});
   } else if (sat) {
-    fn(OpAlphaSat{tab, (uint32_t)dstFactor});
+    fn(OpAlphaSat{tab, (uint32_t)dstFactor, inRange});
   } else {
-    fn(OpAlphaSum{tab, (uint32_t)dstFactor});
+    fn(OpAlphaSum{tab, (uint32_t)dstFactor, inRange && dstFactor < 256});
   }
 }
 
@@ -171,43 +244,63 @@ struct UnscaledPlan {
 int UnscaledPlanMake(int w, int h, int ax, int ay, int x, int y, bool flipH, bool flipV,
                      const Clip &clip, UnscaledPlan *out);
 
-// Combines `count` source bytes (walked forwards, or backwards from src when
-// kBack) into dst, skipping transparent runs eight bytes at a time.
-template <bool kBack, class Op>
-inline void WalkSpan(uint16_t *dst, const uint8_t *src, int count, const Op &op) {
-  int j = 0;
-  if constexpr (!Op::kDrawsZero) {
-    for (; j + 8 <= count; j += 8) {
-      uint64_t word;
-      std::memcpy(&word, kBack ? src - j - 7 : src + j, 8);
-      if (word == 0) continue;
-      uint16_t *d = dst + j;
-      // Every byte set: no transparency test needed for these eight.
-      bool solid = ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) == 0;
-      if (solid) {
-        for (int n = 0; n < 8; n++) {
-          uint8_t i = kBack ? src[-j - n] : src[j + n];
-          d[n] = op(d[n], i);
+// Combines eight consecutive target pixels d[0..7] with their source indices,
+// byte n of `order` holding the index for d[n]. Transparent runs cost one test.
+template <class Op>
+inline void Apply8(uint16_t *d, uint64_t order, const Op &op) {
+  if constexpr (Op::kDrawsZero) {
+    for (int n = 0; n < 8; n++) d[n] = op(d[n], (uint8_t)(order >> (8 * n)));
+    return;
+  } else {
+    if (order == 0) return;
+    // Every byte set: no transparency test needed for these eight.
+    bool solid = ((order - 0x0101010101010101ull) & ~order & 0x8080808080808080ull) == 0;
+#if KORVA_BLIT_WIDE
+    if constexpr (Op::kWide) {
+      if (op.WideOk()) {
+        alignas(16) uint16_t sv[8];
+        for (int n = 0; n < 8; n++) sv[n] = op.tab[(order >> (8 * n)) & 0xFF];
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+        __m128i r = op.Wide(dv, _mm_load_si128(reinterpret_cast<const __m128i *>(sv)));
+        if (!solid) {
+          __m128i idx = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)order), _mm_setzero_si128());
+          __m128i keep = _mm_cmpeq_epi16(idx, _mm_setzero_si128());
+          r = _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, r));
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), r);
+        return;
+      }
+    }
+#endif
+    if (solid) {
+      for (int n = 0; n < 8; n++) d[n] = op(d[n], (uint8_t)(order >> (8 * n)));
+      return;
+    }
+    // Mixed: the same tests on each half of four.
+    for (int half = 0; half < 8; half += 4) {
+      uint32_t quad = (uint32_t)(order >> (8 * half));
+      if (quad == 0) continue;
+      if (((quad - 0x01010101u) & ~quad & 0x80808080u) == 0) {
+        for (int n = 0; n < 4; n++) d[half + n] = op(d[half + n], (uint8_t)(quad >> (8 * n)));
       } else {
-        // Mixed: the same tests on each half of four.
-        for (int half = 0; half < 8; half += 4) {
-          uint32_t quad = kBack ? (uint32_t)(word >> (32 - 8 * half)) : (uint32_t)(word >> (8 * half));
-          if (quad == 0) continue;
-          if (((quad - 0x01010101u) & ~quad & 0x80808080u) == 0) {
-            for (int n = half; n < half + 4; n++) {
-              uint8_t i = kBack ? src[-j - n] : src[j + n];
-              d[n] = op(d[n], i);
-            }
-          } else {
-            for (int n = half; n < half + 4; n++) {
-              uint8_t i = kBack ? src[-j - n] : src[j + n];
-              if (i) d[n] = op(d[n], i);
-            }
-          }
+        for (int n = 0; n < 4; n++) {
+          uint8_t i = (uint8_t)(quad >> (8 * n));
+          if (i) d[half + n] = op(d[half + n], i);
         }
       }
     }
+  }
+}
+
+// Combines `count` source bytes (walked forwards, or backwards from src when
+// kBack) into dst, eight at a time.
+template <bool kBack, class Op>
+inline void WalkSpan(uint16_t *dst, const uint8_t *src, int count, const Op &op) {
+  int j = 0;
+  for (; j + 8 <= count; j += 8) {
+    uint64_t word;
+    std::memcpy(&word, kBack ? src - j - 7 : src + j, 8);
+    Apply8(dst + j, kBack ? __builtin_bswap64(word) : word, op);
   }
   for (; j < count; j++) {
     uint8_t i = kBack ? src[-j] : src[j];
@@ -254,15 +347,19 @@ void WalkStretch(const StretchPlan &p, const SrcView &s, const DstView &d, const
     vacc += p.dv;
     const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr);
     uint16_t *dst = DstRow(d, p.first + k) + p.c0;
-    int64_t col = p.uWhole, frac = p.u;
-    if (kH) col = s.w - 1 - col;
-    for (int j = 0; j < p.ncols; j++) {
-      uint8_t i = src[col];
+    // Column j samples uWhole + ((u + j du) >> 16): one addition and one shift per pixel.
+    const uint8_t *base = kH ? src + (s.w - 1 - p.uWhole) : src + p.uWhole;
+    int64_t pos = p.u;
+    int j = 0;
+    for (; j + 8 <= p.ncols; j += 8) {
+      uint64_t order = 0;
+      for (int n = 0; n < 8; n++, pos += p.du)
+        order |= (uint64_t)(kH ? base[-(pos >> 16)] : base[pos >> 16]) << (8 * n);
+      Apply8(dst + j, order, op);
+    }
+    for (; j < p.ncols; j++, pos += p.du) {
+      uint8_t i = kH ? base[-(pos >> 16)] : base[pos >> 16];
       if (Op::kDrawsZero || i) dst[j] = op(dst[j], i);
-      frac += p.du;
-      if (kH) col -= frac >> 16;
-      else col += frac >> 16;
-      frac &= 0xFFFF;
     }
   }
 }
@@ -333,14 +430,19 @@ void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &op) 
     }
     if (l > rr) continue;
     uint16_t *dst = DstRow(d, p.Y0 + r);
-    for (int64_t k = l; k <= rr; k++) {
+    int64_t k = l;
+    for (; k + 8 <= rr + 1; k += 8) {
+      uint64_t order = 0;  // mirrored: the eight land right to left
+      for (int n = 0; n < 8; n++, u += p.DU, v += p.DV)
+        order |= (uint64_t)SrcRow(s, (int)(v >> 16))[u >> 16] << (8 * (kMirror ? 7 - n : n));
+      Apply8(kMirror ? dst + (p.X0 - k - 7) : dst + (p.X0 + k), order, op);
+    }
+    for (; k <= rr; k++, u += p.DU, v += p.DV) {
       uint8_t i = SrcRow(s, (int)(v >> 16))[u >> 16];
       if (i) {
         uint16_t &t = dst[kMirror ? p.X0 - k : p.X0 + k];
         t = op(t, i);
       }
-      u += p.DU;
-      v += p.DV;
     }
   }
 }

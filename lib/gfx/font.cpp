@@ -240,7 +240,7 @@ Font *FontReadBinary(KFstream *stream, const unsigned char *header) {
   for (const char *line = TxtParseFirstLine(text.get()); line; line = TxtParseNextLine(text.get())) {
     MapLine(line, font->cellWidth, &runningX, column, width);
   }
-  width[' '] = font->cellWidth;
+  width[(int)' '] = font->cellWidth;
 
   // A bank of more than 256 colours, or of none, has no meaning.
   if (font->cellWidth == 0 || font->cellHeight == 0 || colors <= 0 || colors > 256) return nullptr;

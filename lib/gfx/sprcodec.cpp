@@ -71,18 +71,20 @@ size_t CodecRle8Decode(const unsigned char *data, size_t length, unsigned char *
   Out out{dest, 0, SprDecodedSize(data, length)};
   const unsigned char *p = data + 4, *end = data + length;
   while (p < end && out.pos < out.size) {
-    const size_t lit = std::min(Rle8Literals(p, end), out.size - out.pos);
-    if (lit) {
-      if (end - p >= 16)
-        out.Copy(p, lit);
-      else
-        std::memcpy(dest + out.pos, p, lit), out.pos += lit;
-      p += lit;
+    if ((*p & 0xC0) == 0x40) {
+      const unsigned count = *p++ & 0x3F;
+      if (p >= end) break;
+      out.Fill(*p++, count);
       continue;
     }
-    const unsigned char b = *p++;
-    if (p >= end) break;
-    out.Fill(*p++, b & 0x3F);
+    const size_t lit = std::min(Rle8Literals(p, end), out.size - out.pos);
+    if (end - p >= 16) {
+      out.Copy(p, lit);
+    } else {
+      std::memcpy(dest + out.pos, p, lit);
+      out.pos += lit;
+    }
+    p += lit;
   }
   return out.Finish();
 }

@@ -38,7 +38,7 @@ void Log(const char *text) {
 // the library cannot play is reported in the status log.
 Mix_Music *LoadLibraryMusic(const char *name) {
   char path[kPathMax];
-  if (!PlatformResolvePath(name, path, sizeof path)) TextCopy(path, sizeof path, name);
+  if (!PlatformResolvePath(name, path, sizeof path) && !path[0]) TextCopy(path, sizeof path, name);
   Mix_Music *music = Mix_LoadMUS(path);
   if (!music) {
     char line[kPathMax + 256];

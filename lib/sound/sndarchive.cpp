@@ -53,10 +53,75 @@ bool KeptChunk(const unsigned char *code) {
          std::memcmp(code, "fact", 4) == 0 || std::memcmp(code, "list", 4) == 0;
 }
 
+// What the library's WAV reader must not be given. It reserves a chunk's
+// declared size before reading the chunk: when a chunk claims more bytes than
+// the image holds, the library gets a copy in which that chunk is cut to the
+// bytes that are there (it drops the missing part anyway), so a bad size never
+// reserves gigabytes. And it copies a converted sample past the end of its
+// buffer when a PCM block is smaller than one frame: such a format is refused.
+// Returns 0 to refuse; *copy is the cut copy or null. The position is restored.
+int LibraryInputCheck(KFstream *stream, KFstream **copy) {
+  *copy = nullptr;
+  long pos = KFstreamTell(stream);
+  long total = KFstreamSize(stream);
+  if (pos < 0 || total < pos) return 0;
+  const uint64_t size = (uint64_t)(total - pos);
+  unsigned char head[16];
+  int ok = 1;
+  // The library also takes an image that starts with "WAVE" and has no RIFF header.
+  uint64_t offset = 0;
+  if (KFstreamRead(head, 1, 12, stream) == 12) {
+    if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) offset = 12;
+    if (std::memcmp(head, "WAVE", 4) == 0) offset = 4;
+  }
+  if (offset > 0 && KFstreamSeek(stream, pos + (long)offset, SEEK_SET) == 0) {
+    while (size - offset >= 8 && KFstreamRead(head, 1, 8, stream) == 8) {
+      const uint64_t length = ReadLE32(head + 4);
+      const uint64_t left = size - offset - 8;
+      const uint64_t present = length < left ? length : left;
+      if (std::memcmp(head, "fmt ", 4) == 0 && present >= 16) {
+        if (KFstreamRead(head, 1, 16, stream) != 16) break;
+        const unsigned code = head[0] | head[1] << 8;
+        const unsigned channels = head[2] | head[3] << 8;
+        const unsigned align = head[12] | head[13] << 8;
+        const unsigned bits = head[14] | head[15] << 8;
+        if ((code == 1 || code == 3 || code == 0xFFFE) && align * 8 < channels * bits) {
+          ok = 0;
+          break;
+        }
+        if (KFstreamSeek(stream, -16, SEEK_CUR) != 0) break;
+      }
+      if (length > left) {
+        auto *block = static_cast<unsigned char *>(std::malloc((size_t)size));
+        if (block && KFstreamSeek(stream, pos, SEEK_SET) == 0 &&
+            KFstreamRead(block, 1, (size_t)size, stream) == (long)size) {
+          for (int i = 0; i < 4; i++) block[offset + 4 + i] = (unsigned char)(left >> (8 * i));
+          *copy = OwnedMemoryStream(block, (size_t)size);
+        } else {
+          std::free(block);
+        }
+        break;
+      }
+      const uint64_t padded = length + (length & 1);
+      if (padded > left || KFstreamSeek(stream, (long)padded, SEEK_CUR) != 0) break;
+      offset += 8 + padded;
+    }
+  }
+  KFstreamSeek(stream, pos, SEEK_SET);
+  if (!ok) {
+    KFstreamClose(*copy);
+    *copy = nullptr;
+  }
+  return ok;
+}
+
 Mix_Chunk *LibraryLoad(KFstream *stream) {
-  SDL_RWops *rw = KFstreamToRWops(stream);
-  if (!rw) return nullptr;
-  return Mix_LoadWAV_RW(rw, 1);
+  KFstream *copy = nullptr;
+  if (!LibraryInputCheck(stream, &copy)) return nullptr;
+  SDL_RWops *rw = KFstreamToRWops(copy ? copy : stream);
+  Mix_Chunk *chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+  KFstreamClose(copy);
+  return chunk;
 }
 
 }  // namespace

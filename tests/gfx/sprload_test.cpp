@@ -424,3 +424,25 @@ TEST(SprLoad, LoadByName) {
   const std::string sff = dir.Write("pic.sff", std::string(pcx.begin(), pcx.end()));
   EXPECT_EQ(SprArchiveLoad(sff.c_str()), nullptr);
 }
+
+TEST(SprLoad, ArchiveInsideALargerStream) {
+  // Offsets count from where the archive starts, and the stream goes back there.
+  DecodePool pool;
+  const auto pals = SprModelPalettes();
+  const auto model = SprModelImages(kSprRaw, false);
+  const int pick[] = {(int)model[1].group, (int)model[1].number, -1, 0};
+  for (const Bytes &file : {SprWriteV1(model, pals), SprWriteV2(SprModelImages(kSprRle5, true), pals)}) {
+    Bytes b(100, 0xEE);
+    b.insert(b.end(), file.begin(), file.end());
+    KFstream *s = KFstreamOpenMemory(b.data(), b.size());
+    ASSERT_EQ(KFstreamSeek(s, 100, 0), 0);
+    ArchivePtr all(SprArchiveRead(s));
+    EXPECT_EQ(KFstreamTell(s), 100);
+    ArchivePtr chosen(SprArchiveReadSelected(s, pick));
+    EXPECT_EQ(KFstreamTell(s), 100);
+    KFstreamClose(s);
+    ASSERT_TRUE(all && chosen);
+    EXPECT_EQ(Look(all.get(), model[2].group, model[2].number), Expected(model[2], model, pals));
+    EXPECT_EQ(Look(chosen.get(), model[1].group, model[1].number), Expected(model[1], model, pals));
+  }
+}

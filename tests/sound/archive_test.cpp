@@ -133,6 +133,24 @@ TEST_F(ArchiveTest, LoadByFileType) {
   SndBufferedRead = 0;
 }
 
+// Characters may come packed: an archive inside a zip file loads, because each
+// sample is copied out first; a WAV image read straight off a member is refused.
+TEST_F(ArchiveTest, ArchiveInsideAZipFileLoads) {
+  ScratchDir dir;
+  ASSERT_TRUE(BytesWriteFile(dir.File("hero.snd"), SndArchiveImage(ThreeSamples(), true)));
+  ASSERT_TRUE(BytesWriteFile(dir.File("hit.wav"), Tone(100, 1000)));
+  ASSERT_TRUE(RunTool({"zip", "-q", "-j", dir.File("hero.zip"), dir.File("hero.snd"), dir.File("hit.wav")}));
+  KFstream *zip = KFstreamOpenZip(dir.File("hero.zip").c_str(), "HERO.SND");
+  ASSERT_NE(zip, nullptr);
+  SndList *list = SndLoadArchive(zip);
+  ExpectThreeSamples(list);
+  SndListFree(list);
+  ASSERT_EQ(KFstreamDropZipMember(zip), 1);
+  ASSERT_EQ(KFstreamLoadZipMember(zip, "hit.wav"), 1);
+  EXPECT_EQ(SndLoadWav(zip), nullptr);
+  KFstreamClose(zip);
+}
+
 TEST_F(ArchiveTest, WavLoadRestoresTheStreamPosition) {
   ScratchDir dir;
   Bytes bytes(37, 0);
@@ -224,6 +242,25 @@ TEST_F(ArchiveTest, ImagesWithExtraChunksLoad) {
     EXPECT_NEAR((double)chunk->alen, 300.0 * 2 * 4, 64.0);
     Mix_FreeChunk(chunk);
   }
+}
+
+// A PCM block smaller than one frame makes the library copy a converted sample
+// past its buffer: such an image is refused, directly and after the rebuild.
+TEST_F(ArchiveTest, PcmBlockSmallerThanAFrameIsRefused) {
+  WavChunk fmt = WavFormatChunk(8000, 2, 16);
+  fmt.data[12] = 1;  // block align 1 for 4-byte frames
+  EXPECT_EQ(ChunkFromBytes(WavImage({fmt, WavChunk{"data", Bytes(3, 2)}})), nullptr);
+  EXPECT_EQ(ChunkFromBytes(WavImage({WavChunk{"list", Bytes(4, 1)}, fmt, WavChunk{"data", Bytes(3, 2)}})), nullptr);
+}
+
+// A chunk that claims more bytes than the image holds loads what is there.
+TEST_F(ArchiveTest, OverlongDataChunkLoadsWhatIsThere) {
+  Bytes image = Tone(300, 1000);
+  BytesPutLE32(image, 40, 0xFF000020u);  // the data chunk's size
+  Mix_Chunk *chunk = ChunkFromBytes(image);
+  ASSERT_NE(chunk, nullptr);
+  EXPECT_NEAR((double)chunk->alen, 300.0 * 2 * 4, 64.0);
+  Mix_FreeChunk(chunk);
 }
 
 // An image that the library's reader gives up on (more small chunks than it

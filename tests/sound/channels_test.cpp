@@ -139,6 +139,20 @@ TEST(SoundClosed, EveryCallIsASilentNoOp) {
   EXPECT_EQ(ChunkFromBytes(ToneWav(10)), nullptr);
 }
 
+TEST(SoundDevice, FailedOpenReportsTheSoundClass) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  LibErrorCode = 0;
+  EXPECT_EQ(SndOpen(8), 0);
+  EXPECT_EQ(LibErrorCode, 2);
+  EXPECT_EQ(SndAudioOpen, 0);
+  EXPECT_EQ(SndActive, 0);
+  EXPECT_EQ(SndChannelFindFree(), -1);
+  LibErrorCode = 0;
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(SndOpen(8), 1) << "a later open on a working driver succeeds";
+  SndClose();
+}
+
 TEST(SoundDevice, OpenTwiceFailsAndCloseResetsTheState) {
   ASSERT_EQ(SndOpen(6), 1);
   EXPECT_EQ(SndMixerChannelCount, 6);

@@ -290,4 +290,27 @@ TEST(MusicClosed, ModuleWithoutDeviceNotesTheDebugText) {
   EXPECT_EQ(BgmPlay(&track, "song.xyz", 1), 1);
 }
 
+TEST(MusicEntry, ReadsNameAndLoopFlag) {
+  const char text[] = "[Music]\ntitle.bgm = sound/title.ogg\ntitle.bgm.loop = 0\nselect.bgm = \nvs.bgm = vs.mp3\n";
+  KFstream *s = KFstreamOpenMemory(text, sizeof text - 1);
+  TxtParse *parse = TxtParseRead(s, 0);
+  KFstreamClose(s);
+  ASSERT_NE(parse, nullptr);
+  ASSERT_GE(TxtParseFindGroup(parse, "Music"), 0);
+  BgmEntry entry{"old", 7};
+  EXPECT_EQ(BgmEntryRead(parse, "title.bgm", &entry), 1);
+  EXPECT_STREQ(entry.fileName, "sound/title.ogg");
+  EXPECT_EQ(entry.loop, 0);
+  EXPECT_EQ(BgmEntryRead(parse, "vs.bgm", &entry), 1);
+  EXPECT_STREQ(entry.fileName, "vs.mp3");
+  EXPECT_EQ(entry.loop, 1);
+  for (const char *key : {"select.bgm", "victory.bgm"}) {
+    entry = BgmEntry{"old", 7};
+    EXPECT_EQ(BgmEntryRead(parse, key, &entry), 0) << key;
+    EXPECT_EQ(entry.fileName[0], 0);
+    EXPECT_EQ(entry.loop, 1);
+  }
+  TxtParseFree(parse);
+}
+
 }  // namespace

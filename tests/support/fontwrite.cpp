@@ -1,6 +1,7 @@
 #include "tests/support/fontwrite.h"
 
 #include "tests/support/pcfread.h"
+#include "tests/support/sprwrite.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,48 +25,33 @@ bool WriteFile(const std::string &path, const void *data, size_t size) {
 // trimmed, ';' starts a comment, '[' a group header.
 bool NeedsHexForm(int code) { return code <= ' ' || code >= 127 || code == ';' || code == '['; }
 
-void PutLe16(std::vector<uint8_t> &out, size_t at, int value) {
-  out[at] = (uint8_t)value;
-  out[at + 1] = (uint8_t)(value >> 8);
-}
-
 }  // namespace
 
 std::vector<uint8_t> FontPicturePcx(const FontFixture &font) {
-  std::vector<uint8_t> out(128, 0);
-  int bytesPerLine = (font.width + 1) & ~1;
-  out[0] = 10;  // maker
-  out[1] = 5;   // version
-  out[2] = 1;   // run-length encoded
-  out[3] = 8;   // bits per pixel and plane
-  PutLe16(out, 8, font.width - 1);
-  PutLe16(out, 10, font.height - 1);
-  PutLe16(out, 12, 72);
-  PutLe16(out, 14, 72);
-  out[65] = 1;  // planes
-  PutLe16(out, 66, bytesPerLine);
-  PutLe16(out, 68, 1);
-  for (int y = 0; y < font.height; ++y) {
-    std::vector<uint8_t> line((size_t)bytesPerLine, 0);
-    memcpy(line.data(), font.pixels.data() + (size_t)y * (size_t)font.width, (size_t)font.width);
-    for (size_t x = 0; x < line.size();) {
-      size_t run = 1;
-      while (x + run < line.size() && run < 63 && line[x + run] == line[x]) ++run;
-      if (run > 1 || line[x] >= 0xC0) {
-        out.push_back((uint8_t)(0xC0 | run));
-      }
-      out.push_back(line[x]);
-      x += run;
-    }
+  return PcxEncode8(font.width, font.height, font.pixels.data(), font.palette.data());
+}
+
+std::vector<uint8_t> FontGlyphArchive(const FontFixture &font, const std::vector<std::vector<PalColour>> &banks) {
+  std::vector<SprFixPalette> palettes;
+  for (size_t i = 0; i < banks.size(); ++i) {
+    SprFixPalette p;
+    p.number = (int)i;
+    p.colours = banks[i];
+    palettes.push_back(p);
   }
-  out.push_back(12);
-  for (int i = 0; i < 256; ++i) {
-    const PalColour &c = font.palette[(size_t)i];
-    out.push_back(c.r);
-    out.push_back(c.g);
-    out.push_back(c.b);
+  std::vector<SprFixImage> images;
+  for (const auto &g : font.glyphs) {
+    SprFixImage image;
+    image.number = g.code;
+    image.width = g.width;
+    image.height = font.height;
+    image.palette = banks.empty() ? -1 : 0;
+    for (int y = 0; y < font.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        image.pixels.push_back(font.pixels[(size_t)y * (size_t)font.width + (size_t)(g.column + x)]);
+    images.push_back(image);
   }
-  return out;
+  return SprWriteV2(images, palettes);
 }
 
 FontFixture FontFixtureMake(int cellWidth, int cellHeight, const std::vector<FontFixture::Glyph> &glyphs,
@@ -97,6 +83,7 @@ FontFixture FontFixtureFromCells(const PcfCellFont &cells, uint8_t ink) {
   FontFixture font;
   font.cellWidth = cells.cellWidth;
   font.cellHeight = cells.cellHeight;
+  font.fixed = true;
   for (int code = 32; code < 127; ++code) {
     if ((size_t)code < cells.cells.size() && !cells.cells[(size_t)code].empty()) {
       font.glyphs.push_back({code, (int)font.glyphs.size() * cells.cellWidth, cells.cellWidth});
@@ -136,8 +123,9 @@ std::string FontMapText(const FontFixture &font) {
 
 std::string FontDefText(const FontFixture &font, int colors) {
   char text[256];
-  snprintf(text, sizeof text, "[Def]\nsize = %d,%d\nspacing = %d,%d\ncolors = %d\noffset = %d,%d\ntype = variable\n",
-           font.cellWidth, font.cellHeight, font.spacingX, font.spacingY, colors, font.offsetX, font.offsetY);
+  snprintf(text, sizeof text, "[Def]\nsize = %d,%d\nspacing = %d,%d\ncolors = %d\noffset = %d,%d\ntype = %s\n",
+           font.cellWidth, font.cellHeight, font.spacingX, font.spacingY, colors, font.offsetX, font.offsetY,
+           font.fixed ? "fixed" : "variable");
   return text;
 }
 

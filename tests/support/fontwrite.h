@@ -21,6 +21,7 @@ struct FontFixture {
   int spacingY = 0;
   int offsetX = 0;  // as the text forms write it
   int offsetY = 0;
+  bool fixed = false;  // the binary form's "type": fixed or variable
   int width = 0;  // the picture
   int height = 0;
   std::vector<uint8_t> pixels;     // width x height colour indexes
@@ -54,6 +55,9 @@ std::vector<uint8_t> FontPicturePcx(const FontFixture &font);
 // The binary form of a fixture, with its [Def] and [Map].
 std::vector<uint8_t> FontBinaryFromFixture(const FontFixture &font, int colors);
 
+// A glyph archive (sprite archive file, version 2) with each glyph as image
+// (0, code) and each bank, a list of colours, as palette (0, bank).
+std::vector<uint8_t> FontGlyphArchive(const FontFixture &font, const std::vector<std::vector<PalColour>> &banks);
 // A "fnt v2" bitmap definition over the archive file.
 std::string FontV2Text(const FontFixture &font, const std::string &name, const std::string &archiveFile);
 

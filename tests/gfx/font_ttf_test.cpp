@@ -1,0 +1,213 @@
+// TrueType fonts: loading at a height, the fallback lookups, and lines drawn
+// with DejaVu Sans (bounding box, colour, the zoom relation).
+#include "tests/gfx/font_helpers.h"
+#include "platform/platform.h"
+#include "tests/support/tempdir.h"
+
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const char kDejaVuDir[] = "/usr/share/fonts/truetype/dejavu";
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string TtfDef(const std::string &file, const char *size = "10,20", int blend = 0) {
+  return "[FNT v2]\nname = Sans\n[Def]\ntype = TrueType\nsize = " + std::string(size) +
+         "\nblend = " + std::to_string(blend) + "\nfile = " + file + "\n";
+}
+
+class TrueType : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(TTF_Init(), 0);
+    FontTtfSystemFonts = 0;
+    FontTtfFallbackDir = nullptr;
+  }
+  void TearDown() override {
+    FontTtfSystemFonts = 1;
+    FontTtfFallbackDir = nullptr;
+    FontWrapMode = 0;
+    TTF_Quit();
+  }
+};
+
+struct FontHolder {
+  Font *font;
+  explicit FontHolder(Font *f) : font(f) {}
+  ~FontHolder() { FontFree(font); }
+  FontHolder(const FontHolder &) = delete;
+  FontHolder &operator=(const FontHolder &) = delete;
+};
+
+}  // namespace
+
+TEST_F(TrueType, HeightRescalesTheCell) {
+  struct Case {
+    const char *size;
+    int height, cellWidth, cellHeight;
+  } cases[] = {{"10,20", 30, 15, 30}, {"10,20", 0, 10, 20}, {"1,40", 20, 1, 20}, {"10,0", 12, 10, 12}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.size);
+    SCOPED_TRACE(c.height);
+    FontHolder f(FontFromText(TtfDef(kDejaVu, c.size), "", c.height));
+    ASSERT_NE(f.font, nullptr);
+    EXPECT_EQ(f.font->kind, kFontTrueType);
+    EXPECT_EQ(f.font->cellWidth, c.cellWidth);
+    EXPECT_EQ(f.font->cellHeight, c.cellHeight);
+    TTF_Font *direct = TTF_OpenFont(kDejaVu, c.cellHeight);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(TTF_FontHeight(f.font->ttf), TTF_FontHeight(direct));
+    TTF_CloseFont(direct);
+  }
+  EXPECT_STREQ(FontHolder(FontFromText(TtfDef(kDejaVu))).font->name, "Sans");
+}
+
+TEST_F(TrueType, FileNotBesideTheDefinition) {
+  TestTempDir tmp;
+  std::string def = tmp.Write("fonts/sans.def", TtfDef("dejavusans.TTF"));
+  // Beside the definition: any case of the name matches.
+  std::string beside = tmp.Write("beside/sans.def", TtfDef("dejavusans.TTF"));
+  tmp.Write("beside/DejaVuSans.ttf", TestReadFile(kDejaVu));
+  EXPECT_NE(FontHolder(FontLoadFile(beside.c_str(), 0)).font, nullptr);
+
+  EXPECT_EQ(FontHolder(FontLoadFile(def.c_str(), 0)).font, nullptr);
+  FontTtfFallbackDir = kDejaVuDir;
+  EXPECT_NE(FontHolder(FontLoadFile(def.c_str(), 0)).font, nullptr);
+  FontTtfFallbackDir = nullptr;
+  FontTtfSystemFonts = 1;  // the installed fonts, found by file name
+  EXPECT_NE(FontHolder(FontLoadFile(def.c_str(), 0)).font, nullptr);
+  std::string missing = tmp.Write("fonts/none.def", TtfDef("no-such-font-here.ttf"));
+  EXPECT_EQ(FontHolder(FontLoadFile(missing.c_str(), 0)).font, nullptr);
+
+  char path[kPathMax];
+  ASSERT_EQ(PlatformFontFind("C:\\Windows\\Fonts\\DEJAVUSANS.ttf", path, sizeof path), 1);
+  EXPECT_STRCASEEQ(std::string(path).substr(std::string(path).rfind('/') + 1).c_str(), "dejavusans.ttf");
+  EXPECT_EQ(PlatformFontFind("DejaVuSans.ttf", path, 8), 0);
+}
+
+TEST_F(TrueType, LineBoxAndColour) {
+  FontHolder f(FontFromText(TtfDef(kDejaVu, "10,20", 0)));
+  ASSERT_NE(f.font, nullptr);
+  int w = 0, h = 0;
+  ASSERT_EQ(TTF_SizeUTF8(f.font->ttf, "Hello", &w, &h), 0);
+  EXPECT_EQ(FontTextWidth(f.font, "Hello"), w);
+  // Lines are measured without their newline, which is never drawn.
+  EXPECT_EQ(FontTextWidth(f.font, "Hi\nHello\nHe"), w);
+  int ascent = TTF_FontAscent(f.font->ttf);
+  TestTarget t(200, 100);
+  FontDrawText("Hello", f.font, 20, 60, 1, 1, 1, 0, 300, 0, 0);
+  std::vector<int> box = t.InkBox();
+  ASSERT_GE(box[0], 0);
+  EXPECT_GE(box[0], 20);
+  EXPECT_LT(box[2], 20 + w);
+  EXPECT_GE(box[1], 60 - ascent);
+  EXPECT_LE(box[3], 60);  // "Hello" has no descender
+  EXPECT_GT(box[3], 60 - 3);
+  for (int y = box[1]; y <= box[3]; ++y)
+    for (int x = box[0]; x <= box[2]; ++x) EXPECT_TRUE(t.Pixel(x, y) == 0 || t.Pixel(x, y) == 0xF800);
+
+  // The screen-wide effect colours TrueType text too.
+  PalGlobalEffectSetMul(128, 256, 256);
+  ScreenClear(0);
+  FontDrawText("Hello", f.font, 20, 60, 1, 1, 1, 0, 255, 0, 0);
+  PalGlobalEffectReset();
+  int dimmed = 0;
+  for (int p : t.Pixels()) {
+    EXPECT_TRUE(p == 0 || p == PalPack565(127, 0, 0));
+    dimmed += p != 0;
+  }
+  EXPECT_GT(dimmed, 0);
+
+  // Blended text has smooth edges in the text's colour.
+  FontHolder blended(FontFromText(TtfDef(kDejaVu, "10,20", 1)));
+  ASSERT_NE(blended.font, nullptr);
+  ScreenClear(0);
+  FontDrawText("Hello", blended.font, 20, 60, 1, 1, 1, 0, 0, 255, 0);
+  int full = 0, partial = 0;
+  for (int p : t.Pixels()) {
+    EXPECT_EQ(p & 0xF81F, 0);
+    if (p == 0x07E0) ++full;
+    else if (p) ++partial;
+  }
+  EXPECT_GT(full, 0);
+  EXPECT_GT(partial, 0);
+}
+
+TEST_F(TrueType, ScaledLinesAreTheRenderedLineEnlarged) {
+  FontHolder f(FontFromText(TtfDef(kDejaVu, "10,16", 0)));
+  ASSERT_NE(f.font, nullptr);
+  int w = 0, h = 0;
+  ASSERT_EQ(TTF_SizeUTF8(f.font->ttf, "Zoom", &w, &h), 0);
+  int ascent = TTF_FontAscent(f.font->ttf);
+  // On blue, so that a lost transparent colour would show.
+  TestTarget one(100, 60);
+  ScreenClear(0x001F);
+  FontDrawText("Zoom", f.font, 10, 40, 1, 1, 1, 0, 256, 256, 256);
+  std::vector<uint16_t> small = one.Pixels();
+  TestTarget two(200, 160);
+  ScreenClear(0x001F);
+  FontDrawText("Zoom", f.font, 10, 100, 2, 4, 1, 0, 256, 256, 256);
+  int inked = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int p = small[(size_t)(40 - ascent + y) * 100 + (size_t)(10 + x)];
+      inked += p != 0x001F;
+      for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 2; ++dx) ASSERT_EQ(two.Pixel(10 + 2 * x + dx, 100 - 4 * ascent + 4 * y + dy), p);
+    }
+  }
+  EXPECT_GT(inked, 20);
+}
+
+TEST_F(TrueType, WrapBreaksAndPartLines) {
+  FontHolder f(FontFromText(TtfDef(kDejaVu, "10,16", 0)));
+  ASSERT_NE(f.font, nullptr);
+  int fit = FontTextWidth(f.font, "hello wor");
+  EXPECT_EQ(FontWrapBreakTtf(f.font, "hello world", fit, 1), 6);
+  EXPECT_EQ(FontWrapBreakTtf(f.font, "hello world", fit, 0), 9);
+  EXPECT_EQ(FontWrapBreak("hello world", f.font, fit, 0), 9);
+  EXPECT_EQ(FontWrapBreakTtf(f.font, "ab\ncd", 1000, 0), 3);
+  EXPECT_EQ(FontWrapBreakTtf(f.font, "", 1000, 0), 0);
+  // Pieces end between UTF-8 characters, never inside one.
+  int one = FontTextWidth(f.font, "\xC3\xA9");
+  EXPECT_EQ(FontWrapBreakTtf(f.font, "\xC3\xA9\xC3\xA9\xC3\xA9", one, 0), 2);
+
+  TestTarget t(300, 80);
+  ScreenSetClip(0, 0, 10 + fit - 1, 79);
+  FontWrapMode = 2;
+  FontDrawText("hello world", f.font, 10, 30, 1, 1, 1, 0, 256, 256, 256);
+  FontWrapMode = 0;
+  ScreenSetClip(0, 0, 299, 79);
+  TestTarget alone(300, 80);
+  FontDrawText("hello\nworld", f.font, 10, 30, 1, 1, 1, 0, 256, 256, 256);
+  EXPECT_EQ(t.Pixels(), alone.Pixels());
+}
+
+TEST_F(TrueType, AlignedLinesLineUp) {
+  FontHolder f(FontFromText(TtfDef(kDejaVu, "10,16", 0)));
+  ASSERT_NE(f.font, nullptr);
+  for (int align : {-1, 0}) {
+    SCOPED_TRACE(align);
+    TestTarget t(300, 80);
+    FontDrawText("Hello\nHello", f.font, 150, 30, 1, 1, align, 0, 256, 256, 256);
+    TestTarget alone(300, 80);
+    FontDrawText("Hello", f.font, 150, 30, 1, 1, align, 0, 256, 256, 256);
+    FontDrawText("Hello", f.font, 150, 46, 1, 1, align, 0, 256, 256, 256);
+    EXPECT_EQ(t.Pixels(), alone.Pixels());
+  }
+}
+
+TEST_F(TrueType, PositionsBeyondSdlRectanglesDrawNothing) {
+  FontHolder f(FontFromText(TtfDef(kDejaVu, "10,16", 0)));
+  ASSERT_NE(f.font, nullptr);
+  TestTarget t(200, 40);
+  // 65,636 would wrap to 100 in a 16-bit rectangle coordinate.
+  FontDrawText("Hello", f.font, 65636, 30, 1, 1, 1, 0, 256, 256, 256);
+  FontDrawText("Hello", f.font, 100, 65566, 1, 1, 1, 0, 256, 256, 256);
+  EXPECT_EQ(t.InkBox()[0], -1);
+  FontDrawText("Hello", f.font, 100, 30, 1, 1, 1, 0, 256, 256, 256);
+  EXPECT_GE(t.InkBox()[0], 100);
+}
