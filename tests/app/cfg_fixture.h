@@ -16,12 +16,8 @@
 
 #include "game/app/app.h"
 #include "platform/platform.h"
+#include "tests/app/app_test_util.h"
 #include "tests/support/tempdir.h"
-
-// Thrown by the fatal-exit hook with the assembled message.
-struct FatalExit {
-  std::string message;
-};
 
 // A configuration file as a list of groups with their bodies, starting from
 // the smallest file the reader accepts.
@@ -67,7 +63,7 @@ class CfgTest : public ::testing::Test {
 
   void SetUp() override {
     chdir = std::make_unique<TestChdir>(dir.path);
-    ErrorExitHook = [](const char *message) { throw FatalExit{message}; };
+    ErrorExitHook = ThrowFatal;
     NewBlock();
   }
 

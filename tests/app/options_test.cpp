@@ -205,9 +205,13 @@ TEST_F(OptionsTest, FailuresAreFatalAndKeepTheFile) {
 // The file the demo game ships: every group, the default key groups (so each
 // key stands for itself), a window of depth 16; it loads and saves cleanly.
 TEST_F(OptionsTest, DemoGameConfiguration) {
-  const char *source = getenv("KORVA_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::string shipped = TestReadFile(std::string(source) + "/demo/data/korva.cfg");
+  // The checkout: from the environment, else from where this file was compiled.
+  std::string source = getenv("KORVA_SOURCE_DIR") ? getenv("KORVA_SOURCE_DIR") : "";
+  if (source.empty()) {
+    source = __FILE__;
+    source.erase(source.rfind("/tests/app/"));
+  }
+  const std::string shipped = TestReadFile(source + "/demo/data/korva.cfg");
   ASSERT_FALSE(shipped.empty());
   WriteCfg(shipped);
   testing::internal::CaptureStdout();
