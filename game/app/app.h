@@ -1,5 +1,406 @@
-// app: records and operations for the other folders.
+// app: the application shell. The game variables block and its engine
+// objects, the status log, warnings and the fatal exit, file lookup and the
+// small services the screen loops share.
 #ifndef KORVA_GAME_APP_APP_H
 #define KORVA_GAME_APP_APP_H
+
+#include <cstdint>
+
+#include "lib/core/core.h"
+#include "lib/gfx/gfx.h"
+#include "lib/sound/sound.h"
+#include "lib/anim/anim.h"
+#include "game/app/app_types.h"
+#include "game/players/players_types.h"
+#include "game/match/match_types.h"
+#include "game/frontend/frontend_types.h"
+
+// ============================================================================
+// Game variables block
+// ============================================================================
+
+constexpr int kErrorTextSize = 1024;
+constexpr int kVictoryQuoteSize = 1024;
+constexpr uint32_t kEngineVersion = 0x01000000;  // 1.0 packed: major, minor, second minor in the high bytes
+
+struct ExplodPool;
+
+// Computer-player difficulty ramp: a start pair and an end pair.
+struct AIRamp {
+  int32_t start[2];
+  int32_t end[2];
+};
+
+// The configuration file's values.
+struct Config {
+  float gameCoord[5];  // width, height, height / width, centre x, centre y
+  int32_t videoWidth, videoHeight, videoDepth;
+  int32_t renderMode;     // 0 software, 2 OpenGL presentation
+  int32_t renderOptions;  // bit 0: the "directx" video driver
+  int32_t windowed;
+  int32_t blitMode;
+  int32_t videoVretrace;
+  int32_t wavChannels;
+  int32_t noMusic;
+  int32_t playMp3, playMidi, playMod, playCda;
+  int32_t stereoEffects, panningWidth;
+  int32_t pauseBgmOnDefocus;
+  int32_t gameSpeed;
+  int32_t drawShadows;
+  int32_t afterImageMax, layeredSpriteMax, spriteDecompressionBufferSize;  // the buffer in KB
+  int32_t explodMax, sysExplodMax, helperMax, playerProjectileMax, playerPalMax;
+  int32_t firstRun;
+  int32_t playerCache;
+  int32_t precache;
+  int32_t bufferedRead;
+  int32_t unloadSystem;
+  int32_t pauseOnDefocus;
+  int32_t aiRandomColor, aiCheat;
+  AIRamp arcadeAIRamp, teamAIRamp, survivalAIRamp;
+};
+
+struct Rules {
+  int32_t gameType;
+  float attackLifeToPowerMul, getHitLifeToPowerMul, superTargetDefenceMul;
+};
+
+struct SoundSettings {
+  int32_t soundEnabled;
+  int32_t wavVolume;  // sound-effect volume, 0..255 scale
+  int32_t masterWavVolume, midiVolume, mp3Volume, modVolume;
+};
+
+// The user options of group [Options].
+struct Options {
+  int32_t difficulty, life, time, gameSpeed, wavVolume, midiVolume;
+  int32_t hitRuleSwitch;
+  int32_t p1JoystickType, p2JoystickType;
+  int32_t team1VS2Life, teamLoseOnKO;
+  char motif[kPathMax];
+};
+
+// Key and joystick maps of the two human players.
+struct InputMaps {
+  KeyMap p1Keys, p2Keys;          // configured keyboard keys
+  KeyMap p1GameKeys, p2GameKeys;  // the codes menus and players listen for
+  KeyMap p1ActiveJoy, p2ActiveJoy;
+  KeyMap p1Joy, p2Joy;            // configured joystick buttons
+  int32_t p1UseKeyboard, p2UseKeyboard;
+  int32_t p1JoyOn, p2JoyOn;
+  int32_t p1JoyType, p2JoyType;
+};
+
+// Command-line values kept for the run.
+struct CmdLineValues {
+  int32_t logEnabled;
+  char logFile[kPathMax];  // the match log, created empty at start-up
+  int32_t aiOverride[4], colorOverride[4], lifeOverride[4], powerOverride[4];  // -1 = none; colour 0-based
+  int32_t noJoy;
+  int32_t quoteSeed;  // victory-quote seed before the continue screen; 0 = from the game generator
+  int32_t tickLimit;  // ticks the game loop may run; 0 = no limit
+  int32_t noStats;    // shutdown logs no run statistics
+};
+
+struct DebugState {
+  int32_t stageLoadTime;  // hundredths of a second spent loading stages
+  int32_t runStart, runEnd;
+  int32_t quickVersus;
+  int32_t debug, allowDebugMode, allowDebugKeys;
+};
+
+struct RunFlags {
+  int32_t speedUp;  // run without waiting for the frame clock
+  int32_t speedTest;
+  int32_t stressTest;
+  int32_t roundResetRequest;
+  int32_t reloadRequest;
+};
+
+// The objects created for the whole run (null until created).
+struct EngineObjects {
+  ScreenTarget *screenBuffer;  // the off-screen render target
+  ScreenTarget *drawTarget;    // the same object as screenBuffer
+  Font *smallFont;             // "font/f-4x6.def"
+  Font *bigFont;               // "font/f-6x9.def"
+  AnimPersistArray *persistAnims;
+  SprLayer *spriteLayer;
+  PalGroupArray *palGroups;
+  AfterImagePool *afterImages;
+};
+
+// The floor line of the stage.
+struct StageZOffset {
+  int32_t current;
+  int32_t base;
+  int32_t linkId;
+};
+
+// Nearly all of the game's state: allocated zero-filled at start-up, reachable
+// through Game, freed at shutdown. Zero is the start value of every field
+// unless GameVarsInit or a loader says otherwise.
+struct GameVars {
+  char startDir[kPathMax];  // folder to return to at exit
+  char gameDir[kPathMax];   // working folder at start, ending in '/'
+  int32_t dirWritable;      // the working folder accepted the write test
+  uint32_t engineVersion, compatVersion;
+  char stageFile[kPathMax];       // next stage; empty or "random" = pick one
+  char stageMusicFile[kPathMax];  // replaces the stage's music for the next match
+  MotifTitleInfo titleInfo;
+  MotifOptionInfo optionInfo;
+  StageDef stage;
+  CharList charList;
+  PrecacheState precache;
+  SelectInfo selectInfo;
+  char logoStoryboard[kPathMax];
+  char introStoryboard[kPathMax];
+  int32_t introPlayed;
+  MotifStoryboardScreen endCredits;
+  MotifStoryboardScreen defaultEnding;
+  MotifWinScreen winScreen;
+  MotifSurvivalResults survivalResults;
+  MotifContinueScreen continueScreen;
+  MotifStoryboardScreen gameOverScreen;
+  MotifVsScreen vsScreen;
+  MotifVictoryScreen victoryScreen;
+  char victoryQuote[kVictoryQuoteSize];
+  MatchSetup matchSetup;
+  Team team[2];
+  TeamLineup activeLineup[2];
+  int32_t backToSelect;
+  int32_t endGameLoop;
+  EngineObjects objects;
+  StageZOffset stageZOffset;
+  int32_t vretrace;
+  FightDef fightDef;
+  TeammateFaces teammateFaces[2];  // per side
+  int32_t showFightScreen;
+  ExplodPool *explods;
+  ExplodPool *sysExplods;
+  MotifAssets motif;
+  BGSet *stageBG;
+  SoundSettings sound;
+  BgmTrack music;  // the main track (menus and matches)
+  EngineRuntime runtime;
+  Rules rules;
+  InputMaps input;
+  InputQueue keyQueue;  // 32 game key events
+  PlayerTable players;
+  MatchState match;
+  Config config;
+  CmdLineValues cmdLine;
+  Options options;
+  TrainingMenu training;
+  char startStage[kPathMax];
+  DebugState debug;
+  Clipboard *debugText;  // the on-screen warning ring, 8 lines
+  char errorText[kErrorTextSize];  // the game error text (the main thread's; see GameErrorText)
+  RunFlags runFlags;
+};
+
+// The process-wide block; null before start-up allocates it and after GameVarsFree.
+extern GameVars *Game;
+
+// Allocates the zero-filled block into Game (nothing when one exists). 1, or 0
+// when out of memory (LibOutOfMemory set).
+int GameVarsAlloc();
+// Fills the fresh block after the configuration and the video mode are set:
+// creates the engine objects and writes the presets. 1, or 0 with the reason in
+// errorText and every object made so far released (the block stays).
+int GameVarsInit();
+// Releases every engine object and the block; clears Game. Nothing without a block.
+void GameVarsFree();
+// Points the library layer's upward hooks (graphics log lines, the music
+// player's view of the settings) at the shell. GameVarsInit calls it; start-up
+// may call it earlier so that the video layer's lines reach the log.
+void GameHooksInstall();
+// Test seam: when n (1..12) is set, step n of GameVarsInit fails as if its
+// object could not be created.
+extern int GameVarsInitFailStepForTests;
+
+// ============================================================================
+// Status log, warnings and the fatal exit
+// ============================================================================
+
+// One formatted write to "korva.log" (opened, with its banner, by the first
+// call of the run), flushed at once; the format "close log" closes it for the
+// rest of the run. Safe from any thread.
+void LogPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Test seam: close the log and let the next call start a new one.
+void LogResetForTests();
+
+// Warnings land in the on-screen ring debugText, never in the log. A null
+// player writes nothing.
+void WarnPlayer(const Player *player, const char *text);
+void WarnPlayerF(const Player *player, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void WarnPlayerRedirected(const Player *player, const Player *other, const char *text);
+// Draws the ring's lines from the oldest at x = 10, starting at y.
+void ClipboardDraw(Font *font, const Clipboard *ring, int y);
+
+// The calling thread's game error text (kErrorTextSize bytes): errorText of
+// the block on the main thread, the thread's own after GameErrorTextMakeOwn
+// (a static spare while there is no block).
+char *GameErrorText();
+// A worker's first call: from now on its game error text is its own (the
+// library text is per thread already).
+void GameErrorTextMakeOwn();
+// A worker's last call: leaves its game and library texts for the main thread.
+void GameErrorTextsHandOver();
+// Main thread, after waiting for the worker: handed-over texts that are not
+// empty replace its own. 1 when any were taken.
+int GameErrorTextsCollect();
+
+// The fatal message of the current error state: library code, game error
+// text (or "Error detected.\n\n"), library text, out-of-memory line.
+void ErrorExitBuildMessage(char *out, size_t cap);
+// The fatal exit: logs, closes the log, builds the message, stops sound, shows
+// the text dialog, quits SDL and exits with code 1. On a worker thread it hands
+// the message to the main thread (ErrorExitTakePending) and parks.
+[[noreturn]] void ErrorExit();
+[[noreturn]] void ErrorExitF(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Main thread: when a worker took the fatal exit, take it now with its message.
+void ErrorExitTakePending();
+// Test hook: when set, ErrorExit only builds the message and calls it; the
+// hook unwinds (throws) instead of returning.
+extern void (*ErrorExitHook)(const char *message);
+
+// ============================================================================
+// File lookup and small game services
+// ============================================================================
+
+// Finds a data file: the own folder (or "" for an absolute folder part), the
+// motif folder, "./", "data/", each with case-insensitive matching. path and
+// folder (512 bytes each; folder may be null) receive where it was found. 1, or
+// 0 with "Can't find file %s" in the game error text.
+int GameFindFile(const char *name, char *path, char *folder, const char *ownFolder);
+// Copies the key's value of the current group, cut to destSize - 1 characters
+// and unquoted. 1, or 0 with "Cannot find parameter: %s" (dest untouched).
+int GameRequireParam(TxtParse *text, const char *key, char *dest, size_t destSize);
+// Fills the mapping half of map from the game's space and the source space.
+void GameCoordMapMake(LocalCoord *map, const LocalCoord *game, const LocalCoord *source);
+// "a,b,c" (each as %i) -> (a x 100 + b) x 100 + c; 0 unless all three are read.
+int GameParseDate(const char *text);
+void GameFrameSkipReset();
+// Once per frame: 1 when this frame's drawing and presentation are skipped.
+// Also takes the fatal exit that a worker thread handed over (ErrorExitTakePending).
+int GameFrameSkipUpdate();
+// Saves the screen buffer as the next free "korva%03i.png"; an existing file
+// is never overwritten.
+void GameScreenshot();
+extern int GameScreenshotCounter;  // the next number to try
+
+// ============================================================================
+// Input configuration
+// ============================================================================
+
+// The menus and players listen for each player's fixed game keys; every
+// configured key and joystick button is turned into the game key of its slot by
+// the remap table of the input mapping layer.
+
+// Writes the two players' game keys into p1GameKeys and p2GameKeys (slots 1..11;
+// the others stay as they are).
+void InputCfgDefaultKeys();
+// Builds the remap table from the configured keyboard maps and the joystick maps
+// in force (later maps win; values whose code is not 1..639 add nothing) and
+// restarts the input mapping. 1, or 0 when the table cannot be made or the
+// mapping cannot restart.
+int InputCfgRemapKeys();
+// Applies the joystick settings: the maps in force (all 128 for a pad not in
+// use), the joysticks closed and opened again when a pad is in use and -nojoy is
+// off (none found: both pads off for the run), the input mapping restarted
+// (fatal exit "Can't init input" when it cannot).
+void InputCfgReinitPads();
+
+// ============================================================================
+// Configuration file and user options
+// ============================================================================
+
+// The configuration file, relative to the game folder.
+constexpr const char *kConfigFileName = "data/korva.cfg";
+
+// Reads the configuration file into config, rules, sound, debug, runFlags,
+// startStage and input of the block (every key, its default and clamp); then,
+// when [Config] firstrun is set, rewrites it once with FirstRun = 0, and makes
+// the [Config] language the language of later definition texts. 1, or 0 with
+// the reason in errorText (texts of keys that let it go on stay there too).
+int OptionsReadConfig();
+// Presets the six numeric user options (difficulty 4, life 100, time 99, game
+// speed 0, volumes 50).
+void OptionsSetDefaults();
+// Reads the user options, the key groups and the joystick types and maps again,
+// then re-applies the pads and the remap table. Returns only on success: an
+// unreadable file ("Error loading options") or an input layer that cannot
+// restart ("Cannot init input") takes the fatal exit.
+void OptionsLoad();
+// Writes the user options, joystick types and key groups back into the file,
+// changing only the values of keys already there (comments, layout and other
+// lines stay byte for byte). The save replaces the file safely; a file that
+// cannot be read or saved takes the fatal exit "Error saving options".
+void OptionsSave();
+// Reads group (language-qualified name first) into map: each key present sets
+// its slot. 1, or 0 when the group is absent (map untouched).
+int OptionsReadKeyGroup(const char *group, TxtParse *text, KeyMap *map);
+// Sets the eleven keys of the selected group of a text opened for editing.
+void OptionsWriteKeyGroup(const KeyMap *map, TxtParse *text);
+// Ticks per second of a match: 5 x the option game speed + the configured base
+// rate, kept within the timer's 10..1000.
+int OptionsMatchTickRate();
+
+// ============================================================================
+// Command line
+// ============================================================================
+
+constexpr int kCmdLineNameSize = 64;
+
+// The parsed command line: owned by main, handed to start-up by value. Texts
+// hold at most their size minus one characters; longer arguments are cut.
+struct CmdLineOptions {
+  char playerName[4][kCmdLineNameSize];  // plain words fill 1 and 2; -p<n> any
+  char stage[kCmdLineNameSize];          // -s, -stage
+  char motif[kCmdLineNameSize];          // -r, -rubric
+  int32_t logEnabled;                    // -log given
+  char logFile[kPathMax];
+  int32_t noSound, noMusic, noJoy;
+  int32_t rounds;                        // -rounds, at least 1; 1,000,000 by default
+  int32_t aiOverride[4], colorOverride[4], lifeOverride[4], powerOverride[4];  // -1 = none; colour 0-based
+  int32_t aiLevel;                       // -ailevel 1..9 (other values 4); 0 = not given
+  int32_t speed;                         // -speed -9..9; 999 = not given
+  int32_t speedTest;
+  int32_t stressTest;
+  char storyboard[kCmdLineNameSize];     // -storyboard: play only this
+  char gameDir[kPathMax];                // -dir: folder to run the game in; empty = the working folder
+  int32_t randomSeed;                    // -seed: game generator seed; 0 = from the clock
+  int32_t quoteSeed;                     // -seed.quote: victory-quote seed; 0 = from the game generator
+  int32_t tickLimit;                     // -limit: ticks the game loop may run; 0 = no limit
+  int32_t noStats;                       // -nostats
+};
+
+// Fills the whole record from the arguments, logging them. A help request, an
+// unknown option ("Error: Invalid option %s" first), a malformed option or a
+// missing argument ends the program through CmdLineHelp. A -p<n>.color outside
+// 1..12 is ignored with a log line.
+void CmdLineParse(CmdLineOptions *options, int argc, char **argv);
+// The help text: version line, blank line, the option blocks. Cut to cap.
+void CmdLineHelpText(char *out, size_t cap);
+// Prints the help text on standard output and exits with code 0.
+[[noreturn]] void CmdLineHelp();
+// Test hook: when set, CmdLineHelp only builds the text and calls it; the hook
+// unwinds (throws) instead of returning.
+extern void (*CmdLineHelpHook)(const char *text);
+// Start-up's first group, right after the configuration file is read: -nomusic,
+// the match log (created empty), the overrides, -nojoy, the test switches, the
+// quote seed, the tick limit and -nostats; quickVersus when player 2 is named,
+// else *normalMode = 1.
+void CmdLineApplyEarly(const CmdLineOptions *options, int *normalMode);
+// Start-up's second group, after the options are loaded: -ailevel, -speed, the
+// -r motif folder and file, and a -seed for the game generator.
+void CmdLineApplyLate(const CmdLineOptions *options);
+
+// ============================================================================
+// Entry, start-up and shutdown
+// ============================================================================
+
+// ============================================================================
+// Top-level flow and running one match
+// ============================================================================
 
 #endif
