@@ -213,7 +213,7 @@ void GameVarsFree();
 // player's view of the settings) at the shell. GameVarsInit calls it; start-up
 // may call it earlier so that the video layer's lines reach the log.
 void GameHooksInstall();
-// Test seam: when n (1..12) is set, step n of GameVarsInit fails as if its
+// Test seam: when n (3..9 or 12) is set, step n of GameVarsInit fails as if its
 // object could not be created.
 extern int GameVarsInitFailStepForTests;
 
