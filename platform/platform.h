@@ -47,4 +47,17 @@ void PlatformSleepMs(int ms);      // sleep at least ms milliseconds (none for m
 // installed file matches or the path does not fit.
 int PlatformFontFind(const char *name, char *out, size_t outCap);
 
+// ============================================================================
+// Text dialog
+// ============================================================================
+
+// 1 when no window can be shown: SDL_VIDEODRIVER is dummy or offscreen, or no
+// display is set.
+int PlatformHeadless();
+// Shows a message with its caption: always on standard error; also in the open
+// window (when there is one and the run is not headless) until a key is
+// pressed or the window is closed. The text is never handed to a shell.
+void PlatformTextDialog(const char *caption, const char *message);
+
 #endif
+

@@ -1,0 +1,168 @@
+// The game variables block and the engine objects that live for the whole run.
+#include <cstdlib>
+#include <cstring>
+
+#include "game/app/app.h"
+#include "game/match/match.h"
+#include "game/players/players.h"
+
+GameVars *Game = nullptr;
+int GameVarsInitFailStepForTests = 0;
+
+namespace {
+
+void HookLogLine(const char *line) { LogPrintf("%s", line); }
+void HookDebugNote(const char *text) {
+  if (Game && Game->debugText) ClipboardAppend(Game->debugText, "%s", text);
+}
+
+// Releases what GameVarsFree releases, except the block.
+void GameVarsReleaseObjects(GameVars *g) {
+  EngineObjects &o = g->objects;
+  FontFree(o.smallFont);
+  o.smallFont = nullptr;
+  FontFree(o.bigFont);
+  o.bigFont = nullptr;
+  InputQueueFree(&g->keyQueue);
+  if (o.palGroups) {
+    free(o.palGroups->entries);
+    free(o.palGroups);
+    o.palGroups = nullptr;
+  }
+  AfterImagePoolFree(o.afterImages);
+  o.afterImages = nullptr;
+  AnimPersistFree(o.persistAnims);
+  o.persistAnims = nullptr;
+  SprLayerFree(o.spriteLayer);
+  o.spriteLayer = nullptr;
+  PoolFree(SprDecodePool);
+  SprDecodePool = nullptr;
+  if (o.screenBuffer) {
+    if (ScreenCurTarget == o.screenBuffer) ScreenTargetSelect(nullptr);
+    SprArchiveFree(o.screenBuffer);
+  }
+  o.screenBuffer = nullptr;
+  o.drawTarget = nullptr;
+  ClipboardFree(g->debugText);
+  g->debugText = nullptr;
+}
+
+int GameVarsFail(GameVars *g, const char *text) {
+  if (text) TextCopy(g->errorText, sizeof g->errorText, text);
+  GameVarsReleaseObjects(g);
+  return 0;
+}
+
+bool StepFails(int step, bool made) { return !made || GameVarsInitFailStepForTests == step; }
+
+}  // namespace
+
+int GameVarsAlloc() {
+  if (Game) return 1;
+  Game = (GameVars *)UtilCalloc(1, sizeof(GameVars));
+  return Game != nullptr;
+}
+
+void GameHooksInstall() {
+  GfxLogHook = HookLogLine;
+  if (!Game) return;
+  BgmGame.soundEnabled = &Game->sound.soundEnabled;
+  BgmGame.noMusic = &Game->config.noMusic;
+  BgmGame.playMp3 = &Game->config.playMp3;
+  BgmGame.playMidi = &Game->config.playMidi;
+  BgmGame.playMod = &Game->config.playMod;
+  BgmGame.playCda = &Game->config.playCda;
+  BgmGame.mp3Volume = &Game->sound.mp3Volume;
+  BgmGame.modVolume = &Game->sound.modVolume;
+  BgmGame.midiVolume = &Game->sound.midiVolume;
+  BgmGame.errorText = Game->errorText;
+  BgmGame.errorTextSize = sizeof Game->errorText;
+  BgmGame.debugNote = HookDebugNote;
+  BgmGame.log = HookLogLine;
+  BgmGame.mainTrack = &Game->music;
+}
+
+int GameVarsInit() {
+  GameVars *g = Game;
+  if (!g) return 0;
+  const Config &cfg = g->config;
+
+  g->matchSetup.matchType = 0;
+  g->engineVersion = g->compatVersion = kEngineVersion;
+
+  // The write test: learned AI hints are saved only into a writable folder.
+  if (FILE *probe = fopen("_korva__.tmp", "wb")) {
+    g->dirWritable = 1;
+    fclose(probe);
+    remove("_korva__.tmp");
+  }
+
+  ScreenTarget *screen = ScreenTargetCreate(cfg.videoWidth, cfg.videoHeight);
+  if (StepFails(3, screen)) {
+    SprArchiveFree(screen);
+    return GameVarsFail(g, "Can't create screen buffer.");
+  }
+  g->objects.screenBuffer = screen;
+  ScreenTargetSelect(screen);
+  ScreenClear(0);
+  g->objects.drawTarget = screen;
+
+  uint64_t poolBytes = (uint64_t)(cfg.spriteDecompressionBufferSize > 0 ? cfg.spriteDecompressionBufferSize : 0) * 1024u;
+  Pool *pool = poolBytes <= 0xFFFFFC00u ? PoolCreate((uint32_t)poolBytes) : nullptr;
+  if (pool) SprDecodePool = pool;
+  if (StepFails(4, pool)) return GameVarsFail(g, "Can't allocate sprite decompression buffer.");
+
+  g->objects.spriteLayer = SprLayerCreate(cfg.layeredSpriteMax);
+  if (StepFails(5, g->objects.spriteLayer)) return GameVarsFail(g, "Can't create priority sprites layer 1.");
+
+  g->objects.persistAnims = AnimPersistCreate();
+  if (StepFails(6, g->objects.persistAnims)) return GameVarsFail(g, "Can't create persistent animation array.");
+
+  g->objects.afterImages = AfterImagePoolCreate(cfg.afterImageMax);
+  if (StepFails(7, g->objects.afterImages)) return GameVarsFail(g, "Can't init afterimages.");
+
+  g->objects.palGroups = (PalGroupArray *)UtilCalloc(1, sizeof(PalGroupArray));
+  if (StepFails(8, g->objects.palGroups)) return GameVarsFail(g, "Can't create palgroup array.");
+
+  if (StepFails(9, InputQueueInit(&g->keyQueue, 32))) return GameVarsFail(g, nullptr);
+
+  g->vretrace = cfg.videoVretrace;
+  g->showFightScreen = 1;
+  TextCopy(g->motif.motifFile, sizeof g->motif.motifFile, "system.def");
+  TextCopy(g->motif.motifDir, sizeof g->motif.motifDir, "data/");
+  g->runtime.camera = Camera{};
+  g->runtime.frameSkip = -1;
+  g->runtime.frameLateCount = 0;
+  g->runtime.skipDraw = 0;
+  g->runtime.gameTime = 0;
+  g->endGameLoop = 0;
+  PlayerTable &players = g->players;
+  players.slotCount = cfg.helperMax + kPlayerRootSlots;
+  players.helperCount = cfg.helperMax;
+  players.rootSlotCount = kPlayerRootSlots;
+  players.highestActive = -1;
+  players.enabled[0] = players.enabled[1] = 1;
+  players.enabled[2] = players.enabled[3] = 0;
+  g->matchSetup.matchType = 0;
+  g->matchSetup.playerInputs[0] = 1;
+  g->matchSetup.playerInputs[1] = 2;
+
+  MatchRandomSeed(0);
+
+  g->debugText = GameVarsInitFailStepForTests == 12 ? nullptr : ClipboardCreate(8);
+  if (!g->debugText) return GameVarsFail(g, "Can't create clipboard.");
+
+  GameHooksInstall();
+  return 1;
+}
+
+void GameVarsFree() {
+  GameVars *g = Game;
+  if (!g) return;
+  GameVarsReleaseObjects(g);
+  // The music player's view pointed into the block.
+  GfxLogHook = HookLogLine;
+  BgmGame = BgmGameHooks{};
+  free(g);
+  Game = nullptr;
+}

@@ -1,0 +1,37 @@
+// Provisional match services: the least that lets the shell build and run
+// before the match folder lands. There is no stage and no match yet.
+#include "game/app/app.h"
+#include "game/match/match.h"
+
+int StageLoad() {
+  TextFormat(GameErrorText(), kErrorTextSize, "Can't load stage %s: stages are not available yet",
+             Game ? Game->stageFile : "");
+  return 0;
+}
+
+void FightDefFree() {}
+int FightTeammateFacesLoad() { return 1; }
+void FightTeammateFacesFree() {}
+
+void MatchStart() {
+  if (!Game) return;
+  MatchQuoteRandomSeed(0);
+  Game->match.roundNo = 1;
+  Game->match.matchOver = 0;
+}
+
+int MatchGameLoop(int mode) {
+  if (!Game) return 0;
+  // No fight to run: the match is over at once, undecided.
+  Game->matchSetup.gameLoopMode = 0;
+  Game->match.matchOver = mode == 4 ? 1 : Game->match.matchOver;
+  return 1;
+}
+
+int MatchContinueScreen() { return 0; }
+void MatchWinScreen() {}
+void MatchSurvivalResultsScreen() {}
+void MatchPickVictoryQuote() {}
+void MatchUnload() {}
+void MatchLogHeader() {}
+void MatchLogRound() {}

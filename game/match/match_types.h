@@ -1,0 +1,111 @@
+// match: the records of the match folder that the game variables block embeds
+// (runtime, match state, stage, fight screen, sides). Types only.
+#ifndef KORVA_GAME_MATCH_MATCH_TYPES_H
+#define KORVA_GAME_MATCH_MATCH_TYPES_H
+
+#include <cstdint>
+
+#include "lib/core/core.h"
+#include "lib/sound/sound.h"
+#include "game/app/app_types.h"
+#include "game/frontend/frontend_types.h"
+
+// Park-Miller minimal standard generator: state = state x multiplier mod
+// modulus, in 64-bit arithmetic; the new state is the value drawn (1 .. 2^31 - 2).
+struct RandomGen {
+  uint32_t state;
+  uint32_t multiplier;  // 16807 once seeded
+  uint32_t modulus;     // 2^31 - 1 once seeded
+};
+
+struct Camera {
+  float x, y;
+  int32_t xInt, yInt;   // x and y truncated
+  float targetX, targetY;
+  int32_t offsetX;
+  int32_t offsetY;
+  int32_t reserved;
+  int32_t shakeY;
+  int32_t cutTop, cutBottom;
+};
+
+// Game time, frame skipping, pause, the game generator, camera.
+struct EngineRuntime {
+  int32_t gameTime;        // ticks of the running match
+  int32_t frameSkip;       // -1 automatic, n >= 0 draw one frame of every n + 1
+  int32_t frameLateCount;  // counter of the fixed setting
+  int32_t skipDraw;        // skip drawing and presenting this frame
+  int32_t paused;
+  RandomGen gameRandom;
+  int32_t noKO;
+  int32_t skipBars, skipBarsHeight, skipBarsSpeed;
+  Camera camera;
+};
+
+// Match and round state (the fields the shell touches; the match folder owns the rest).
+struct MatchState {
+  int32_t controlEnabled;  // the two display switches set at match start
+  int32_t hitsEnabled;
+  int32_t screenshotPending;
+  int32_t appActive;       // the window has input focus
+  int32_t demoMode;        // attract mode runs
+  MotifDemoMode demo;
+  int32_t roundNo;
+  int32_t matchNo;
+  int32_t totalMatches;
+  int32_t matchWinner;     // side that won the match
+  int32_t matchOver;       // the match is decided
+  RandomGen matchRandom;   // the quote (match) generator
+  int32_t matchRandomSeeded;
+};
+
+// The loaded stage (the fields the shell reads).
+struct StageDef {
+  char name[48];
+  char displayName[48];
+  char author[48];
+  LocalCoord coord;
+  int32_t startX, startY;  // camera start, stage units
+  BgmTrack music;
+};
+
+// The fight screen definition (the fields the shell writes).
+struct FightDef {
+  int32_t matchWins;          // rounds a side must win
+  int32_t matchMaxDrawGames;
+};
+
+struct TeamMember {
+  int32_t playerNo;
+  int32_t charIndex;          // roster index, -1 none
+  int32_t palette;            // -1 none
+  int32_t inputSide;
+  int32_t aiControlled;
+};
+
+struct TeamLineup {
+  int32_t multi;              // the members fight together
+  int32_t teamMode;           // 0 single, 1 simul, 2 tag, 3 turns
+  int32_t control;            // 0 human, 1 co-operative, 2 computer
+  int32_t memberCount;
+  TeamMember members[4];
+};
+
+// One side.
+struct Team {
+  int32_t lineupIndex;
+  int32_t lineupCount;
+  int32_t totalMembers;
+  TeamLineup lineups[4];
+};
+
+// The in-match training menu.
+struct TrainingMenu {
+  int32_t item;
+  int32_t value;
+  int32_t open;               // shown
+  int32_t page;
+  int32_t enabled;            // the match is a training match
+};
+
+#endif

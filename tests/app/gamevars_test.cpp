@@ -1,0 +1,117 @@
+// The game variables block: engine objects created with their presets and
+// freed clean, failures that release what was made, the folder write test.
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/app/app_test_util.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+TEST(GameVars, InitCreatesObjectsAndPresetsThenFreesClean) {
+  TestTempDir dir;
+  TestChdir in(dir.path);
+  AppBlock block;
+  ASSERT_EQ(GameVarsInit(), 1);
+  GameVars &g = *Game;
+  EXPECT_EQ(g.dirWritable, 1);
+  EXPECT_FALSE(access("_korva__.tmp", F_OK) == 0) << "the write test leaves its file behind";
+  EXPECT_EQ(g.engineVersion, 0x01000000u);
+  EXPECT_EQ(g.compatVersion, 0x01000000u);
+  ASSERT_NE(g.objects.screenBuffer, nullptr);
+  EXPECT_EQ(g.objects.drawTarget, g.objects.screenBuffer);
+  EXPECT_EQ(ScreenCurTarget, g.objects.screenBuffer);
+  EXPECT_EQ(ScreenTargetWidth, 64);
+  EXPECT_EQ(ScreenTargetHeight, 48);
+  EXPECT_NE(SprDecodePool, nullptr);
+  EXPECT_EQ(SprDecodePool->size, 128u * 1024u);
+  EXPECT_NE(g.objects.spriteLayer, nullptr);
+  EXPECT_NE(g.objects.persistAnims, nullptr);
+  EXPECT_NE(g.objects.afterImages, nullptr);
+  ASSERT_NE(g.objects.palGroups, nullptr);
+  EXPECT_EQ(g.objects.palGroups->count, 0);
+  EXPECT_EQ(g.keyQueue.capacity, 32);
+  ASSERT_NE(g.debugText, nullptr);
+  EXPECT_EQ(g.debugText->lineCount, 8);
+
+  EXPECT_EQ(g.showFightScreen, 1);
+  EXPECT_STREQ(g.motif.motifFile, "system.def");
+  EXPECT_STREQ(g.motif.motifDir, "data/");
+  EXPECT_EQ(g.runtime.frameSkip, -1);
+  EXPECT_EQ(g.players.slotCount, 8);
+  EXPECT_EQ(g.players.helperCount, 4);
+  EXPECT_EQ(g.players.rootSlotCount, 4);
+  EXPECT_EQ(g.players.highestActive, -1);
+  EXPECT_EQ(g.players.enabled[0] + g.players.enabled[1] * 2 + g.players.enabled[2] * 4 + g.players.enabled[3] * 8, 3);
+  EXPECT_EQ(g.matchSetup.playerInputs[0], 1);
+  EXPECT_EQ(g.matchSetup.playerInputs[1], 2);
+  EXPECT_GE(g.runtime.gameRandom.state, 1u);
+  EXPECT_LE(g.runtime.gameRandom.state, 0x7FFFFFFEu);
+  // The music player sees the block's settings.
+  EXPECT_EQ(BgmGame.soundEnabled, &g.sound.soundEnabled);
+  EXPECT_EQ(BgmGame.mainTrack, &g.music);
+
+  GameVarsFree();
+  EXPECT_EQ(Game, nullptr);
+  EXPECT_EQ(SprDecodePool, nullptr);
+  EXPECT_EQ(ScreenCurTarget, nullptr);
+  EXPECT_EQ(BgmGame.soundEnabled, nullptr) << "the music player would read the freed block";
+  GameVarsFree();  // a second call does nothing
+}
+
+TEST(GameVars, FailingStepReleasesWhatWasMadeAndSaysWhy) {
+  struct Case {
+    int step;
+    const char *message;  // null: the step has no text of its own
+  };
+  const Case cases[] = {
+      {3, "Can't create screen buffer."},
+      {4, "Can't allocate sprite decompression buffer."},
+      {5, "Can't create priority sprites layer 1."},
+      {6, "Can't create persistent animation array."},
+      {7, "Can't init afterimages."},
+      {8, "Can't create palgroup array."},
+      {9, nullptr},
+      {12, "Can't create clipboard."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.step);
+    AppBlock block;
+    TextCopy(Game->errorText, sizeof Game->errorText, "earlier text");
+    GameVarsInitFailStepForTests = c.step;
+    int result = GameVarsInit();
+    GameVarsInitFailStepForTests = 0;
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(Game->errorText, c.message ? c.message : "earlier text");
+    const EngineObjects &o = Game->objects;
+    EXPECT_EQ(o.screenBuffer, nullptr);
+    EXPECT_EQ(o.drawTarget, nullptr);
+    EXPECT_EQ(SprDecodePool, nullptr);
+    EXPECT_EQ(ScreenCurTarget, nullptr);
+    EXPECT_EQ(o.spriteLayer, nullptr);
+    EXPECT_EQ(o.persistAnims, nullptr);
+    EXPECT_EQ(o.afterImages, nullptr);
+    EXPECT_EQ(o.palGroups, nullptr);
+    EXPECT_EQ(Game->keyQueue.buffer, nullptr);
+    EXPECT_EQ(Game->debugText, nullptr);
+    // The fatal exit that follows shows the step's text.
+    FatalHook hook;
+    try {
+      ErrorExit();
+      ADD_FAILURE() << "the fatal exit returned";
+    } catch (const FatalExit &fatal) {
+      EXPECT_EQ(fatal.message, std::string("Error message: ") + (c.message ? c.message : "earlier text") + "\n\n");
+    }
+  }
+}
+
+TEST(GameVars, UnwritableFolderLeavesDirWritableClear) {
+  // Not even root may create files in /proc.
+  TestChdir in("/proc");
+  AppBlock block;
+  ASSERT_EQ(GameVarsInit(), 1);
+  EXPECT_EQ(Game->dirWritable, 0);
+}
+
+}  // namespace
