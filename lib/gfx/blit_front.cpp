@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 using namespace blitcore;
 
 namespace {
@@ -88,7 +90,7 @@ void BlitDrawNormalStretch(SprArchive *archive, int slot, float x, float y, floa
     return;
   }
   const SprImage *image = BlitImage(archive, slot);
-  if (image && width == (float)image->width && height == (float)image->height)
+  if (image && width == (float)image->width && height == (float)image->height && !std::isnan(x) && !std::isnan(y))
     BlitDrawNormal(archive, slot, TruncToInt(x), TruncToInt(y));
 }
 

@@ -83,7 +83,7 @@ int RotatePlanMake(int w, int h, int ax, int ay, float x, float y, float angle, 
   // Rows above the clip are passed over: move the edges as the skipped rows would.
   int64_t first = std::max<int64_t>(rowT, (int64_t)clip.t - Y0);
   int64_t last = std::min<int64_t>(rowB, (int64_t)clip.b - Y0);
-  if (first > rowT) {
+  if (first > rowT && first <= last) {
     int64_t n = first - rowT;
     int64_t nl = std::clamp<int64_t>(rowL - rowT, 0, n), nr = std::clamp<int64_t>(rowR - rowT, 0, n);
     left += -stepL * nl + stepR * (n - nl);
@@ -91,8 +91,10 @@ int RotatePlanMake(int w, int h, int ax, int ay, float x, float y, float angle, 
   }
   out->X0 = X0;
   out->Y0 = Y0;
-  out->rowFirst = (int)std::clamp<int64_t>(first, -(int64_t)kFarPixels, (int64_t)kFarPixels);
-  out->rowLast = (int)std::clamp<int64_t>(last, -(int64_t)kFarPixels - 1, (int64_t)kFarPixels);
+  // Drawn rows lie inside the clip, so they fit an int; none left: an empty range.
+  if (first > last) first = 0, last = -1;
+  out->rowFirst = (int)first;
+  out->rowLast = (int)last;
   out->rowL = (int)rowL;
   out->rowR = (int)rowR;
   out->left = left;

@@ -127,6 +127,7 @@ void StretchMember(SprArchive *archive, int slot, float x, float y, float W, flo
   if (mode == kModeShadow && m.shadow == 0) return;
   SprImage *image = BlitImage(archive, slot);
   if (!image) return;
+  if (std::isnan(x) || std::isnan(y)) return;
   if (mode != kModeShadow && StretchSameSize(image->width, image->height, W, H)) {
     UnscaledMember<kH, kV>(archive, slot, TruncToInt(x), TruncToInt(y), mode, m);
     return;

@@ -542,6 +542,34 @@ TEST_F(Blit, AnImageWithoutAPaletteDrawsOnlyWithAnOverride) {
   EXPECT_EQ(Draw(draws[0], 0xFFFF), std::vector<uint16_t>(32 * 24, 0xFFFF));
 }
 
+// Backgrounds call BlitOpaqueStretch without the front ends' depth check: a
+// selected raw target that is not 16 bits deep must not be written as if it were.
+TEST_F(Blit, MembersNeverWriteATargetOfAnotherDepth) {
+  Numbered(4, 4, 0, 0);
+  std::vector<uint8_t> bytes(16 * 8, 0xAB);
+  SprArchive *raw = SprArchiveCreate(1, 0);
+  ASSERT_NE(raw, nullptr);
+  SprImage image;
+  std::memset(&image, 0, sizeof image);
+  image.width = 16;
+  image.height = 8;
+  image.bitsPerPixel = 8;
+  image.colourCount = 256;
+  image.storageKind = kSprRaw;
+  image.dataLength = (int)bytes.size();
+  image.data = bytes.data();
+  image.palSlot = -1;
+  ASSERT_EQ(SprImageBuildRows(&image), 8);
+  ASSERT_EQ(SprArchiveAddImage(raw, &image, 0, 0), 1);
+  ASSERT_EQ(ScreenTargetSelect(raw), 1);
+  BlitOpaqueStretch(sprite.archive, 0, 10, 2, 12, 12);
+  BlitNormal(sprite.archive, 0, 12, 4);
+  BlitAddRotate(sprite.archive, 0, 12, 4, 30, 2, 2, 1, 1);
+  EXPECT_EQ(bytes, std::vector<uint8_t>(16 * 8, 0xAB));
+  ASSERT_EQ(ScreenTargetSelect(target.target), 1);
+  SprArchiveFree(raw);
+}
+
 TEST_F(Blit, MissingImagesAndTargetsDrawNothing) {
   Numbered(3, 2, 0, 0);
   BlitDrawNormal(sprite.archive, 7, 5, 5);
@@ -570,7 +598,13 @@ TEST_F(Blit, AbsurdGeometryDrawsSafely) {
   BlitNormalRotate(sprite.archive, 0, 3, 3, 30, 1000, 1000, 1000, 1000);
   BlitNormal(sprite.archive, 0, INT32_MIN, INT32_MAX);
   BlitDrawNormalScale(sprite.archive, 0, 3, 3, huge, huge);
-  SUCCEED();
+  // A position that is not a number draws nothing, also at the image's own size.
+  target.Fill(0);
+  BlitNormalStretch(sprite.archive, 0, nan, 3, 5, 4);
+  BlitDrawNormalStretch(sprite.archive, 0, 3, nan, 5, 4);
+  BlitAddRotate(sprite.archive, 0, nan, 3, 30, 1, 1, 1, 1);
+  BlitDrawSubScale(sprite.archive, 0, nan, nan, 2, 2);
+  EXPECT_EQ(target.Get(), std::vector<uint16_t>(32 * 24, 0));
 }
 
 }  // namespace
