@@ -235,8 +235,167 @@ void AnimPersistDrawOne(AnimPersist *anim, int offsetX, int offsetY, float scale
 // Backgrounds
 // ============================================================================
 
+// Stacks of layers behind and in front of a scene, read from the groups of a
+// definition text named after a caller's prefix: [<P>def], [<P> ...],
+// [<P>CtrlDef ...], [<P>Ctrl ...]. Coordinates: x from the target's centre
+// to the right, y from its top down; one unit is the draw scale in pixels.
+// Main thread only.
+
+enum {
+  kBGLayerNormal = 0,
+  kBGLayerParallax = 1,
+  kBGLayerTypeH = 2,  // has a sprite, never drawn
+  kBGLayerAnim = 3,
+  kBGLayerDummy = 10,  // no sprite, never drawn
+};
+
+enum {
+  kBGCtrlNull = 0,
+  kBGCtrlVisible = 1,
+  kBGCtrlEnable = 2,
+  kBGCtrlPosSet = 3,
+  kBGCtrlVelSet = 4,
+  kBGCtrlPosAdd = 5,
+  kBGCtrlVelAdd = 6,
+  kBGCtrlAnim = 8,
+  kBGCtrlSinX = 11,
+  kBGCtrlSinY = 12,
+  kBGCtrlDummy = 20,
+};
+
+#include <cfloat>
+
+constexpr int kBGCtrlIdMax = 10;
+// A controller's "x" or "y" that was not given (the most negative finite float).
+constexpr float kBGCtrlAbsent = -FLT_MAX;
+
+struct BGCtrl {
+  int32_t ids[kBGCtrlIdMax + 1];  // layer ids ended by -1; -1 first = every layer
+  int32_t type;                   // kBGCtrl*
+  int32_t firstTick;              // -1: only on the first step after a reset
+  int32_t lastTick;               // inclusive
+  int32_t loopTime;               // the timer wraps to 0 on reaching it; -1 never
+  int32_t value;                  // visible, enable: the flag; anim: the action
+  float x;                        // position types: x; sinx, siny: amplitude
+  float y;                        // position types: y; sinx, siny: period in ticks
+  float phase;                    // sinx, siny: phase in ticks
+  int32_t timer;                  // ticks since the last reset or wrap
+};
+
+struct BGLayer {
+  int32_t type;                    // kBGLayer*
+  float startX, startY;
+  float deltaX, deltaY;            // the file's "delta" negated
+  float velocityX, velocityY;      // units per tick
+  int32_t tileX, tileY;            // 0 one copy, 1 endless, n > 1 n copies, < 0 endless from the start
+  int32_t tileSpacingX, tileSpacingY;
+  int32_t spriteWidth, spriteHeight;  // 0 for animated and dummy layers
+  int32_t windowOn;
+  int32_t window[4];               // left x, right x, top y, bottom y (units from the top-left)
+  float windowDeltaX, windowDeltaY;
+  int32_t windowOffsetX, windowOffsetY;  // computed by BGSetUpdate
+  int32_t blend;                   // kBlend* code of "trans"
+  int32_t alphaSrc, alphaDst;      // factors of blend 3
+  int32_t mask;                    // 1: colour 0 transparent
+  int32_t layerNo;                 // drawing group: 0 back, 1 front
+  float scaleX, scaleY;            // draw scale, set by BGSetScale
+  float posX, posY;                // computed by BGSetUpdate
+  // Parallax floors (see below).
+  int32_t explicitWidths;          // 1: "width" gave the row widths; 0: "xscale"
+  float yScaleStart;               // yscalestart / 100
+  float yScaleRecip;               // computed by BGSetUpdate
+  float yScaleDelta;               // yscaledelta / 100
+  float widthRatio;                // bottom width / top width
+  int32_t topWidth;                // 0: the floor is never drawn
+  int32_t *rowWidths;              // one per sprite row
+  unsigned char **rowPixels;       // one per sprite row: the pixels that row draws
+  int32_t rowsOwned;               // 1: the row pixels are buffers of the layer's own
+  int32_t id;                      // what controllers select the layer by
+  int32_t enabled;
+  int32_t visible;
+  float ctrlOffsetX, ctrlOffsetY;  // moved by posset, posadd and the controller velocity
+  float ctrlVelX, ctrlVelY;
+  int32_t positionLink;            // non-zero: follows the last preceding unlinked layer
+  float sinAmpX, sinAmpY;
+  float sinPeriodX, sinPeriodY;    // ticks; 0 = no motion
+  float sinPhaseX, sinPhaseY;      // ticks, advanced by BGSetStep
+  AnimInst *anim;                  // animated layers' instance (owned), else null
+  int32_t actionNo;
+  int32_t imageSlot;               // the sprite's slot in the set's archive
+  int32_t oldVersion;
+};
+
+struct BGSet {
+  float cameraX, cameraY;      // as given to the last BGSetUpdate
+  int32_t time;                // ticks since the last reset
+  AnimSet *anims;              // null when the background has none
+  int32_t ownsAnims;
+  SprArchive *sprites;
+  int32_t ownsSprites;
+  Table *layers;               // BGLayer items keyed (0, n) in file order
+  BGCtrl *ctrls;               // null when there are none
+  int32_t ctrlCount;
+  int32_t clearColour[3];      // red, green, blue; red -1 = no clear
+  int32_t curClearColour[3];   // what BGSetDraw uses; off until the first step or reset
+  int32_t oldVersion;
+};
+
+// Reads a background from the groups named after prefix. The directory is
+// where "spr" is looked for; sprites and anims (either may be null) are used,
+// not owned, when the text names none of its own. Null with the reason in
+// LibErrorText. The text's group selection is changed.
+BGSet *BGLoad(TxtParse *text, const char *dir, const char *prefix, SprArchive *sprites, AnimSet *anims);
+// An empty set with room for layerCount layers; null when out of memory.
+BGSet *BGSetCreate(int layerCount);
+void BGSetFree(BGSet *set);  // null ignored
+// A layer of type normal, parallax, h or dummy under key (0, key); delta as
+// stored (negated). Slot, or -1 ("Sprite doesn't exist: %i,%i" when missing;
+// animated layers are refused without a message).
+int BGAddSpriteLayer(BGSet *set, int type, int key, float startX, float startY, float deltaX, float deltaY,
+                     int blend, int alphaSrc, int alphaDst, int mask, int group, int number);
+// An animated layer playing the action; slot, or -1 when the set has no such
+// action (no message) or out of memory.
+int BGAddAnimLayer(BGSet *set, int key, float startX, float startY, float deltaX, float deltaY, int actionNo);
+// Reads the controller groups; 1 (also when there are none), or 0 with a message.
+int BGCtrlLoad(const char *prefix, BGSet *set, TxtParse *text);
+void BGCtrlStep(BGSet *set);  // runs every controller once, then advances their timers
+
+void BGSetStep(BGSet *set);   // one tick: controllers, animations, sine phases, drift
+void BGSetReset(BGSet *set);  // back to tick 0
+void BGSetScale(BGSet *set, float scaleX, float scaleY);
+// Positions every layer for the camera; the offset is added after the
+// layers' own movement.
+void BGSetUpdate(BGSet *set, float cameraX, float cameraY, float offsetX, float offsetY);
+// Draws the layers whose layer number is group; group 0 first clears the
+// target when a clear colour is in force.
+void BGSetDraw(BGSet *set, int group);
+void BGLayerDraw(BGSet *set, BGLayer *layer);
+void BGLayerDrawTiled(BGSet *set, BGLayer *layer);
+void BGLayerDrawAnimTiled(BGLayer *layer);
+void BGSetMarkLegacy(BGSet *set);  // sets the old-version flags; nothing here reads them
+BGLayer *BGSetGetLayer(BGSet *set, int n);    // the n-th layer of the file, or null
+BGLayer *BGSetFindLayer(BGSet *set, int id);  // first layer with that id, or null
+
 // ============================================================================
 // Parallax floors
 // ============================================================================
+
+// Floors and ceilings drawn row by row straight into the 16-bit target, each
+// sprite row at its own width and speed.
+
+// Builds the row tables of a parallax layer whose sprite holds raw pixels.
+// Tile flags: bit 0 tile x (endless), bit 1 tile y (ignored). The y-scales are
+// fractions (yscalestart / 100). 1, or 0 when the sprite cannot be used.
+int BGParallaxInit(BGSet *set, BGLayer *layer, int tileFlags, int topWidth, int bottomWidth, float yScaleStart,
+                   float yScaleDelta, int explicitWidths);
+// Draws the floor with the x factor and the y factor (the reciprocal y-scale);
+// nothing unless both are above 0, the target has 15 or 16 bits and the
+// sprite exactly 8.
+void BGParallaxDraw(BGSet *set, BGLayer *layer, float xFactor, float yFactor);
+void BGParallaxDrawMasked(BGSet *set, BGLayer *layer, float xFactor, float yFactor);  // colour 0 transparent
+void BGParallaxDrawOpaque(BGSet *set, BGLayer *layer, float xFactor, float yFactor);  // every pixel drawn
+// Unit-scale forms (x factor 1, draw scale 1, 1): the same pixels, copied one to one.
+void BGParallaxDrawMaskedUnscaled(BGSet *set, BGLayer *layer, float xFactor, float yFactor);
+void BGParallaxDrawOpaqueUnscaled(BGSet *set, BGLayer *layer, float xFactor, float yFactor);
 
 #endif

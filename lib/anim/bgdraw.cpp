@@ -1,0 +1,302 @@
+// Background update and drawing: stepping and resetting a set, positioning its
+// layers for the camera, and drawing them plain, tiled and through windows.
+#include <algorithm>
+#include <cmath>
+
+#include "lib/anim/anim.h"
+#include "lib/anim/bgtext.h"
+
+void BGSetStep(BGSet *set) {
+  if (!set) return;
+  for (int i = 0; i < 3; i++) set->curClearColour[i] = set->clearColour[i];
+  BGCtrlStep(set);
+  BGForEachLayer(set, [](BGLayer *layer) {
+    if (layer->enabled) {
+      if (layer->type == kBGLayerAnim && layer->anim) AnimInstStep(layer->anim);
+      if (layer->sinPeriodX != 0.0f) layer->sinPhaseX += 1.0f;
+      if (layer->sinPeriodY != 0.0f) layer->sinPhaseY += 1.0f;
+    }
+    layer->ctrlOffsetX += layer->ctrlVelX;
+    layer->ctrlOffsetY += layer->ctrlVelY;
+  });
+  set->time = (int32_t)((uint32_t)set->time + 1u);
+}
+
+void BGSetReset(BGSet *set) {
+  if (!set) return;
+  for (int i = 0; i < 3; i++) set->curClearColour[i] = set->clearColour[i];
+  for (int i = 0; i < set->ctrlCount; i++) set->ctrls[i].timer = 0;
+  BGForEachLayer(set, [](BGLayer *layer) {
+    if (layer->type == kBGLayerAnim && layer->anim) {
+      AnimInstChangeAction(layer->anim, layer->actionNo);
+      AnimInstRestart(layer->anim);
+    }
+    layer->enabled = 1;
+    layer->visible = 1;
+    layer->ctrlOffsetX = layer->ctrlOffsetY = 0.0f;
+    layer->ctrlVelX = layer->ctrlVelY = 0.0f;
+    layer->sinPhaseX = layer->sinPhaseY = 0.0f;
+  });
+  set->time = 0;
+}
+
+void BGSetScale(BGSet *set, float scaleX, float scaleY) {
+  BGForEachLayer(set, [&](BGLayer *layer) {
+    layer->scaleX = scaleX;
+    layer->scaleY = scaleY;
+  });
+}
+
+static float SineOffset(float amplitude, float period, float phase) {
+  if (period == 0.0f) return 0.0f;
+  return (float)((double)amplitude * std::sin(2.0 * M_PI * (double)phase / (double)period));
+}
+
+void BGSetUpdate(BGSet *set, float cameraX, float cameraY, float offsetX, float offsetY) {
+  if (!set) return;
+  set->cameraX = cameraX;
+  set->cameraY = cameraY;
+  const float time = (float)set->time;
+  float linkX = 0.0f, linkY = 0.0f;
+  BGForEachLayer(set, [&](BGLayer *layer) {
+    const float sx = SineOffset(layer->sinAmpX, layer->sinPeriodX, layer->sinPhaseX);
+    const float sy = SineOffset(layer->sinAmpY, layer->sinPeriodY, layer->sinPhaseY);
+    float bx, by;
+    if (!layer->positionLink) {
+      // The record holds the negated delta, so the camera term is added.
+      bx = layer->startX + layer->deltaX * cameraX + layer->velocityX * time + sx;
+      by = layer->startY + layer->deltaY * cameraY + layer->velocityY * time + sy;
+      linkX = bx;
+      linkY = by;
+    } else {
+      bx = linkX + layer->startX + sx;
+      by = linkY + layer->startY + sy;
+    }
+    layer->posX = bx + layer->ctrlOffsetX + offsetX;
+    layer->posY = by + layer->ctrlOffsetY + offsetY;
+    if (layer->windowOn) {
+      layer->windowOffsetX = BGRound(layer->windowDeltaX * cameraX - offsetX);
+      layer->windowOffsetY = BGRound(layer->windowDeltaY * cameraY - offsetY);
+    }
+    if (layer->type == kBGLayerParallax) {
+      const float q = layer->yScaleStart + layer->yScaleDelta * cameraY;
+      layer->yScaleRecip = q == 0.0f ? 1000000.0f : 1.0f / q;
+    }
+  });
+}
+
+void BGSetDraw(BGSet *set, int group) {
+  if (!set) return;
+  if (group == 0 && set->curClearColour[0] != -1)
+    ScreenClear(ScreenMapRGB(set->curClearColour[0] & 255, set->curClearColour[1] & 255,
+                             set->curClearColour[2] & 255));
+  BGForEachLayer(set, [&](BGLayer *layer) {
+    if (layer->layerNo == group) BGLayerDraw(set, layer);
+  });
+}
+
+// ============================================================================
+// One layer
+// ============================================================================
+
+namespace {
+
+// The scaled front end the layer's blend picks, for one copy at (x, y).
+void DrawSprite(BGSet *set, const BGLayer *layer, float x, float y) {
+  SprArchive *a = set->sprites;
+  const int slot = layer->imageSlot;
+  const float kx = layer->scaleX, ky = layer->scaleY;
+  switch (layer->blend) {
+    case kBlendAdd: BlitDrawAddScale(a, slot, x, y, kx, ky); break;
+    case kBlendSub: BlitDrawSubScale(a, slot, x, y, kx, ky); break;
+    case kBlendAddAlpha: BlitDrawAddAlphaScale(a, slot, x, y, kx, ky, layer->alphaSrc, layer->alphaDst); break;
+    default:
+      if (layer->mask == 1) BlitDrawNormalScale(a, slot, x, y, kx, ky);
+      else BlitDrawOpaqueScale(a, slot, x, y, kx, ky);
+      break;
+  }
+}
+
+// One axis of a tiled layer: the first copy's axis point, the distance
+// between copies, how many there are (-1 endless), the axis offset (a copy
+// starts at its point minus the axis) and how far past its point a copy can
+// reach toward the far edge.
+struct TileAxis {
+  float start;
+  float step;
+  int64_t copies;
+  float axis;
+  float reach;
+};
+
+// Copies that lie wholly before the clip's near edge draw nothing: skip them
+// (they still count against a finite number of copies). The first ones are
+// stepped as the walk would step them; a far start is skipped in one jump, so
+// no start position makes the walk long.
+void SkipToClip(TileAxis &t, int clipNear) {
+  if (t.copies == 1 || !(t.step > 0.0f)) return;
+  const float edge = (float)clipNear;
+  for (int i = 0; i < 1024 && t.copies != 0 && t.start + t.reach < edge; i++) {
+    const float next = t.start + t.step;
+    if (next == t.start) return;
+    t.start = next;
+    if (t.copies > 0) t.copies--;
+  }
+  if (t.copies == 0 || !(t.start + t.reach < edge)) return;
+  const double k = std::floor(((double)edge - (double)t.start - (double)t.reach) / (double)t.step) + 1.0;
+  if (t.copies > 0 && k >= (double)t.copies) {
+    t.copies = 0;
+    return;
+  }
+  t.start = (float)((double)t.start + k * (double)t.step);
+  if (t.copies > 0) t.copies -= (int64_t)k;
+}
+
+// Walks the copies row by row while a copy starts before the target's far
+// edges; draw(x, y) draws one copy with its axis point at (x, y).
+template <typename Draw>
+void WalkTiles(TileAxis tx, TileAxis ty, float limitX, float limitY, int clipLeft, int clipTop, Draw draw) {
+  SkipToClip(ty, clipTop);
+  SkipToClip(tx, clipLeft);
+  float y = ty.start;
+  for (int64_t row = 0; ty.copies < 0 || row < ty.copies; row++) {
+    if (!(y - ty.axis < limitY)) break;
+    float x = tx.start;
+    for (int64_t col = 0; tx.copies < 0 || col < tx.copies; col++) {
+      if (!(x - tx.axis < limitX)) break;
+      draw(x, y);
+      const float next = x + tx.step;
+      if (next == x) break;  // the step no longer advances at this distance
+      x = next;
+    }
+    const float next = y + ty.step;
+    if (next == y) break;
+    y = next;
+  }
+}
+
+int64_t CopiesOf(int tile) { return tile == 0 ? 1 : (tile == 1 || tile < 0) ? -1 : tile; }
+
+// Brings an endless axis's first copy edge into [-step, 0].
+float ToLeftEdge(float edge, float step) {
+  if (edge < -step || edge > 0.0f) edge = edge - std::trunc(edge / step) * step;
+  if (edge > 0.0f) edge = edge - step;
+  return edge;
+}
+
+}  // namespace
+
+void BGLayerDrawTiled(BGSet *set, BGLayer *layer) {
+  if (!set || !layer) return;
+  SprImage *image = BGImage(set->sprites, layer->imageSlot);
+  if (!image) return;
+  const float kx = layer->scaleX, ky = layer->scaleY;
+  const int W = ScreenTargetWidth, H = ScreenTargetHeight;
+  float x0 = layer->posX * kx + (float)(W / 2);
+  float y0 = layer->posY * ky;
+  const float sx = (float)((int64_t)layer->spriteWidth + layer->tileSpacingX) * kx;
+  const float sy = (float)((int64_t)layer->spriteHeight + layer->tileSpacingY) * ky;
+  const float ax = (float)image->xAxis * kx;
+  const float ay = (float)image->yAxis * ky;
+  // A step of 0 or less never reaches the far edge: such a layer is skipped.
+  if ((layer->tileX != 0 && !(sx > 0.0f)) || (layer->tileY != 0 && !(sy > 0.0f))) return;
+  if (layer->tileX == 1) x0 = ToLeftEdge(x0 - ax, sx) + ax;
+  if (layer->tileY == 1) y0 = ToLeftEdge(y0 - ay, sy) + ay;
+  if (!(y0 - ay < (float)H)) return;
+  // A copy lies within its size and its axis of its point, mirrored or not.
+  TileAxis tx{x0, sx, CopiesOf(layer->tileX), ax, std::fabs((float)layer->spriteWidth * kx) + std::fabs(ax) + 2.0f};
+  TileAxis ty{y0, sy, CopiesOf(layer->tileY), ay, std::fabs((float)layer->spriteHeight * ky) + std::fabs(ay) + 2.0f};
+  WalkTiles(tx, ty, (float)W, (float)H, ScreenClipLeft, ScreenClipTop,
+            [&](float x, float y) { DrawSprite(set, layer, x, y); });
+}
+
+namespace {
+
+// How far any element of the layer's playing action can reach past the
+// instance's position, in target pixels, toward the right and downward.
+void AnimReach(const BGLayer *layer, float *reachX, float *reachY) {
+  float rx = 0.0f, ry = 0.0f;
+  const AnimInst *inst = layer->anim;
+  if (inst && inst->set && inst->set->actions && inst->actionSlot >= 0 &&
+      inst->actionSlot < inst->set->actions->capacity && inst->set->actions->slots[inst->actionSlot].used) {
+    AnimAction *action = (AnimAction *)TableItem(inst->set->actions, inst->actionSlot);
+    for (int i = 0; action->elements && i < action->elementCount; i++) {
+      const AnimElem *e = (const AnimElem *)TableItem(action->elements, i);
+      SprImage *image = nullptr;
+      if (inst->archive && inst->archive->images)
+        image = BGImage(inst->archive, TableFind(inst->archive->images, e->group, e->number));
+      const double w = image ? (double)image->width + std::fabs((double)image->xAxis) : 0.0;
+      const double h = image ? (double)image->height + std::fabs((double)image->yAxis) : 0.0;
+      rx = std::max(rx, (float)((std::fabs((double)e->x) + w) * std::fabs((double)layer->scaleX)));
+      ry = std::max(ry, (float)((std::fabs((double)e->y) + h) * std::fabs((double)layer->scaleY)));
+    }
+  }
+  *reachX = rx + 2.0f;
+  *reachY = ry + 2.0f;
+}
+
+}  // namespace
+
+void BGLayerDrawAnimTiled(BGLayer *layer) {
+  if (!layer || !layer->anim) return;
+  const float kx = layer->scaleX, ky = layer->scaleY;
+  const int W = ScreenTargetWidth, H = ScreenTargetHeight;
+  float x0 = layer->posX * kx + (float)(W / 2);
+  float y0 = layer->posY * ky;
+  float sx = (float)layer->tileSpacingX * kx;
+  float sy = (float)layer->tileSpacingY * ky;
+  if (!(sx > 0.0f)) sx = kx;
+  if (!(sy > 0.0f)) sy = ky;
+  if ((layer->tileX != 0 && !(sx > 0.0f)) || (layer->tileY != 0 && !(sy > 0.0f))) return;
+  if (layer->tileX == 1) x0 = ToLeftEdge(x0, sx);
+  if (layer->tileY == 1) y0 = ToLeftEdge(y0, sy);
+  if (!(y0 < (float)H)) return;
+  float reachX, reachY;
+  AnimReach(layer, &reachX, &reachY);
+  TileAxis tx{x0, sx, CopiesOf(layer->tileX), 0.0f, reachX};
+  TileAxis ty{y0, sy, CopiesOf(layer->tileY), 0.0f, reachY};
+  WalkTiles(tx, ty, (float)W, (float)H, ScreenClipLeft, ScreenClipTop, [&](float x, float y) {
+    AnimInstDrawScaled(layer->anim, AnimTruncToInt(x), AnimTruncToInt(y), kx, ky, kx, ky, 0);
+  });
+}
+
+void BGLayerDraw(BGSet *set, BGLayer *layer) {
+  if (!set || !layer || !layer->enabled || !layer->visible) return;
+  if (layer->type == kBGLayerTypeH || layer->type == kBGLayerDummy) return;
+  const float kx = layer->scaleX, ky = layer->scaleY;
+  const int x = BGClamp64((int64_t)BGRound(layer->posX * kx) + ScreenTargetWidth / 2);
+  const int y = BGRound(layer->posY * ky);
+  const int savedL = ScreenClipLeft, savedT = ScreenClipTop, savedR = ScreenClipRight, savedB = ScreenClipBottom;
+  if (layer->windowOn) {
+    // The window is in units from the target's top-left corner and replaces
+    // the clip in force for this layer.
+    ScreenSetClipScaled((float)((int64_t)layer->window[0] - layer->windowOffsetX),
+                        (float)((int64_t)layer->window[2] - layer->windowOffsetY),
+                        (float)((int64_t)layer->window[1] - layer->windowOffsetX),
+                        (float)((int64_t)layer->window[3] - layer->windowOffsetY), kx, ky);
+  }
+  const bool tiled = layer->tileX != 0 || layer->tileY != 0;
+  switch (layer->type) {
+    case kBGLayerNormal:
+      if (tiled) BGLayerDrawTiled(set, layer);
+      else DrawSprite(set, layer, (float)x, (float)y);
+      break;
+    case kBGLayerParallax:
+      BGParallaxDraw(set, layer, 1.0f, layer->yScaleRecip);
+      break;
+    case kBGLayerAnim:
+      if (tiled) BGLayerDrawAnimTiled(layer);
+      else AnimInstDrawScaledSimple(layer->anim, x, y, kx, ky);
+      break;
+    default:
+      break;
+  }
+  if (layer->windowOn) {
+    ScreenSetClip(savedL, savedT, savedR, savedB);
+    // Put back exactly what was in force, also an empty clip.
+    ScreenClipLeft = savedL;
+    ScreenClipTop = savedT;
+    ScreenClipRight = savedR;
+    ScreenClipBottom = savedB;
+  }
+}

@@ -1,0 +1,47 @@
+// Small helpers shared by the background files (private to lib/anim).
+#ifndef KORVA_LIB_ANIM_BGTEXT_H
+#define KORVA_LIB_ANIM_BGTEXT_H
+
+#include <cmath>
+#include <cstring>
+
+#include "lib/anim/anim.h"
+#include "lib/anim/animtext.h"
+
+// 1 when the group header "[name...]" names prefix + word (without regard to
+// case) followed by a white-space character or the closing bracket.
+inline int BGGroupIs(const char *header, const char *prefix, const char *word) {
+  if (!header || header[0] != '[') return 0;
+  const char *p = header + 1;
+  const int n = (int)std::strlen(prefix);
+  if (n && !StrEqualNoCaseN(p, prefix, n)) return 0;
+  p += n;
+  const int m = (int)std::strlen(word);
+  if (m && !StrEqualNoCaseN(p, word, m)) return 0;
+  p += m;
+  return *p == ']' || StrIsSpace((unsigned char)*p);
+}
+
+// floor(v + 0.5) as a saturated integer; NaN gives 0.
+inline int32_t BGRound(float v) { return AnimTruncToInt(std::floor(v + 0.5f)); }
+
+inline int32_t BGClamp64(int64_t v) { return AnimClampToInt(v); }
+
+// The image in slot of the archive, or null.
+inline SprImage *BGImage(SprArchive *archive, int slot) {
+  if (!archive || !archive->images || slot < 0 || slot >= archive->images->capacity ||
+      !archive->images->slots[slot].used)
+    return nullptr;
+  return (SprImage *)TableItem(archive->images, slot);
+}
+
+// Every used layer in table order.
+template <typename F>
+inline void BGForEachLayer(BGSet *set, F f) {
+  if (!set || !set->layers) return;
+  Table *t = set->layers;
+  for (int i = 0; i < t->capacity; i++)
+    if (t->slots[i].used) f((BGLayer *)TableItem(t, i));
+}
+
+#endif
