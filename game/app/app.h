@@ -93,9 +93,12 @@ struct InputMaps {
 // Command-line values kept for the run.
 struct CmdLineValues {
   int32_t logEnabled;
-  char logFile[kPathMax];
-  int32_t aiOverride[4], colorOverride[4], lifeOverride[4], powerOverride[4];
+  char logFile[kPathMax];  // the match log, created empty at start-up
+  int32_t aiOverride[4], colorOverride[4], lifeOverride[4], powerOverride[4];  // -1 = none; colour 0-based
   int32_t noJoy;
+  int32_t quoteSeed;  // victory-quote seed before the continue screen; 0 = from the game generator
+  int32_t tickLimit;  // ticks the game loop may run; 0 = no limit
+  int32_t noStats;    // shutdown logs no run statistics
 };
 
 struct DebugState {
@@ -288,13 +291,108 @@ extern int GameScreenshotCounter;  // the next number to try
 // Input configuration
 // ============================================================================
 
+// The menus and players listen for each player's fixed game keys; every
+// configured key and joystick button is turned into the game key of its slot by
+// the remap table of the input mapping layer.
+
+// Writes the two players' game keys into p1GameKeys and p2GameKeys (slots 1..11;
+// the others stay as they are).
+void InputCfgDefaultKeys();
+// Builds the remap table from the configured keyboard maps and the joystick maps
+// in force (later maps win; values whose code is not 1..639 add nothing) and
+// restarts the input mapping. 1, or 0 when the table cannot be made or the
+// mapping cannot restart.
+int InputCfgRemapKeys();
+// Applies the joystick settings: the maps in force (all 128 for a pad not in
+// use), the joysticks closed and opened again when a pad is in use and -nojoy is
+// off (none found: both pads off for the run), the input mapping restarted
+// (fatal exit "Can't init input" when it cannot).
+void InputCfgReinitPads();
+
 // ============================================================================
 // Configuration file and user options
 // ============================================================================
 
+// The configuration file, relative to the game folder.
+constexpr const char *kConfigFileName = "data/korva.cfg";
+
+// Reads the configuration file into config, rules, sound, debug, runFlags,
+// startStage and input of the block (every key, its default and clamp); then,
+// when [Config] firstrun is set, rewrites it once with FirstRun = 0, and makes
+// the [Config] language the language of later definition texts. 1, or 0 with
+// the reason in errorText (texts of keys that let it go on stay there too).
+int OptionsReadConfig();
+// Presets the six numeric user options (difficulty 4, life 100, time 99, game
+// speed 0, volumes 50).
+void OptionsSetDefaults();
+// Reads the user options, the key groups and the joystick types and maps again,
+// then re-applies the pads and the remap table. Returns only on success: an
+// unreadable file ("Error loading options") or an input layer that cannot
+// restart ("Cannot init input") takes the fatal exit.
+void OptionsLoad();
+// Writes the user options, joystick types and key groups back into the file,
+// changing only the values of keys already there (comments, layout and other
+// lines stay byte for byte). The save replaces the file safely; a file that
+// cannot be read or saved takes the fatal exit "Error saving options".
+void OptionsSave();
+// Reads group (language-qualified name first) into map: each key present sets
+// its slot. 1, or 0 when the group is absent (map untouched).
+int OptionsReadKeyGroup(const char *group, TxtParse *text, KeyMap *map);
+// Sets the eleven keys of the selected group of a text opened for editing.
+void OptionsWriteKeyGroup(const KeyMap *map, TxtParse *text);
+// Ticks per second of a match: 5 x the option game speed + the configured base
+// rate, kept within the timer's 10..1000.
+int OptionsMatchTickRate();
+
 // ============================================================================
 // Command line
 // ============================================================================
+
+constexpr int kCmdLineNameSize = 64;
+
+// The parsed command line: owned by main, handed to start-up by value. Texts
+// hold at most their size minus one characters; longer arguments are cut.
+struct CmdLineOptions {
+  char playerName[4][kCmdLineNameSize];  // plain words fill 1 and 2; -p<n> any
+  char stage[kCmdLineNameSize];          // -s, -stage
+  char motif[kCmdLineNameSize];          // -r, -rubric
+  int32_t logEnabled;                    // -log given
+  char logFile[kPathMax];
+  int32_t noSound, noMusic, noJoy;
+  int32_t rounds;                        // -rounds, at least 1; 1,000,000 by default
+  int32_t aiOverride[4], colorOverride[4], lifeOverride[4], powerOverride[4];  // -1 = none; colour 0-based
+  int32_t aiLevel;                       // -ailevel 1..9 (other values 4); 0 = not given
+  int32_t speed;                         // -speed -9..9; 999 = not given
+  int32_t speedTest;
+  int32_t stressTest;
+  char storyboard[kCmdLineNameSize];     // -storyboard: play only this
+  char gameDir[kPathMax];                // -dir: folder to run the game in; empty = the working folder
+  int32_t randomSeed;                    // -seed: game generator seed; 0 = from the clock
+  int32_t quoteSeed;                     // -seed.quote: victory-quote seed; 0 = from the game generator
+  int32_t tickLimit;                     // -limit: ticks the game loop may run; 0 = no limit
+  int32_t noStats;                       // -nostats
+};
+
+// Fills the whole record from the arguments, logging them. A help request, an
+// unknown option ("Error: Invalid option %s" first), a malformed option or a
+// missing argument ends the program through CmdLineHelp. A -p<n>.color outside
+// 1..12 is ignored with a log line.
+void CmdLineParse(CmdLineOptions *options, int argc, char **argv);
+// The help text: version line, blank line, the option blocks. Cut to cap.
+void CmdLineHelpText(char *out, size_t cap);
+// Prints the help text on standard output and exits with code 0.
+[[noreturn]] void CmdLineHelp();
+// Test hook: when set, CmdLineHelp only builds the text and calls it; the hook
+// unwinds (throws) instead of returning.
+extern void (*CmdLineHelpHook)(const char *text);
+// Start-up's first group, right after the configuration file is read: -nomusic,
+// the match log (created empty), the overrides, -nojoy, the test switches, the
+// quote seed, the tick limit and -nostats; quickVersus when player 2 is named,
+// else *normalMode = 1.
+void CmdLineApplyEarly(const CmdLineOptions *options, int *normalMode);
+// Start-up's second group, after the options are loaded: -ailevel, -speed, the
+// -r motif folder and file, and a -seed for the game generator.
+void CmdLineApplyLate(const CmdLineOptions *options);
 
 // ============================================================================
 // Entry, start-up and shutdown

@@ -1,0 +1,296 @@
+// The configuration file read once at start-up: every group and key with its
+// default and its clamp, into the configuration, rules, sound, debug and input
+// records of the game variables block.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "game/app/app.h"
+
+namespace {
+
+constexpr int kKeyNone = 512;
+constexpr int kJoyNone = 128;
+
+// Reads an integer key into out when present.
+void GetInt(TxtParse *text, const char *key, int32_t *out) {
+  int value = *out;
+  if (TxtParseGetInt(text, key, &value)) *out = value;
+}
+
+int AtLeast(int value, int low) { return value < low ? low : value; }
+int Within(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// A failure message in the game error text; the reading returns 0.
+int Fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int Fail(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(GameErrorText(), kErrorTextSize, format, args);
+  va_end(args);
+  return 0;
+}
+
+int FirstLower(const char *value) { return value ? StrToLower((unsigned char)value[0]) : 0; }
+
+int ReadRules(TxtParse *text, Rules &rules) {
+  if (TxtParseFindGroup(text, "Rules") < 0) return Fail("Can't load rules.");
+  int type = FirstLower(TxtParseGetValue(text, "gametype"));
+  if (type == 'v') {
+    rules.gameType = 0;
+  } else if (type == 'm') {
+    rules.gameType = 1;
+  } else {
+    return Fail("Can't get game type.");
+  }
+  rules.attackLifeToPowerMul = 3.0f;
+  rules.getHitLifeToPowerMul = 2.0f;
+  rules.superTargetDefenceMul = 1.0f;
+  TxtParseGetFloat(text, "default.attack.lifetopowermul", &rules.attackLifeToPowerMul);
+  TxtParseGetFloat(text, "default.gethit.lifetopowermul", &rules.getHitLifeToPowerMul);
+  TxtParseGetFloat(text, "super.targetdefencemul", &rules.superTargetDefenceMul);
+  return 1;
+}
+
+int ReadConfigGroup(TxtParse *text, Config &cfg) {
+  if (TxtParseFindGroup(text, "Config") < 0) return Fail("Can't access config.");
+  char language[256];
+  // An absent language leaves its message in the error text and goes on.
+  if (GameRequireParam(text, "language", language, sizeof language)) LangSetCode(language);
+
+  int width = 640, height = 480;
+  TxtParseGetInt(text, "gamewidth", &width);
+  TxtParseGetInt(text, "gameheight", &height);
+  cfg.gameCoord[0] = (float)width;
+  cfg.gameCoord[1] = (float)height;
+  cfg.gameCoord[2] = (float)height / (float)width;
+  cfg.gameCoord[3] = (float)(((int64_t)width - 1) / 2);
+  cfg.gameCoord[4] = (float)(((int64_t)height - 1) / 2);
+
+  cfg.gameSpeed = 60;
+  GetInt(text, "gamespeed", &cfg.gameSpeed);
+  // A base rate outside the frame timer's range cannot be run.
+  cfg.gameSpeed = Within(cfg.gameSpeed, kTimerMinTicksPerSecond, kTimerMaxTicksPerSecond);
+  cfg.drawShadows = 1;
+  GetInt(text, "drawshadows", &cfg.drawShadows);
+  GetInt(text, "afterimagemax", &cfg.afterImageMax);
+  cfg.afterImageMax = AtLeast(cfg.afterImageMax, 1);
+  GetInt(text, "layeredspritemax", &cfg.layeredSpriteMax);
+  cfg.layeredSpriteMax = AtLeast(cfg.layeredSpriteMax, 32);
+  GetInt(text, "spritedecompressionbuffersize", &cfg.spriteDecompressionBufferSize);
+  cfg.spriteDecompressionBufferSize = AtLeast(cfg.spriteDecompressionBufferSize, 128);
+  GetInt(text, "explodmax", &cfg.explodMax);
+  cfg.explodMax = AtLeast(cfg.explodMax, 8);
+  GetInt(text, "sysexplodmax", &cfg.sysExplodMax);
+  cfg.sysExplodMax = AtLeast(cfg.sysExplodMax, 8);
+  GetInt(text, "helpermax", &cfg.helperMax);
+  cfg.helperMax = Within(cfg.helperMax, 4, 56);
+  GetInt(text, "playerprojectilemax", &cfg.playerProjectileMax);
+  cfg.playerProjectileMax = AtLeast(cfg.playerProjectileMax, 5);
+  GetInt(text, "playerpalmax", &cfg.playerPalMax);
+  cfg.playerPalMax = AtLeast(cfg.playerPalMax, 12);
+  GetInt(text, "firstrun", &cfg.firstRun);
+  return 1;
+}
+
+void ReadDebug(TxtParse *text, GameVars &g) {
+  if (TxtParseFindGroup(text, "Debug") < 0) return;
+  DebugState &d = g.debug;
+  GetInt(text, "debug", &d.debug);
+  GetInt(text, "allowdebugmode", &d.allowDebugMode);
+  GetInt(text, "allowdebugkeys", &d.allowDebugKeys);
+  if (d.debug) {
+    d.allowDebugMode = 1;
+    GetInt(text, "speedup", &g.runFlags.speedUp);
+  }
+  if (const char *stage = TxtParseGetValue(text, "startstage")) TextCopy(g.startStage, sizeof g.startStage, stage);
+}
+
+int ReadVideo(TxtParse *text, Config &cfg) {
+  if (TxtParseFindGroup(text, "Video") < 0) return Fail("Can't load video config: [%s]", "video");
+  cfg.videoWidth = (int32_t)cfg.gameCoord[0];
+  cfg.videoHeight = (int32_t)cfg.gameCoord[1];
+  GetInt(text, "width", &cfg.videoWidth);
+  GetInt(text, "height", &cfg.videoHeight);
+  GetInt(text, "depth", &cfg.videoDepth);
+  GetInt(text, "vretrace", &cfg.videoVretrace);
+
+  cfg.windowed = 0;
+  if (const char *full = TxtParseGetValue(text, "fullscreen")) {
+    if (full[0] == '0') {
+      cfg.windowed = 1;
+    } else if (full[0] != '1') {
+      TextFormat(GameErrorText(), kErrorTextSize, "Unrecognised option: %s.  Trying to autodetect...", full);
+    }
+  }
+
+  cfg.renderMode = 0;
+  if (const char *mode = TxtParseGetValue(text, "rendermode")) {
+    auto is = [mode](const char *name) {
+      return std::strlen(mode) == std::strlen(name) && StrEqualNoCaseN(mode, name, (int)std::strlen(name));
+    };
+    if (is("system")) {
+      cfg.renderMode = 0;
+    } else if (is("openglscreen")) {
+      cfg.renderMode = 2;
+    } else if (is("directx")) {
+      cfg.renderMode = 0;
+      cfg.renderOptions |= 1;
+    } else {
+      return Fail("Unrecognised RenderMode: %s", mode);
+    }
+  }
+
+  cfg.blitMode = 0;
+  if (const char *blit = TxtParseGetValue(text, "blitmode")) {
+    switch (FirstLower(blit)) {
+      case 'n': cfg.blitMode = 0; break;
+      case 'p': cfg.blitMode = 1; break;
+      case 't': cfg.blitMode = 2; break;
+      default: return Fail("Unrecognised BlitMode: %s", blit);
+    }
+  }
+  return 1;
+}
+
+int ReadSound(TxtParse *text, Config &cfg, SoundSettings &snd) {
+  if (TxtParseFindGroup(text, "Sound") < 0) return Fail("Can't load sound config: [%s]", "sound");
+  snd.soundEnabled = 1;
+  GetInt(text, "sound", &snd.soundEnabled);
+  cfg.stereoEffects = 1;
+  GetInt(text, "stereoeffects", &cfg.stereoEffects);
+  cfg.panningWidth = 160;
+  GetInt(text, "panningwidth", &cfg.panningWidth);
+  SndPanDirection = 1;
+  int reverse = 0;
+  if (TxtParseGetInt(text, "reversestereo", &reverse)) SndPanDirection = reverse == 0 ? 1 : -1;
+  GetInt(text, "pausebgmondefocus", &cfg.pauseBgmOnDefocus);
+  snd.masterWavVolume = 200;
+  GetInt(text, "masterwavvolume", &snd.masterWavVolume);
+  snd.wavVolume = 175;
+  GetInt(text, "wavvolume", &snd.wavVolume);
+  GetInt(text, "midivolume", &snd.midiVolume);
+  snd.mp3Volume = 175;
+  GetInt(text, "mp3volume", &snd.mp3Volume);
+  snd.modVolume = 175;
+  GetInt(text, "modvolume", &snd.modVolume);
+  cfg.playCda = cfg.playMp3 = cfg.playMidi = cfg.playMod = 1;
+  GetInt(text, "playcda", &cfg.playCda);
+  GetInt(text, "playmp3", &cfg.playMp3);
+  GetInt(text, "playmidi", &cfg.playMidi);
+  GetInt(text, "playmod", &cfg.playMod);
+  cfg.wavChannels = 8;
+  GetInt(text, "wavchannels", &cfg.wavChannels);
+  // cdavolume, cdadevice and modvoices are accepted and have no effect.
+  return 1;
+}
+
+int ReadMisc(TxtParse *text, Config &cfg) {
+  if (TxtParseFindGroup(text, "Misc") < 0) return Fail("Can't load misc config.");
+  int cache = 0;
+  TxtParseGetInt(text, "playercache", &cache);
+  cfg.playerCache = cache > INT32_MAX - 2 ? INT32_MAX : cache + 2;
+  GetInt(text, "precache", &cfg.precache);
+  int buffered = 0;
+  if (TxtParseGetInt(text, "bufferedread", &buffered)) {
+    cfg.bufferedRead = buffered;
+    SprBufferedRead = buffered;
+    SndBufferedRead = buffered;
+  }
+  GetInt(text, "unloadsystem", &cfg.unloadSystem);
+  GetInt(text, "pauseondefocus", &cfg.pauseOnDefocus);
+  if (cfg.pauseOnDefocus) cfg.pauseBgmOnDefocus = 1;
+  return 1;
+}
+
+int ReadArcade(TxtParse *text, Config &cfg) {
+  if (TxtParseFindGroup(text, "Arcade") < 0) return Fail("Can't load arcade config.");
+  GetInt(text, "ai.randomcolor", &cfg.aiRandomColor);
+  GetInt(text, "ai.cheat", &cfg.aiCheat);
+  struct Ramp {
+    const char *prefix;
+    AIRamp *ramp;
+  } ramps[] = {{"arcade", &cfg.arcadeAIRamp}, {"team", &cfg.teamAIRamp}, {"survival", &cfg.survivalAIRamp}};
+  for (const Ramp &r : ramps) {
+    char key[64];
+    TextFormat(key, sizeof key, "%s.AIramp.start", r.prefix);
+    TxtParseGetFormat(text, key, "%i,%i", &r.ramp->start[0], &r.ramp->start[1]);
+    TextFormat(key, sizeof key, "%s.AIramp.end", r.prefix);
+    TxtParseGetFormat(text, key, "%i,%i", &r.ramp->end[0], &r.ramp->end[1]);
+  }
+  return 1;
+}
+
+void FillEmpty(KeyMap &map, int none) {
+  for (int s = 1; s < kKeySlotCount; ++s)
+    if (map.slot[s] == 0) map.slot[s] = none;
+}
+
+int ReadInput(TxtParse *text, InputMaps &in) {
+  if (TxtParseFindGroup(text, "Input") < 0) return Fail("Can't load input config.");
+  GetInt(text, "p1.usekeyboard", &in.p1UseKeyboard);
+  GetInt(text, "p2.usekeyboard", &in.p2UseKeyboard);
+  GetInt(text, "p1.joystick.type", &in.p1JoyType);
+  GetInt(text, "p2.joystick.type", &in.p2JoyType);
+  in.p1JoyOn = in.p1JoyType != 0;
+  in.p2JoyOn = in.p2JoyType != 0;
+  // forcefeedback and psxdelay are accepted and have no effect.
+
+  if (in.p1UseKeyboard) {
+    if (!OptionsReadKeyGroup("p1 keys", text, &in.p1Keys)) return Fail("Can't read p1 key config.");
+    FillEmpty(in.p1Keys, kKeyNone);
+  }
+  if (in.p2UseKeyboard) {
+    if (!OptionsReadKeyGroup("p2 keys", text, &in.p2Keys)) return Fail("Can't read p2 key config.");
+    FillEmpty(in.p2Keys, kKeyNone);
+  }
+
+  in.p1Joy = KeyMap{};
+  in.p1Joy.slot[kKeySlotJump] = 1;
+  in.p1Joy.slot[kKeySlotRight] = 4;
+  in.p1Joy.slot[kKeySlotCrouch] = 2;
+  in.p1Joy.slot[kKeySlotLeft] = 3;
+  in.p2Joy = in.p1Joy;
+  for (const char *group : {"P1 joystick", "P2 joystick"}) {
+    KeyMap &map = group[1] == '1' ? in.p1Joy : in.p2Joy;
+    if (OptionsReadKeyGroup(group, text, &map)) printf("Loading button config for %s.\n", group);
+  }
+  in.p1ActiveJoy = in.p1JoyOn ? in.p1Joy : KeyMap{};
+  in.p2ActiveJoy = in.p2JoyOn ? in.p2Joy : KeyMap{};
+  for (KeyMap *map : {&in.p1Joy, &in.p2Joy, &in.p1ActiveJoy, &in.p2ActiveJoy}) FillEmpty(*map, kJoyNone);
+  return 1;
+}
+
+int ReadAll(TxtParse *text, GameVars &g) {
+  return ReadRules(text, g.rules) && ReadConfigGroup(text, g.config) && (ReadDebug(text, g), true) &&
+         ReadVideo(text, g.config) && ReadSound(text, g.config, g.sound) && ReadMisc(text, g.config) &&
+         ReadArcade(text, g.config) && ReadInput(text, g.input);
+}
+
+// Clears the first-run flag in the file; the running game keeps it set.
+void ClearFirstRun() {
+  TxtParse *edit = ConfigLoad();
+  int saved = 0;
+  if (edit) {
+    if (TxtParseFindGroup(edit, "Config") >= 0 && ConfigSetValue(edit, "FirstRun", "0") == 1) saved = ConfigSave(edit);
+    TxtParseFree(edit);
+  }
+  if (!saved) LogPrintf("Could not clear FirstRun in %s\n", kConfigFileName);
+}
+
+}  // namespace
+
+int OptionsReadConfig() {
+  if (!Game) return 0;
+  GameVars &g = *Game;
+  KFstream *stream = KFstreamOpenFile(kConfigFileName, "rt");
+  TxtParse *text = stream ? TxtParseRead(stream, 0) : nullptr;
+  KFstreamClose(stream);
+  if (!text) return Fail("Can't open config file %s.", kConfigFileName);
+  int ok = ReadAll(text, g);
+  TxtParseFree(text);
+  if (!ok) return 0;
+  if (g.config.firstRun) ClearFirstRun();
+  TxtParseSetLanguage(LangCode);
+  return 1;
+}
