@@ -281,6 +281,7 @@ void GameCoordMapMake(LocalCoord *map, const LocalCoord *game, const LocalCoord 
 int GameParseDate(const char *text);
 void GameFrameSkipReset();
 // Once per frame: 1 when this frame's drawing and presentation are skipped.
+// Also takes the fatal exit that a worker thread handed over (ErrorExitTakePending).
 int GameFrameSkipUpdate();
 // Saves the screen buffer as the next free "korva%03i.png"; an existing file
 // is never overwritten.

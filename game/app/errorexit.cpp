@@ -40,24 +40,20 @@ const char *LibCodeText(int code) {
 
 // Lets a running precache job end before the process does: set its cancel
 // flag and wait (polling every 5 ms, at most 5 s) until it is done or its worker
-// has parked in the fatal exit itself.
+// has parked in the fatal exit itself. The mutex is only tried, never waited
+// for: a worker that failed while holding it keeps it for ever.
 void ErrorExitStopWorker() {
   if (!Game || !Game->precache.jobActive) return;
   PrecacheState &precache = Game->precache;
-  auto setCancel = [&] { precache.cancel = 1; };
-  if (precache.mutex) {
-    std::lock_guard<std::mutex> lock(*precache.mutex);
-    setCancel();
-  } else {
-    setCancel();
-  }
   for (int waited = 0; waited < 5000 && !WorkerParked.load(); waited += 5) {
-    int done;
-    if (precache.mutex) {
-      std::lock_guard<std::mutex> lock(*precache.mutex);
-      done = precache.done;
-    } else {
-      done = precache.done;
+    bool done = false;
+    if (!precache.mutex) {
+      precache.cancel = 1;
+      done = precache.done != 0;
+    } else if (precache.mutex->try_lock()) {
+      precache.cancel = 1;
+      done = precache.done != 0;
+      precache.mutex->unlock();
     }
     if (done) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -124,6 +120,12 @@ void ErrorExit() {
     }
     WorkerParked.store(1);
     for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  static std::atomic<int> exiting{0};
+  if (exiting.exchange(1)) {
+    // A failure on the way out: nothing more can be shown.
+    fflush(nullptr);
+    _exit(1);
   }
   ErrorExitStopWorker();
   LogPrintf("Exit with an error.\n");

@@ -44,8 +44,8 @@ struct EngineRuntime {
 
 // Match and round state (the fields the shell touches; the match folder owns the rest).
 struct MatchState {
-  int32_t controlEnabled;  // the two display switches set at match start
-  int32_t hitsEnabled;
+  int32_t controlEnabled;  // players read their input; set to 1 at match start
+  int32_t hitsEnabled;     // collisions and hits are resolved; set to 1 at match start
   int32_t screenshotPending;
   int32_t appActive;       // the window has input focus
   int32_t demoMode;        // attract mode runs

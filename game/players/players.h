@@ -24,7 +24,9 @@ int PrecacheQueueArcadeNext(int lookAhead);
 // precaching is off, the queue is empty or the thread cannot start.
 int PrecacheStart();
 // Waits until the current job has ended and clears its words. Callers set
-// cancel under the mutex first to cut it short.
+// cancel under the mutex first to cut it short. While waiting it takes the
+// fatal exit a failed worker handed over (ErrorExitTakePending): that worker
+// never ends its job.
 void PrecacheWait();
 
 // ============================================================================

@@ -25,6 +25,7 @@ int PrecacheQueueArcadeNext(int) { return 1; }
 int PrecacheStart() { return 0; }
 
 void PrecacheWait() {
+  ErrorExitTakePending();
   if (!Game) return;
   Game->precache.jobActive = 0;
   Game->precache.done = 0;

@@ -250,7 +250,7 @@ struct SDL_Surface;
 // Where the graphics layer's status lines go; the shell points it at its log.
 // The default writes the line to standard error.
 extern void (*GfxLogHook)(const char *line);
-void GfxLogF(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void GfxLog(const char *line);
 
 enum { kVideoRenderSoftware = 0, kVideoRenderOpenGl = 2 };
 enum { kVideoOptionDirectX = 1 };  // option bit of VideoSetMode: the "directx" render mode
@@ -290,7 +290,8 @@ void VideoResize(int width, int height);
 void VideoSetBlitMode(int mode);
 // Shows the target's image; software mode puts its top-left corner at (x, y).
 void ScreenPresentAt(SprArchive *target, int x, int y);
-// Shows the target on the whole window, scaled when the sizes differ.
+// Shows the target on the whole window, scaled when the sizes differ (in
+// OpenGL mode the quad always covers the window and does the scaling).
 void ScreenPresent(SprArchive *target);
 int VideoGlTexCreate(VideoGlTexture *texture);
 int VideoGlTexDelete(VideoGlTexture *texture);  // 0 while in use

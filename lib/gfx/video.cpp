@@ -8,7 +8,6 @@
 #include <SDL/SDL_rotozoom.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdlib>
 #include <vector>
 
@@ -20,12 +19,7 @@ static void GfxLogToStderr(const char *line) { std::fprintf(stderr, "%s\n", line
 
 void (*GfxLogHook)(const char *line) = GfxLogToStderr;
 
-void GfxLogF(const char *fmt, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(line, sizeof line, fmt, args);
-  va_end(args);
+void GfxLog(const char *line) {
   if (GfxLogHook) GfxLogHook(line);
 }
 
@@ -139,7 +133,7 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   setenv("SDL_VIDEO_CENTERED", "1", 1);
   // There is no DirectX here: the system's own video driver stays in charge.
   if (options & kVideoOptionDirectX)
-    GfxLogF("Render mode directx is not available on this system; using the system video driver.");
+    GfxLog("Render mode directx is not available on this system; using the system video driver.");
 
   SDL_Surface *surface = SDL_SetVideoMode(width, height, bpp, flags);
   if (!surface && !gl) {
@@ -175,7 +169,9 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
 void VideoResize(int width, int height) {
   SDL_Surface *surface = SDL_SetVideoMode(width, height, VideoBpp, VideoFlags);
   if (!surface) {
-    GfxLogF("Cannot resize the window to %ix%i: %s", width, height, SDL_GetError());
+    char line[256];
+    TextFormat(line, sizeof line, "Cannot resize the window to %ix%i: %s", width, height, SDL_GetError());
+    GfxLog(line);
     return;
   }
   VideoSurface = surface;
@@ -215,6 +211,9 @@ int VideoGlTexCreate(VideoGlTexture *texture) {
   glBindTexture(GL_TEXTURE_2D, name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Filtering at the frame's edges must not wrap round to the far side.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   return VideoGlOk();
 }
@@ -274,6 +273,29 @@ static int VideoPowerOfTwo(int n) {
   return p;
 }
 
+// Repeats the frame's last column and row just outside it in the texture, so
+// that a scaled quad's linear filter at the right and bottom edges blends with
+// the frame itself rather than with the unused rest of the texture.
+static void VideoGlPadEdges(const std::vector<unsigned char> &rgba, int width, int height) {
+  if (!VideoGlCurTex || width <= 0 || height <= 0) return;
+  const bool padX = VideoGlCurTex->width > width, padY = VideoGlCurTex->height > height;
+  if (padX) {
+    std::vector<unsigned char> column(static_cast<size_t>(height) * 4);
+    for (int y = 0; y < height; y++)
+      for (int k = 0; k < 4; k++) column[static_cast<size_t>(y) * 4 + k] = rgba[(static_cast<size_t>(y) * width + width - 1) * 4 + k];
+    glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, 1, height, GL_RGBA, GL_UNSIGNED_BYTE, column.data());
+  }
+  if (padY) {
+    std::vector<unsigned char> row(rgba.end() - static_cast<std::ptrdiff_t>(width) * 4, rgba.end());
+    if (padX) {
+      const std::vector<unsigned char> corner(row.end() - 4, row.end());
+      row.insert(row.end(), corner.begin(), corner.end());
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height, padX ? width + 1 : width, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+  }
+  VideoGlOk();
+}
+
 // Uploads the 16-bit frame into the screen texture and draws it over the window.
 static void VideoGlPresent(SDL_Surface *frame) {
   const int width = frame->w;
@@ -316,6 +338,7 @@ static void VideoGlPresent(SDL_Surface *frame) {
   }
   if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
   VideoGlTexUpload(rgba.data(), width, height);
+  VideoGlPadEdges(rgba, width, height);
   VideoGlDrawQuad(VideoSurface ? VideoSurface->w : VideoWidth, VideoSurface ? VideoSurface->h : VideoHeight);
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -94,9 +95,9 @@ TEST(ErrorExitDeathTest, WorkerFailureIsTakenByTheMainThread) {
         LogResetForTests();
         AppBlockAlloc();
         TextCopy(Game->errorText, sizeof Game->errorText, "main thread text");
-        // A joinable worker still exists when the process ends: the exit
-        // code must stay 1.
-        std::thread worker([] {
+        // A joinable worker object still exists when the process ends (its
+        // destructor at exit would abort): the exit code must stay 1.
+        static std::thread worker([] {
           GameErrorTextMakeOwn();
           LibErrorSet("worker library text");
           ErrorExitF("worker %s", "failed");
@@ -108,6 +109,36 @@ TEST(ErrorExitDeathTest, WorkerFailureIsTakenByTheMainThread) {
       },
       ::testing::ExitedWithCode(1),
       "Error message: worker failed\n\nLibrary error message: worker library text\n\n");
+}
+
+TEST(ErrorExitDeathTest, RunningJobIsCancelledAndAwaitedFirst) {
+  TestTempDir dir;
+  EXPECT_EXIT(
+      {
+        if (chdir(dir.path.c_str()) != 0) _exit(3);
+        LogResetForTests();
+        AppBlockAlloc();
+        static std::mutex mutex;
+        Game->precache.mutex = &mutex;
+        Game->precache.jobActive = 1;
+        std::thread worker([] {
+          for (;;) {
+            {
+              std::lock_guard<std::mutex> lock(mutex);
+              if (Game->precache.cancel) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          LogPrintf("worker ended\n");
+          std::lock_guard<std::mutex> lock(mutex);
+          Game->precache.done = 1;
+        });
+        ErrorExitF("stop");
+      },
+      ::testing::ExitedWithCode(1), "Error message: stop\n\n");
+  std::string log = TestReadFile(dir.File("korva.log"));
+  EXPECT_NE(log.find("worker ended\nExit with an error.\n"), std::string::npos) << log;
 }
 
 TEST(ErrorExit, WorkerErrorTextsAreItsOwnUntilCollected) {

@@ -1,0 +1,186 @@
+// Presentation on a real X display (run under xvfb-run): what the window shows
+// is captured from the X server with ImageMagick's import and compared with
+// the frame, in software and in OpenGL mode.
+#include "lib/gfx/gfx.h"
+#include "tests/gfx/screen_helpers.h"
+
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The X11 and OpenGL drivers keep buffers until the process ends, allocated
+// from libraries they load and unload themselves, so their stacks cannot be
+// told apart from ours: leak checking is left to the dummy-driver tests of the
+// same code. (This hook may be defined once per program.)
+extern "C" int __lsan_is_turned_off() { return 1; }
+
+namespace {
+
+// The X11 video driver starts D-Bus, whose library keeps its buffers to the end.
+int StartVideo() {
+  IgnoreModeSetLeaks ignore;
+  return SDL_Init(SDL_INIT_VIDEO);
+}
+
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  uint16_t At(int x, int y) const {
+    const unsigned char *p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+    return Reduce565(p[0], p[1], p[2]);
+  }
+};
+
+// The whole X screen as ImageMagick's import sees it.
+Capture CaptureScreen(const std::string &folder) {
+  SDL_PumpEvents();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Capture out;
+  const std::string path = folder + "/screen.ppm";
+  if (RunTool({"import", "-window", "root", "-depth", "8", "ppm:" + path}) != 0) return out;
+  std::vector<unsigned char> bytes = ReadFileBytes(path);
+  int w = 0, h = 0, maxValue = 0, used = 0;
+  if (std::sscanf(reinterpret_cast<const char *>(bytes.data()), "P6 %d %d %d%n", &w, &h, &maxValue, &used) != 3) return out;
+  used++;  // the single white-space byte after the header
+  if (maxValue != 255 || bytes.size() < static_cast<size_t>(used) + static_cast<size_t>(w) * h * 3) return out;
+  out.width = w;
+  out.height = h;
+  out.rgb.assign(bytes.begin() + used, bytes.begin() + used + static_cast<size_t>(w) * h * 3);
+  return out;
+}
+
+// Top-left corner of the shown frame: the first pixel of its first block.
+bool FindFrame(const Capture &screen, int &x0, int &y0) {
+  for (int y = 0; y < screen.height; y++)
+    for (int x = 0; x < screen.width; x++)
+      if (screen.At(x, y) == BlockColour(0, 0)) {
+        x0 = x;
+        y0 = y;
+        return true;
+      }
+  return false;
+}
+
+class WindowTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    folder = MakeTempFolder();
+    ASSERT_EQ(StartVideo(), 0) << SDL_GetError();
+    ASSERT_EQ(VideoInit(), 1);
+    VideoRenderMode = GetParam();
+  }
+  void TearDown() override {
+    ScreenTargetSelect(nullptr);
+    SprArchiveFree(frame);
+    VideoShutdown();
+    SDL_Quit();
+    VideoGlTexReady = 0;
+    VideoGlTexStale = 0;
+    VideoGlCurTex = nullptr;
+    VideoGlScreenTex = {0, 0, 0, 0};
+    RunTool({"rm", "-rf", folder});
+  }
+  void MakeFrame(int w, int h) {
+    frame = ScreenTargetCreate(w, h);
+    ASSERT_NE(frame, nullptr);
+    TargetDrawBlocks(frame);
+  }
+  // The shown frame must sit w x h in the screen capture, exactly or scaled.
+  void ExpectShown(int w, int h, int *atX = nullptr, int *atY = nullptr) {
+    Capture screen = CaptureScreen(folder);
+    ASSERT_GT(screen.width, 0) << "no capture";
+    int x0 = 0, y0 = 0;
+    ASSERT_TRUE(FindFrame(screen, x0, y0)) << "frame not on the screen";
+    ASSERT_LE(x0 + w, screen.width);
+    ASSERT_LE(y0 + h, screen.height);
+    const int sw = ScreenTargetSurface(frame, 0)->w, sh = ScreenTargetSurface(frame, 0)->h;
+    auto get = [&](int x, int y) { return screen.At(x0 + x, y0 + y); };
+    if (sw == w && sh == h) {
+      int wrong = 0;
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) wrong += get(x, y) != BlockColour(x, y);
+      EXPECT_EQ(wrong, 0);
+    } else {
+      EXPECT_EQ(CountScaledMismatches(w, h, sw, sh, get), 0);
+    }
+    if (atX) *atX = x0;
+    if (atY) *atY = y0;
+  }
+  std::string folder;
+  SprArchive *frame = nullptr;
+};
+
+// With the default blit mode 0 as well: OpenGL swaps on every present.
+TEST_P(WindowTest, FrameShowsOneToOneInTheCentreOfTheScreen) {
+  ASSERT_EQ(TestSetMode(640, 480, 0), 1) << SDL_GetError();
+  VideoSetBlitMode(0);
+  MakeFrame(640, 480);
+  ScreenPresent(frame);
+  int x0 = -1, y0 = -1;
+  ExpectShown(640, 480, &x0, &y0);
+  Capture screen = CaptureScreen(folder);
+  EXPECT_EQ(x0, (screen.width - 640) / 2);
+  EXPECT_EQ(y0, (screen.height - 480) / 2);
+  if (GetParam() == kVideoRenderOpenGl) {
+    // 640 x 480 takes a 1024 x 512 texture: coordinates 0.625 and 0.9375.
+    ASSERT_NE(VideoGlCurTex, nullptr);
+    EXPECT_EQ(VideoGlCurTex->width, 1024);
+    EXPECT_EQ(VideoGlCurTex->height, 512);
+    EXPECT_EQ(float(VideoGlUploadWidth) / float(VideoGlCurTex->width), 0.625f);
+    EXPECT_EQ(float(VideoGlUploadHeight) / float(VideoGlCurTex->height), 0.9375f);
+  }
+}
+
+TEST_P(WindowTest, FrameIsScaledToALargerWindow) {
+  ASSERT_EQ(TestSetMode(800, 600, 0), 1) << SDL_GetError();
+  VideoSetBlitMode(2);
+  MakeFrame(640, 480);
+  ScreenPresent(frame);
+  ExpectShown(800, 600);
+}
+
+TEST_P(WindowTest, ResizedWindowShowsTheFrameScaled) {
+  ASSERT_EQ(TestSetMode(640, 480, 0), 1) << SDL_GetError();
+  MakeFrame(640, 480);
+  ScreenPresent(frame);
+  TestResize(800, 600);
+  if (GetParam() == kVideoRenderOpenGl) {
+    EXPECT_EQ(VideoGlTexStale, 1);
+    EXPECT_EQ(VideoWidth, 640);
+  }
+  ScreenPresent(frame);
+  EXPECT_EQ(VideoGlTexStale, 0);
+  ExpectShown(800, 600);
+}
+
+TEST(WindowOpenGl, SquarePowerOfTwoFrameFillsItsTexture) {
+  ASSERT_EQ(StartVideo(), 0);
+  ASSERT_EQ(VideoInit(), 1);
+  VideoRenderMode = kVideoRenderOpenGl;
+  ASSERT_EQ(TestSetMode(512, 512, 0), 1) << SDL_GetError();
+  SprArchive *frame = ScreenTargetCreate(512, 512);
+  ScreenPresent(frame);
+  ASSERT_NE(VideoGlCurTex, nullptr);
+  EXPECT_EQ(VideoGlCurTex->width, 512);
+  EXPECT_EQ(VideoGlCurTex->height, 512);
+  EXPECT_EQ(float(VideoGlUploadWidth) / float(VideoGlCurTex->width), 1.0f);
+  SprArchiveFree(frame);
+  VideoShutdown();
+  SDL_Quit();
+  VideoGlTexReady = 0;
+  VideoGlCurTex = nullptr;
+  VideoGlScreenTex = {0, 0, 0, 0};
+  VideoRenderMode = kVideoRenderSoftware;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WindowTest, ::testing::Values(kVideoRenderSoftware, kVideoRenderOpenGl),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                           return info.param == kVideoRenderOpenGl ? std::string("OpenGl") : std::string("Software");
+                         });
+
+}  // namespace
