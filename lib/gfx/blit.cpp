@@ -92,11 +92,7 @@ int TruncToInt(float v) {
 
 template <bool kH, bool kV>
 void UnscaledMember(SprArchive *archive, int slot, int x, int y, Mode mode, const ModeArgs &m) {
-  if (mode == kModeAlpha) {
-    if (m.srcFactor == 256 && m.dstFactor == 0) mode = kModeNormal;
-    else if (m.srcFactor == 256 && m.dstFactor == 256) mode = kModeAdd;
-    else if (m.srcFactor == 0 && m.dstFactor == 256) return;
-  }
+  if (!BlitFoldAlphaMode(&mode, m)) return;
   SprImage *image = BlitImage(archive, slot);
   Clip clip;
   if (!image || !BlitClip(&clip)) return;

@@ -16,6 +16,17 @@ struct ModeArgs {
   int shadow = 0;                      // Shadow: RGB565 colour
 };
 
+// AddAlpha with the factor pairs that equal another mode draws as that mode
+// (256/0 Normal, 256/256 Add); 0/256 leaves the target as it is. Returns 0
+// when the draw changes nothing, else 1 with mode possibly replaced.
+inline int BlitFoldAlphaMode(Mode *mode, const ModeArgs &m) {
+  if (*mode != kModeAlpha) return 1;
+  if (m.srcFactor == 256 && m.dstFactor == 0) *mode = kModeNormal;
+  else if (m.srcFactor == 256 && m.dstFactor == 256) *mode = kModeAdd;
+  else if (m.srcFactor == 0 && m.dstFactor == 256) return 0;
+  return 1;
+}
+
 // The image in the archive's slot; null when the slot holds no image.
 SprImage *BlitImage(SprArchive *archive, int slot);
 

@@ -125,11 +125,7 @@ namespace blitcore {
 template <bool kMirror>
 void RotateMember(SprArchive *archive, int slot, float x, float y, float angle, float a, float b, float p,
                   float q, Mode mode, const ModeArgs &m) {
-  if (mode == kModeAlpha) {
-    if (m.srcFactor == 256 && m.dstFactor == 0) mode = kModeNormal;
-    else if (m.srcFactor == 256 && m.dstFactor == 256) mode = kModeAdd;
-    else if (m.srcFactor == 0 && m.dstFactor == 256) return;
-  }
+  if (!BlitFoldAlphaMode(&mode, m)) return;
   SprImage *image = BlitImage(archive, slot);
   Clip clip;
   if (!image || !BlitClip(&clip)) return;

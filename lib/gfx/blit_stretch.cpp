@@ -119,11 +119,7 @@ template <bool kH, bool kV>
 void StretchMember(SprArchive *archive, int slot, float x, float y, float W, float H, Mode mode,
                    const ModeArgs &m) {
   if (!(W > 0) || !(H > 0)) return;
-  if (mode == kModeAlpha) {
-    if (m.srcFactor == 256 && m.dstFactor == 0) mode = kModeNormal;
-    else if (m.srcFactor == 256 && m.dstFactor == 256) mode = kModeAdd;
-    else if (m.srcFactor == 0 && m.dstFactor == 256) return;
-  }
+  if (!BlitFoldAlphaMode(&mode, m)) return;
   if (mode == kModeShadow && m.shadow == 0) return;
   SprImage *image = BlitImage(archive, slot);
   if (!image) return;

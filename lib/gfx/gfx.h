@@ -327,10 +327,13 @@ ScreenTarget *ScreenTargetCreate(int width, int height);
 // 0 (nothing changed) when its first image is missing or neither raw nor a surface.
 int ScreenTargetSelect(SprArchive *target);
 SDL_Surface *ScreenTargetSurface(SprArchive *archive, int imageSlot);  // null unless a surface image
+// SDL's pixel value of (r, g, b) for the current target (plain RGB565 without one).
 int ScreenMapRGB(int r, int g, int b);
 void ScreenSetClip(int x1, int y1, int x2, int y2);
 void ScreenSetClipScaled(float x1, float y1, float x2, float y2, float scaleX, float scaleY);
-// Colours are RGB565; each primitive passes its colour through the screen-wide effect.
+// Colours are RGB565; each primitive passes its colour through the screen-wide
+// effect, takes end points and corners in either order and draws inside the
+// clip only. All but ScreenClear and ScreenPutPixel need a 16-bit target.
 void ScreenClear(int colour);
 void ScreenPutPixel(int x, int y, int colour);
 void ScreenInvertPixel(int x, int y);

@@ -161,8 +161,9 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   VideoFlags = flags;
   VideoBpp = bpp;
   VideoSurface = surface;
-  // Depth 0 asks for the desktop's: record the depth the window really got.
-  ScreenTargetBpp = bpp ? bpp : surface->format->BitsPerPixel;
+  // Until a target is selected its depth is the window's; depth 0 asks for
+  // the desktop's, so the depth the window really got is recorded.
+  if (!ScreenCurTarget) ScreenTargetBpp = bpp ? bpp : surface->format->BitsPerPixel;
   return 1;
 }
 

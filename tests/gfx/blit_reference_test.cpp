@@ -361,7 +361,7 @@ class BlitReference : public ::testing::Test {
   // A random image, target contents and clip rectangle; returns the reference
   // state matching them.
   RefTarget Prepare(Rng &rng, RefImage *img) {
-    int w = rng.Int(1, 14), h = rng.Int(1, 14);
+    int w = rng.Int(1, 24), h = rng.Int(1, 20);
     std::vector<uint8_t> px((size_t)w * h);
     int zeros = rng.Int(0, 3);  // some images are solid, others mostly transparent
     for (auto &b : px) b = rng.Int(0, 3) < zeros ? 0 : (uint8_t)rng.Int(1, 255);

@@ -163,10 +163,16 @@ TEST_F(VideoTest, ResizeInSoftwareModeTakesTheNewSize) {
   ScreenPresent(target);
   EXPECT_EQ(CountScaledMismatches(80, 60, 64, 48, WindowPixel), 0);
   SprArchiveFree(target);
-  // Setting a mode clears the blit mode again.
-  ASSERT_EQ(TestSetMode(64, 48, 16), 1);
+  // Setting a mode clears the blit mode again, and leaves the depth of a
+  // selected target alone.
+  SprArchive *selected = Frame(8, 8);
+  ScreenTargetSelect(selected);
+  ASSERT_EQ(TestSetMode(64, 48, 32), 1);
   EXPECT_EQ(VideoBlitMode, 0);
   EXPECT_EQ(VideoPageFlip, 0);
+  EXPECT_EQ(ScreenTargetBpp, 16);
+  ScreenTargetSelect(nullptr);
+  SprArchiveFree(selected);
 }
 
 }  // namespace
