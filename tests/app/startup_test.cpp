@@ -41,6 +41,7 @@ TEST(Startup, StoryboardRunLogsEveryStepInOrder) {
                 "Initializing font...OK\n", "Initializing game variables...OK\n", "Loading system fonts...OK\n",
                 "Loading options...\n", "Options loaded OK\n", "Loading system...\n", "System loaded OK\n",
                 "Initialize OK\n", "Set up graphics...timer...OK\n", "Playing storyboard logo/short.def",
+                "Storyboard playback finished OK\n",
                 "Deinitializing...\n", "Frames      : ", "Time elapsed: ", "ticks: ",
                 "Clearing player cache...OK\n", "Freeing character info...OK\n", "Freeing select screen...OK\n",
                 "Freeing fight data...OK\n", "Freeing system data...OK\n", "Freeing game variables...OK\n",
