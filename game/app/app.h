@@ -172,7 +172,7 @@ struct GameVars {
   StageZOffset stageZOffset;
   int32_t vretrace;
   FightDef fightDef;
-  void *teammateFaces[2][8];  // per side: face archives of line-ups 0..3, then their portrait scales
+  TeammateFaces teammateFaces[2];  // per side
   int32_t showFightScreen;
   ExplodPool *explods;
   ExplodPool *sysExplods;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "lib/core/core.h"
+#include "lib/gfx/gfx.h"
 #include "lib/sound/sound.h"
 #include "game/app/app_types.h"
 #include "game/frontend/frontend_types.h"
@@ -97,6 +98,12 @@ struct Team {
   int32_t lineupCount;
   int32_t totalMembers;
   TeamLineup lineups[4];
+};
+
+// Turns-mode faces of the waiting line-ups of one side.
+struct TeammateFaces {
+  SprArchive *faces[4];  // line-ups 0..3, or null
+  float scales[4];       // their select-grid portrait scales
 };
 
 // The in-match training menu.

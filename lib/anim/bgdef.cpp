@@ -55,7 +55,6 @@ static BGLayer NewLayer(int type, float startX, float startY, float deltaX, floa
   layer.scaleY = 1.0f;
   layer.enabled = 1;
   layer.visible = 1;
-  layer.imageSlot = -1;
   return layer;
 }
 

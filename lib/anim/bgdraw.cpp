@@ -131,25 +131,33 @@ struct TileAxis {
 
 // Copies that lie wholly before the clip's near edge draw nothing: skip them
 // (they still count against a finite number of copies). The first ones are
-// stepped as the walk would step them; a far start is skipped in one jump, so
-// no start position makes the walk long.
+// stepped as the walk would step them; a far start, or one where the float
+// step no longer advances, is skipped in one jump to the first copy that
+// reaches the clip, placed by the exact remainder of the start.
 void SkipToClip(TileAxis &t, int clipNear) {
-  if (t.copies == 1 || !(t.step > 0.0f)) return;
+  if (t.copies == 1 || !(t.step > 0.0f) || !std::isfinite(t.start)) return;
   const float edge = (float)clipNear;
   for (int i = 0; i < 1024 && t.copies != 0 && t.start + t.reach < edge; i++) {
     const float next = t.start + t.step;
-    if (next == t.start) return;
+    if (next == t.start) break;
     t.start = next;
     if (t.copies > 0) t.copies--;
   }
   if (t.copies == 0 || !(t.start + t.reach < edge)) return;
-  const double k = std::floor(((double)edge - (double)t.start - (double)t.reach) / (double)t.step) + 1.0;
-  if (t.copies > 0 && k >= (double)t.copies) {
-    t.copies = 0;
-    return;
+  // Copies sit at -r + m x step; take the first m that reaches the edge.
+  const double step = t.step;
+  const double r = std::fmod(-(double)t.start, step);
+  const double m = std::ceil(((double)edge - (double)t.reach + r) / step);
+  const double first = -r + m * step;
+  if (t.copies > 0) {
+    const double skipped = std::floor((first - (double)t.start) / step + 0.5);
+    if (skipped >= (double)t.copies) {
+      t.copies = 0;
+      return;
+    }
+    t.copies -= (int64_t)skipped;
   }
-  t.start = (float)((double)t.start + k * (double)t.step);
-  if (t.copies > 0) t.copies -= (int64_t)k;
+  t.start = (float)first;
 }
 
 // Walks the copies row by row while a copy starts before the target's far
@@ -179,8 +187,14 @@ int64_t CopiesOf(int tile) { return tile == 0 ? 1 : (tile == 1 || tile < 0) ? -1
 
 // Brings an endless axis's first copy edge into [-step, 0].
 float ToLeftEdge(float edge, float step) {
+  const float start = edge;
   if (edge < -step || edge > 0.0f) edge = edge - std::trunc(edge / step) * step;
   if (edge > 0.0f) edge = edge - step;
+  // Far from the edge the float quotient loses the remainder: take it exactly.
+  if ((edge < -step || edge > 0.0f) && std::isfinite(start)) {
+    edge = (float)std::fmod((double)start, (double)step);
+    if (edge > 0.0f) edge = edge - step;
+  }
   return edge;
 }
 

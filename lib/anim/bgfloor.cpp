@@ -18,7 +18,7 @@ int BGParallaxInit(BGSet *set, BGLayer *layer, int tileFlags, int topWidth, int 
   SprImage *image = BGImage(set->sprites, layer->imageSlot);
   if (!image || image->storageKind != kSprRaw || !image->data) return 0;
   const int w = image->width, h = image->height;
-  if (w < 0 || h < 1) return 0;
+  if (w < 1 || h < 1) return 0;
   // Interpolating the widths divides by the row count less one.
   if (explicitWidths && h < 2) return 0;
   if ((int64_t)image->dataLength < (int64_t)w * h) return 0;
@@ -43,6 +43,7 @@ int BGParallaxInit(BGSet *set, BGLayer *layer, int tileFlags, int topWidth, int 
   layer->explicitWidths = explicitWidths ? 1 : 0;
   for (int j = 0; j < h; j++) {
     const size_t rowStart = image->rowTable ? image->rowTable[j] : (size_t)j * (size_t)w;
+    if (rowStart + (size_t)w > (size_t)image->dataLength) return 0;  // a row outside the pixels
     if (!explicitWidths) {
       layer->rowWidths[j] = w;
       layer->rowPixels[j] = pixels + rowStart;
@@ -54,7 +55,7 @@ int BGParallaxInit(BGSet *set, BGLayer *layer, int tileFlags, int topWidth, int 
     unsigned char *row = (unsigned char *)UtilCalloc((size_t)std::max(wj, 0) + 4, 1);
     if (!row) return 0;
     layer->rowPixels[j] = row;
-    if (image->bitsPerPixel == 8 && rowStart + (size_t)w <= (size_t)image->dataLength)
+    if (image->bitsPerPixel == 8)
       for (int x = 0; x < wj; x++) row[x] = pixels[rowStart + (size_t)((int64_t)w * x / wj)];
   }
   return 1;
@@ -133,8 +134,8 @@ bool TargetOf(Target *out) {
 // One segment: count target pixels from dst, source pixels from src stepped
 // in 16.16 fixed point from position s. The source index never passes last.
 template <bool kMasked, bool kUnit>
-void Segment(uint16_t *dst, const unsigned char *src, int count, float s, int32_t step, int64_t last,
-             const uint16_t *colours) {
+void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int count, float s, int32_t step,
+             int64_t last, const uint16_t *__restrict colours) {
   int64_t idx = AnimTruncToInt(s);
   if (kUnit) {
     if (idx + count - 1 > last) {
@@ -145,8 +146,20 @@ void Segment(uint16_t *dst, const unsigned char *src, int count, float s, int32_
       }
       return;
     }
-    for (int k = 0; k < count; k++) {
-      const unsigned char c = src[idx + k];
+    // Eight source bytes at a time: a run of holes costs one test.
+    const unsigned char *from = src + idx;
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+      uint64_t word;
+      std::memcpy(&word, from + k, 8);
+      if (kMasked && word == 0) continue;
+      for (int n = 0; n < 8; n++) {
+        const unsigned char c = (unsigned char)(word >> (8 * n));
+        if (!kMasked || c) dst[k + n] = colours[c];
+      }
+    }
+    for (; k < count; k++) {
+      const unsigned char c = from[k];
       if (!kMasked || c) dst[k] = colours[c];
     }
     return;

@@ -104,7 +104,6 @@ TEST(BGLoad, EveryLayerKindWithItsKeys) {
 
   const BGLayer *d = Layer(bg.get(), 4);
   EXPECT_EQ(d->type, kBGLayerDummy);
-  EXPECT_EQ(d->imageSlot, -1);
   EXPECT_FLOAT_EQ(d->startY, 5.0f);
   EXPECT_FLOAT_EQ(d->deltaX, -1.0f);  // default delta 1
 }

@@ -50,3 +50,31 @@ TEST(TextDialogWindow, ShowsTheMessageUntilAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextDialogWindow, OpenGlWindowTurnsIntoAPlainSurfaceForTheDialog) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+  if (!SDL_SetVideoMode(320, 240, 0, SDL_OPENGL)) {
+    SDL_Quit();
+    GTEST_SKIP() << "no OpenGL on this display";
+  }
+  std::thread presser([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&key);
+  });
+  testing::internal::CaptureStderr();
+  PlatformTextDialog("K.O.R.V.A Error", "Error detected.\n\n");
+  testing::internal::GetCapturedStderr();
+  presser.join();
+  SDL_Surface *screen = SDL_GetVideoSurface();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->flags & SDL_OPENGL, 0u);
+  EXPECT_EQ(screen->w, 320);
+  SDL_Quit();
+}
+
+}  // namespace
