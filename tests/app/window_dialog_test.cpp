@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -12,9 +13,31 @@
 // The display's libraries (the X11 driver SDL loads and unloads, the session
 // bus, fontconfig's cache) keep allocations the leak checker cannot attribute
 // to a module; this program checks the window, not their bookkeeping.
-extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+extern "C" int __lsan_is_turned_off() { return 1; }
 
 namespace {
+
+// Presses a key every 100 ms until stopped: the dialog ignores keys that
+// arrive before it is drawn, and drawing may take a while on a busy machine.
+struct KeyPresser {
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  explicit KeyPresser(SDLKey sym)
+      : thread([this, sym] {
+          while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.keysym.sym = sym;
+            SDL_PushEvent(&key);
+          }
+        }) {}
+  void Stop() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+  ~KeyPresser() { Stop(); }
+};
 
 TEST(TextDialogWindow, ShowsTheMessageUntilAKey) {
   ASSERT_EQ(PlatformHeadless(), 0) << "runs under a display";
@@ -22,17 +45,11 @@ TEST(TextDialogWindow, ShowsTheMessageUntilAKey) {
   SDL_Surface *screen = SDL_SetVideoMode(320, 240, 32, SDL_SWSURFACE);
   ASSERT_NE(screen, nullptr);
   SDL_FillRect(screen, nullptr, 0);
-  std::thread presser([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.keysym.sym = SDLK_RETURN;
-    SDL_PushEvent(&key);
-  });
+  KeyPresser presser(SDLK_RETURN);
   testing::internal::CaptureStderr();
   PlatformTextDialog("K.O.R.V.A Error", "Error message: Can't init input\n\n");
   std::string err = testing::internal::GetCapturedStderr();
-  presser.join();
+  presser.Stop();
   EXPECT_EQ(err, "K.O.R.V.A Error\n\nError message: Can't init input\n\n");
   screen = SDL_GetVideoSurface();
   ASSERT_NE(screen, nullptr);
@@ -59,17 +76,11 @@ TEST(TextDialogWindow, OpenGlWindowTurnsIntoAPlainSurfaceForTheDialog) {
     SDL_Quit();
     GTEST_SKIP() << "no OpenGL on this display";
   }
-  std::thread presser([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.keysym.sym = SDLK_ESCAPE;
-    SDL_PushEvent(&key);
-  });
+  KeyPresser presser(SDLK_ESCAPE);
   testing::internal::CaptureStderr();
   PlatformTextDialog("K.O.R.V.A Error", "Error detected.\n\n");
   testing::internal::GetCapturedStderr();
-  presser.join();
+  presser.Stop();
   SDL_Surface *screen = SDL_GetVideoSurface();
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->flags & SDL_OPENGL, 0u);
