@@ -190,3 +190,32 @@ TEST(RunMatch, StageFailureReturnsAtOnce) {
 }
 
 }  // namespace
+
+// A quick versus plays one match: without a stage of its own it takes the
+// start stage, and "random" with no stage list does too. A match that cannot
+// start takes the fatal exit.
+TEST(FlowRun, QuickVersusStagePickAndFailedMatch) {
+  struct Case {
+    const char *stageFile;
+    const char *expected;
+  } cases[] = {
+      {"", "stages/start.def"},
+      {"random", "stages/start.def"},
+      {"RANDOM", "stages/start.def"},
+      {"stages/own.def", "stages/own.def"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stageFile);
+    AppBlock block;
+    Roster roster;
+    TimerInit();
+    FatalHook hook;
+    TextCopy(Game->startStage, kPathMax, "stages/start.def");
+    TextCopy(Game->stageFile, kPathMax, c.stageFile);
+    EXPECT_THROW(MainFlowRun(0), FatalExit);
+    EXPECT_STREQ(Game->stageFile, c.expected);
+    EXPECT_EQ(Game->matchSetup.gameMode, 1);
+    EXPECT_EQ(Game->match.matchNo, 1);
+    EXPECT_EQ(Game->match.totalMatches, 1);
+  }
+}
