@@ -231,6 +231,116 @@ void AnimPersistDrawOne(AnimPersist *anim, int offsetX, int offsetY, float scale
 // Storyboards
 // ============================================================================
 
+// Scripted sequences of scenes (logo, intro, endings, credits). Each scene
+// lasts a number of ticks and shows, over an optional background, up to 100
+// layers (animations of the storyboard's own actions, or typed-out text),
+// plays sounds at given ticks, starts or stops music and fades in and out.
+// Main thread only.
+
+struct BGSet;
+struct SndList;
+
+constexpr int kStoryboardLayerMax = 100;
+constexpr int kStoryboardSoundMax = 100;
+constexpr int kStoryboardMusicSize = 128;  // 127 characters and the terminator
+
+enum { kStoryboardLayerAnim = 0, kStoryboardLayerText = 1 };
+
+// One of the 100 layer slots of a scene.
+struct StoryboardLayer {
+  int32_t kind;  // kStoryboardLayer*
+  int32_t offsetX, offsetY;
+  int32_t startTime;  // scene tick from which the layer is shown
+  int32_t endTime;    // tick from which it is no longer shown; -1 to the scene's end
+  int32_t actionNo;   // -1 when none
+  char *text;         // owned; null when none
+  int32_t fontIndex;  // 0..9, -1 none (the text is not drawn)
+  int32_t bank, align, r, g, b;
+  int32_t textDelay;  // ticks per typed character; <= 0 the whole text at once
+};
+
+struct StoryboardSound {
+  int32_t group, number;
+  int32_t volume;  // added to 255 and clamped to 0..255 when played
+  int32_t pan;     // -127 left .. 127 right
+  int32_t startTime;
+};
+
+struct StoryboardScene {
+  char music[kStoryboardMusicSize];  // "bgm", relative to the storyboard's folder
+  int32_t musicLoop;
+  int32_t musicGiven;    // the group has a "bgm" key (an empty one stops the music)
+  int32_t fadeInTime, fadeInColour;    // colour >= 128: from white, else from black
+  int32_t fadeOutTime, fadeOutColour;
+  int32_t clearColour[3];  // r -1: no filling
+  int32_t windowOn;
+  int32_t window[4];       // x1, y1, x2, y2 in storyboard units
+  BGSet *background;       // owned, or null
+  StoryboardLayer layers[kStoryboardLayerMax];
+  Table *sounds;           // StoryboardSound items keyed (0, k); null until the first
+  int32_t layerOffset[2];  // "layerall.pos"
+  int32_t endTime;         // ticks; -1 the scene never ends
+};
+
+struct StoryboardPlayState {
+  AnimInst *instances[kStoryboardLayerMax];  // layer k of every scene plays through instance k
+  int32_t layerActive[kStoryboardLayerMax];  // 1 while layer k's animation runs
+  int32_t sceneTime;   // the scene tick the next StoryboardTick processes
+  int32_t sceneIndex;  // current scene, file order from 0
+};
+
+struct Storyboard {
+  Table *scenes;       // StoryboardScene items keyed (0, scene number)
+  int32_t sceneCount;
+  SprArchive *sprites;  // owned
+  SndList *sounds;      // owned, or null
+  Font *fonts[kFontSetSize];
+  int32_t fontOwned[kFontSetSize];
+  AnimSet *anims;       // owned, or null when the text has no actions
+  char folder[kPathMax];  // the file's folder with its separator; empty for none
+  StoryboardPlayState play;
+  int (*playMusic)(const char *path, int loop);  // set by the player, or null
+  void (*stopMusic)();
+  int32_t musicStarted;  // playMusic was called, stopMusic not since
+  int32_t startScene;
+  float offsetX, offsetY;  // where the storyboard's origin lies on the target
+  float scaleX, scaleY;    // storyboard units to target pixels
+};
+
+// What StoryboardCreate and StoryboardLoadFile hand out.
+struct StoryboardHandle {
+  Storyboard *storyboard;
+};
+
+// Reads and builds a storyboard file; its folder is where its files are
+// looked for. Null with the reason in LibErrorText, the path appended.
+StoryboardHandle *StoryboardLoadFile(const char *path);
+// Null with the reason in LibErrorText; the text's group selection changes.
+StoryboardHandle *StoryboardCreate(TxtParse *text, const char *folder);
+Storyboard *StoryboardParse(TxtParse *text, const char *folder);
+// Stops the music the storyboard started, then frees everything. Null ignored.
+void StoryboardFree(StoryboardHandle *handle);
+void StoryboardDestroy(Storyboard *storyboard);  // null ignored
+void StoryboardSetScale(Storyboard *storyboard, float x, float y);  // <= 0 becomes 1.0
+// The scene of that number, or null.
+StoryboardScene *StoryboardGetScene(Storyboard *storyboard, int index);
+
+// Back to the start scene, before its first tick.
+void StoryboardReset(Storyboard *storyboard);
+// One tick of the current scene. 1 when the storyboard has played its last
+// scene to its end (at once for a start scene outside the file's scenes).
+int StoryboardTick(Storyboard *storyboard);
+// Writes the fade of the tick just shown into the screen-wide effect's
+// current block, which the caller has reset to the identity.
+void StoryboardApplyFade(Storyboard *storyboard);
+// Draws the tick just shown into the current render target.
+void StoryboardDraw(Storyboard *storyboard);
+// Byte length of the part of a UTF-8 text that n typed characters show.
+int StoryboardTextAdvance(const char *text, int n);
+// The playback screen: finds, loads and plays the file to its end or until
+// the user skips it, in its own frame loop. Null or an empty path does nothing.
+void StoryboardPlay(const char *path);
+
 // ============================================================================
 // Backgrounds
 // ============================================================================
