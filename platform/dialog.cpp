@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>

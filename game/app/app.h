@@ -213,7 +213,7 @@ void GameVarsFree();
 // player's view of the settings) at the shell. GameVarsInit calls it; start-up
 // may call it earlier so that the video layer's lines reach the log.
 void GameHooksInstall();
-// Test seam: when n (1..12) is set, step n of GameVarsInit fails as if its
+// Test seam: when n (3..9 or 12) is set, step n of GameVarsInit fails as if its
 // object could not be created.
 extern int GameVarsInitFailStepForTests;
 
@@ -399,8 +399,42 @@ void CmdLineApplyLate(const CmdLineOptions *options);
 // Entry, start-up and shutdown
 // ============================================================================
 
+// Starts every service and the game layer in order: the platform layer (audio
+// on its own, with the sound), the block, the game folder, the configuration,
+// timer, keyboard, input mapping, sound, graphics, TrueType, engine objects,
+// built-in fonts, options and the motif. Sets *normalMode unless the command
+// line names player 2. Returns only on success: failures take the fatal exit.
+void GameInit(int *normalMode, CmdLineOptions options);
+// Stops everything GameInit started, in the reverse order; the last step quits
+// the platform layer.
+void GameShutdown(int normalMode);
+void GameSetWindowIcon();  // the engine's own small emblem, before the first video mode
+// "font/f-4x6.def" into smallFont, "font/f-6x9.def" into bigFont. 1, or 0 with
+// the bare file name in the game error text and LibErrorCode 1.
+int GameLoadBuiltInFonts();
+
 // ============================================================================
 // Top-level flow and running one match
 // ============================================================================
+
+// The top-level flow: intro, title menu, select screen and the matches of the
+// chosen mode, until the title menu answers 10; with normalMode 0, the one
+// quick-versus match set up from the command line.
+void MainFlowRun(int normalMode);
+// Fills both sides for an attract match: one random character with a random
+// palette each, and a random stage to come.
+void MainAttractSetup();
+// Fills the sides from the players the command line names (adding roster
+// entries), the rounds to win and the stage. A character that cannot be read
+// takes the fatal exit "Cannot find character: %s".
+void MainQuickVersusSetup(const CmdLineOptions *options);
+// One match of the flow, from loading its stage to the storyboards after it. 1,
+// or 0 when the stage, the teammate faces or the game loop failed (reason in
+// the game error text).
+int MainRunMatch();
+// The storyboard a roster entry names (intro or ending), joined with the
+// character's folder when that file exists, else the name as it stands; a
+// join that does not fit counts as a missing file. Empty when name is empty.
+void MainCharStoryboardPath(const CharInfo *info, const char *name, char *out, size_t outCap);
 
 #endif

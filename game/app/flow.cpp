@@ -1,0 +1,345 @@
+// The top-level flow of the program (title menu, select screen, the matches of
+// a mode) and the two set-ups that fill the sides without the select screen:
+// the attract match and the quick-versus match of the command line.
+#include <strings.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "game/app/app.h"
+#include "game/frontend/frontend.h"
+#include "game/match/match.h"
+#include "game/players/players.h"
+#include "platform/platform.h"
+
+namespace {
+
+uint32_t FlowRandom() { return RandomGenNext(&Game->runtime.gameRandom); }
+
+// Line-up 0 single and empty, the only line-up of the side.
+void FlowSideClear(Team &team) {
+  team.lineupCount = 1;
+  team.totalMembers = 0;
+  TeamLineup &lineup = team.lineups[0];
+  lineup.multi = 0;
+  lineup.memberCount = 0;
+}
+
+// One more member counted on the side; a second one makes a simultaneous team.
+void FlowMemberAdded(Team &team) {
+  TeamLineup &lineup = team.lineups[0];
+  lineup.memberCount++;
+  team.totalMembers++;
+  if (lineup.memberCount > 1) {
+    lineup.multi = 1;
+    lineup.teamMode = 1;
+    Game->matchSetup.matchType = 0;
+  }
+}
+
+void FlowCopyStage(int rosterIndex) {
+  GameVars &g = *Game;
+  if (rosterIndex < 0 || rosterIndex >= g.charList.count) return;
+  const CharInfo &info = g.charList.roster[rosterIndex];
+  TextCopy(g.stageFile, sizeof g.stageFile, info.stage);
+  TextCopy(g.stageMusicFile, sizeof g.stageMusicFile, info.music);
+}
+
+void FlowPersistClear() {
+  PlayerPersistClear(0);
+  PlayerPersistClear(1);
+}
+
+// Cancels a running precache job and waits for its worker.
+void FlowPrecacheJoin() {
+  PrecacheState &precache = Game->precache;
+  if (!precache.enabled) return;
+  auto locked = [&precache](auto body) {
+    if (precache.mutex) {
+      std::lock_guard<std::mutex> lock(*precache.mutex);
+      return body();
+    }
+    return body();
+  };
+  int active = locked([&precache] { return precache.jobActive; });
+  if (!active) return;
+  locked([&precache] {
+    if (precache.jobActive) precache.cancel = 1;
+    return 0;
+  });
+  PrecacheWait();
+}
+
+// Reads the four pal.defaults of a character's definition; values outside
+// 1..12 take their defaults 1, 2, 3, 4.
+void FlowReadPalDefaults(TxtParse *text, int32_t palDefaults[4]) {
+  int values[4] = {1, 2, 3, 4};
+  if (TxtParseFindGroup(text, "Info") >= 0) {
+    TxtParseGetFormat(text, "pal.defaults", "%i,%i,%i,%i", &values[0], &values[1], &values[2], &values[3]);
+  }
+  for (int i = 0; i < 4; i++) palDefaults[i] = values[i] >= 1 && values[i] <= 12 ? values[i] : i + 1;
+}
+
+// Adds the character a quick-versus name means to the roster: its index.
+// Does not return when the character's definition cannot be read.
+int FlowQuickVersusAddCharacter(const char *name) {
+  GameVars &g = *Game;
+  CharList &list = g.charList;
+  char folder[kPathMax], file[kPathMax], path[kPathMax];
+  folder[0] = file[0] = 0;
+  PathSplit(name, folder, sizeof folder, file, sizeof file);
+  bool fits = true;
+  if (!folder[0]) {
+    fits = TextFormat(folder, sizeof folder, "chars/%s/", name) && TextFormat(file, sizeof file, "%s.def", name);
+  } else if (!StrEqualNoCaseN(folder, "chars", 5)) {
+    char prefixed[kPathMax];
+    fits = TextFormat(prefixed, sizeof prefixed, "chars/%s", folder) && TextCopy(folder, sizeof folder, prefixed);
+  }
+  fits = fits && PathJoin(folder, file, path, sizeof path);
+  TxtParse *text = fits ? TxtParseLoadFile(path) : nullptr;
+  if (!text) ErrorExitF("Cannot find character: %s", fits ? path : name);
+  if (!list.roster || list.count >= list.capacity) {
+    TxtParseFree(text);
+    ErrorExitF("Cannot add character %s to the roster", path);
+  }
+  CharInfo &info = list.roster[list.count];
+  info = CharInfo{};
+  FlowReadPalDefaults(text, info.palDefaults);
+  TxtParseFree(text);
+  TextCopy(info.defFile, sizeof info.defFile, file);
+  TextCopy(info.folder, sizeof info.folder, folder);
+  return list.count++;
+}
+
+enum FlowStep { kFlowIntro, kFlowTitle, kFlowSelect, kFlowNextMatch, kFlowStagePick, kFlowEndMode };
+
+}  // namespace
+
+void MainCharStoryboardPath(const CharInfo *info, const char *name, char *out, size_t outCap) {
+  if (!out || outCap == 0) return;
+  out[0] = 0;
+  if (!name || !name[0]) return;
+  char joined[kPathMax];
+  // A joined path that does not fit is a file that is not there.
+  if (info && PathJoin(info->folder, name, joined, sizeof joined)) {
+    char resolved[kPathMax];
+    if (PlatformResolvePath(joined, resolved, sizeof resolved)) {
+      TextCopy(out, outCap, joined);
+      return;
+    }
+  }
+  TextCopy(out, outCap, name);
+}
+
+void MainAttractSetup() {
+  GameVars &g = *Game;
+  FlowSideClear(g.team[0]);
+  FlowSideClear(g.team[1]);
+  g.matchSetup.matchType = 0;
+  g.matchSetup.arcadeSide = 0;
+  for (int side = 0; side < 2; side++) {
+    Team &team = g.team[side];
+    TeamMember &member = team.lineups[0].members[0];
+    member.playerNo = side + 1;
+    member.inputSide = side;
+    // An empty roster has nobody to pick (and nothing to take a modulo of).
+    if (g.charList.count > 0) {
+      member.charIndex = (int32_t)(FlowRandom() % (uint32_t)g.charList.count);
+      member.palette = SelectPalettePick(member.charIndex, (int)(FlowRandom() % 12u));
+    } else {
+      member.charIndex = -1;
+      member.palette = -1;
+    }
+    FlowMemberAdded(team);
+    g.matchSetup.playerInputs[side] = side;
+    g.players.enabled[side] = 1;
+  }
+  g.activeLineup[0] = g.team[0].lineups[0];
+  g.activeLineup[1] = g.team[1].lineups[0];
+  g.stageFile[0] = 0;
+}
+
+void MainQuickVersusSetup(const CmdLineOptions *options) {
+  GameVars &g = *Game;
+  FlowSideClear(g.team[0]);
+  FlowSideClear(g.team[1]);
+  int rosterOf[4] = {-1, -1, -1, -1};
+  for (int n = 1; n <= 4; n++) {
+    const char *name = options->playerName[n - 1];
+    if (!name[0]) continue;
+    int side = n == 1 || n == 3 ? 0 : 1;
+    Team &team = g.team[side];
+    TeamMember &member = team.lineups[0].members[n <= 2 ? 0 : 1];
+    member.playerNo = n;
+    member.inputSide = side;
+    int index = -1;
+    for (int earlier = 1; earlier < n && index < 0; earlier++) {
+      if (rosterOf[earlier - 1] >= 0 && strcmp(options->playerName[earlier - 1], name) == 0) index = rosterOf[earlier - 1];
+    }
+    if (index < 0) index = FlowQuickVersusAddCharacter(name);
+    rosterOf[n - 1] = index;
+    member.charIndex = index;
+    member.palette = options->colorOverride[n - 1] != -1 ? options->colorOverride[n - 1]
+                                                          : g.charList.roster[index].palDefaults[n - 1] - 1;
+    FlowMemberAdded(team);
+    g.matchSetup.playerInputs[n - 1] = side;
+    g.players.enabled[n - 1] = 1;
+  }
+  g.activeLineup[0] = g.team[0].lineups[0];
+  g.activeLineup[1] = g.team[1].lineups[0];
+  g.fightDef.matchWins = options->rounds;
+  if (options->stage[0]) TextFormat(g.stageFile, sizeof g.stageFile, "stages/%s.def", options->stage);
+}
+
+void MainFlowRun(int normalMode) {
+  GameVars &g = *Game;
+  MatchSetup &setup = g.matchSetup;
+  MatchState &match = g.match;
+  int mode = 0;
+  bool anotherMatch = false;
+  FlowStep step = kFlowIntro;
+  for (;;) {
+    switch (step) {
+      case kFlowIntro:
+        if (normalMode && g.introStoryboard[0] && !g.introPlayed) {
+          StoryboardPlay(g.introStoryboard);
+          g.introPlayed = 1;
+        }
+        step = kFlowTitle;
+        break;
+
+      case kFlowTitle:
+        FlowPersistClear();
+        if (normalMode) {
+          TitleMenuRun();
+          if (setup.gameMode == 10) {
+            BgmStop(&g.music);
+            return;
+          }
+          mode = setup.gameMode;
+        } else {
+          mode = setup.gameMode = 1;
+        }
+        step = kFlowSelect;
+        break;
+
+      case kFlowSelect: {
+        FlowPersistClear();
+        match.matchNo = 0;
+        if (normalMode) {
+          if (!match.demoMode || match.demo.selectEnabled) {
+            if (!SelectScreenRun(mode, setup.chooser)) {
+              step = kFlowTitle;
+              break;
+            }
+            if (setup.arcadeSide) {
+              SelectArcadeOrderBuild();
+              if (g.precache.enabled) {
+                if (g.precache.mutex) {
+                  std::lock_guard<std::mutex> lock(*g.precache.mutex);
+                  PrecacheQueueArcadeNext(0);
+                } else {
+                  PrecacheQueueArcadeNext(0);
+                }
+                PrecacheStart();
+              }
+            }
+            if (setup.survivalSide) {
+              int other = setup.survivalSide == 1 ? 1 : 0;
+              SelectSurvivalOpponents(&g.team[other], other, 1);
+            }
+          } else {
+            MainAttractSetup();
+            BgmStop(&g.music);
+          }
+          // A stage for modes whose select screen picks none.
+          if (!g.stageFile[0] && g.charList.count > 0)
+            TextCopy(g.stageFile, sizeof g.stageFile,
+                     g.charList.roster[FlowRandom() % (uint32_t)g.charList.count].stage);
+        } else if (!g.stageFile[0]) {
+          TextCopy(g.stageFile, sizeof g.stageFile, g.startStage);
+        }
+        g.training.open = 0;
+        g.training.page = 0;
+        g.training.enabled = setup.matchType == 3 ? 1 : 0;
+        step = kFlowNextMatch;
+        break;
+      }
+
+      case kFlowNextMatch:
+        match.matchNo++;
+        match.totalMatches++;
+        g.stageMusicFile[0] = 0;
+        if (setup.arcadeSide) {
+          int last = SelectArcadeNextOpponents();
+          if (last != -1) FlowCopyStage(last);
+          if (match.matchNo == 1) {
+            TimerSetSpeed(60);
+            const TeamMember &first = g.team[setup.arcadeSide == 2 ? 1 : 0].lineups[0].members[0];
+            if (first.charIndex >= 0 && first.charIndex < g.charList.count) {
+              const CharInfo &info = g.charList.roster[first.charIndex];
+              char path[kPathMax];
+              MainCharStoryboardPath(&info, info.introStoryboard, path, sizeof path);
+              if (path[0]) StoryboardPlay(path);
+            }
+          }
+        }
+        step = kFlowStagePick;
+        break;
+
+      case kFlowStagePick: {
+        if (!g.stageFile[0] || strcasecmp(g.stageFile, "random") == 0) {
+          if (setup.stageCount > 0 && setup.stages) {
+            TextCopy(g.stageFile, sizeof g.stageFile, setup.stages[FlowRandom() % (uint32_t)setup.stageCount].path);
+          } else {
+            TextCopy(g.stageFile, sizeof g.stageFile, g.startStage);
+          }
+        }
+        if (normalMode && (!match.demoMode || match.demo.vsScreenEnabled) && !VersusScreenRun()) {
+          step = kFlowEndMode;
+          break;
+        }
+        if (!MainRunMatch()) ErrorExit();
+
+        if (g.backToSelect) {
+          FlowPersistClear();
+          int selected = SelectScreenRun(mode, setup.chooser);
+          g.backToSelect = 0;
+          if (!selected) {
+            step = kFlowTitle;
+            break;
+          }
+          int last = SelectArcadeNextOpponents();
+          if (last >= 0 && last < g.charList.count && g.charList.roster[last].stage[0]) FlowCopyStage(last);
+          match.totalMatches++;
+          step = kFlowStagePick;
+          break;
+        }
+        anotherMatch = false;
+        if (setup.arcadeSide) {
+          CharList &list = g.charList;
+          list.arcadeMatches++;
+          list.arcadePos += SelectArcadeNextCount();
+          if (list.arcadePos >= list.arcadeLength) {
+            step = kFlowEndMode;
+            break;
+          }
+          anotherMatch = true;
+        }
+        if (g.endGameLoop == 0 && !VictoryScreenRun()) {
+          step = kFlowEndMode;
+          break;
+        }
+        step = anotherMatch && g.endGameLoop == 0 ? kFlowNextMatch : kFlowEndMode;
+        break;
+      }
+
+      case kFlowEndMode:
+        FlowPrecacheJoin();
+        if (!normalMode) return;
+        for (int i = 0; i < g.charList.count; i++) g.charList.roster[i].freePalMask = g.charList.roster[i].palMask;
+        step = setup.arcadeSide || setup.survivalSide || match.demoMode ? kFlowIntro : kFlowSelect;
+        break;
+    }
+  }
+}

@@ -1,0 +1,104 @@
+// Runs the built engine as a child process in a copy of the generated demo
+// game, for the end-to-end tests of start-up and shutdown. CMake passes the
+// engine's path (KORVA_EXE) and the demo game's folder (KORVA_DEMO_GAME).
+#ifndef KORVA_TESTS_APP_KORVA_PROCESS_H
+#define KORVA_TESTS_APP_KORVA_PROCESS_H
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/tempdir.h"
+
+// A private copy of the demo game: the engine writes its log and the
+// configuration's first-run rewrite there.
+struct DemoGameCopy {
+  TestTempDir temp;
+  std::string dir;
+  DemoGameCopy() : dir(temp.path + "/game") {
+    std::filesystem::copy(KORVA_DEMO_GAME, dir, std::filesystem::copy_options::recursive);
+  }
+  std::string File(const std::string &name) const { return dir + "/" + name; }
+  std::string Log() const { return TestReadFile(File("korva.log")); }
+};
+
+struct KorvaChild {
+  pid_t pid = -1;
+  std::string outPath, errPath;
+};
+
+// Starts the engine in folder with args; env entries ("NAME=value") are set on
+// top of the test's own environment. Standard output and error go to files
+// in the folder.
+inline KorvaChild KorvaStart(const std::string &folder, const std::vector<std::string> &args,
+                             const std::vector<std::string> &env = {}) {
+  KorvaChild child;
+  child.outPath = folder + "/test-stdout.txt";
+  child.errPath = folder + "/test-stderr.txt";
+  child.pid = fork();
+  if (child.pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    if (!freopen(child.outPath.c_str(), "w", stdout) || !freopen(child.errPath.c_str(), "w", stderr)) _exit(126);
+    for (const std::string &entry : env) putenv(const_cast<char *>(entry.c_str()));
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(KORVA_EXE));
+    for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(KORVA_EXE, argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// The exit code, -(signal) when a signal ended it, or -1000 when it still ran
+// after timeoutMs (it is then killed).
+inline int KorvaWait(KorvaChild &child, int timeoutMs = 60000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int status = 0;
+  while (waitpid(child.pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, &status, 0);
+      return -1000;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? -WTERMSIG(status) : -999;
+}
+
+// One whole run: exit code, standard output and standard error.
+struct KorvaResult {
+  int code;
+  std::string out, err;
+};
+
+inline KorvaResult KorvaRun(const std::string &folder, const std::vector<std::string> &args,
+                            const std::vector<std::string> &env = {}) {
+  KorvaChild child = KorvaStart(folder, args, env);
+  KorvaResult result;
+  result.code = KorvaWait(child);
+  result.out = TestReadFile(child.outPath);
+  result.err = TestReadFile(child.errPath);
+  return result;
+}
+
+// The texts must appear in text in this order; the first one missing (or out
+// of order), else empty.
+inline std::string MissingInOrder(const std::string &text, const std::vector<std::string> &parts) {
+  size_t at = 0;
+  for (const std::string &part : parts) {
+    size_t found = text.find(part, at);
+    if (found == std::string::npos) return part;
+    at = found + part.size();
+  }
+  return "";
+}
+
+#endif

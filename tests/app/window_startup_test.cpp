@@ -1,0 +1,170 @@
+// The engine started as `scripts/run` starts it, in a real window: the logo
+// storyboard's emblem appears in the window, and Ctrl+C or closing the
+// window shuts the program down cleanly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "tests/app/korva_process.h"
+#include "tests/support/demoart.h"
+
+// Xlib last: its macros (None, True, Status, ...) would clash with the above,
+// and its Font type is renamed out of the way of the engine's.
+#define Font XFont
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Font
+
+namespace {
+
+const char kLogEnd[] = "Successful program termination.\n\nLog file successfully closed.\n";
+
+// Windows come and go while the test looks: a request on one that is gone
+// fails quietly instead of ending the test program.
+int IgnoreXErrors(Display *, XErrorEvent *) { return 0; }
+
+struct XConnection {
+  Display *display = (XSetErrorHandler(IgnoreXErrors), XOpenDisplay(nullptr));
+  ~XConnection() {
+    if (display) XCloseDisplay(display);
+  }
+};
+
+// The top-level window titled name, or 0.
+Window FindWindow(Display *display, Window root, const char *name) {
+  Window parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; i++) {
+    char *title = nullptr;
+    if (XFetchName(display, children[i], &title) && title) {
+      if (strcmp(title, name) == 0) found = children[i];
+      XFree(title);
+    }
+    if (!found) found = FindWindow(display, children[i], name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Polls until test() holds or timeoutMs passes.
+bool WaitFor(const std::function<bool()> &test, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (test()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+bool Near(const Rgb &a, const PalColour &b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// Looks for the emblem in the window's picture at whatever size it is drawn:
+// the box of the ring's colours gives place and scale, then every emblem
+// pixel is compared with the picture at its spot.
+bool EmblemShown(Display *display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+  XImage *image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  const int w = attributes.width, h = attributes.height;
+  auto channel = [](unsigned long pixel, unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      shift++;
+    }
+    return mask ? (int)(((pixel >> shift) & mask) * 255 / mask) : 0;
+  };
+  std::vector<Rgb> pixels((size_t)w * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      unsigned long p = XGetPixel(image, x, y);
+      pixels[(size_t)y * w + x] = {channel(p, image->red_mask), channel(p, image->green_mask),
+                                   channel(p, image->blue_mask)};
+    }
+  XDestroyImage(image);
+
+  DemoLogo logo = DemoLogoMake();
+  auto isRing = [&logo](const Rgb &c) {
+    for (int i = 0; i < 256; i++)
+      if (DemoLogoIsRing((uint8_t)i) && Near(c, logo.palette[i], 10)) return true;
+    return false;
+  };
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      if (isRing(pixels[(size_t)y * w + x])) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right < 0) return false;
+  const double scale = (right - left + 1) / (double)kDemoLogoSize;
+  if (scale < 0.5 || std::abs((bottom - top + 1) / (double)kDemoLogoSize - scale) > 0.1) return false;
+  int shown = 0, total = 0;
+  for (int sy = 0; sy < kDemoLogoSize; sy++)
+    for (int sx = 0; sx < kDemoLogoSize; sx++) {
+      uint8_t index = logo.pixels[(size_t)sy * kDemoLogoSize + sx];
+      if (!index) continue;
+      int x = left + (int)((sx + 0.5) * scale), y = top + (int)((sy + 0.5) * scale);
+      if (x >= w || y >= h) continue;
+      total++;
+      if (Near(pixels[(size_t)y * w + x], logo.palette[index], 12)) shown++;
+    }
+  return total > 0 && shown >= total * 9 / 10;
+}
+
+enum class Ending { Interrupt, CloseWindow };
+
+void RunLogoAndEnd(Ending ending) {
+  XConnection x;
+  ASSERT_NE(x.display, nullptr) << "no display";
+  DemoGameCopy game;
+  // With a real display the system's libraries (the X11 and session-bus
+  // clients under SDL) keep allocations of their own to the end: leaks are
+  // counted by the dummy-driver runs of the engine instead.
+  KorvaChild child = KorvaStart(game.dir, {}, {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+  Window window = 0;
+  bool found = WaitFor([&] { return (window = FindWindow(x.display, DefaultRootWindow(x.display), "K.O.R.V.A")); },
+                       30000);
+  EXPECT_TRUE(found) << "no window titled K.O.R.V.A";
+  bool emblem = found && WaitFor([&] { return EmblemShown(x.display, window); }, 30000);
+  EXPECT_TRUE(emblem) << "the logo storyboard's emblem never showed";
+
+  if (ending == Ending::Interrupt || !found) {
+    kill(child.pid, SIGINT);
+  } else {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(x.display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.display, window, False, NoEventMask, &event);
+    XFlush(x.display);
+  }
+  EXPECT_EQ(KorvaWait(child, 60000), 0) << TestReadFile(child.errPath);
+  std::string log = game.Log();
+  EXPECT_NE(log.find("Storyboard playback canceled by Esc\n"), std::string::npos) << log;
+  EXPECT_EQ(MissingInOrder(log, {"Returned from main loop\n", "Deinitializing...\n", kLogEnd}), "") << log;
+}
+
+TEST(WindowStartup, LogoShowsAndCtrlCEndsCleanly) { RunLogoAndEnd(Ending::Interrupt); }
+
+TEST(WindowStartup, LogoShowsAndClosingTheWindowEndsCleanly) { RunLogoAndEnd(Ending::CloseWindow); }
+
+}  // namespace

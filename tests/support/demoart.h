@@ -1,0 +1,30 @@
+// The demo game's own pictures and sounds, drawn and composed here: the logo
+// emblem (one paletted sprite), its chime and its short tune. The demo-game
+// generator writes them; the window tests look for the emblem on the screen.
+#ifndef KORVA_TESTS_SUPPORT_DEMOART_H
+#define KORVA_TESTS_SUPPORT_DEMOART_H
+
+#include <cstdint>
+#include <vector>
+
+#include "lib/gfx/gfx.h"
+
+constexpr int kDemoLogoSize = 96;  // the emblem is square
+
+// The emblem: kDemoLogoSize x kDemoLogoSize palette indexes (0 transparent)
+// and its 256-colour palette. Its outer ring touches all four edges.
+struct DemoLogo {
+  std::vector<uint8_t> pixels;
+  std::vector<PalColour> palette;
+};
+DemoLogo DemoLogoMake();
+// Palette indexes of the ring (the warm gradient that outlines the emblem).
+bool DemoLogoIsRing(uint8_t index);
+
+// A short bell-like chime: 16-bit mono samples at rate.
+std::vector<int16_t> DemoChimeSamples(int rate);
+
+// The logo tune: a four-channel tracker module of one pattern.
+std::vector<uint8_t> DemoTuneModule();
+
+#endif

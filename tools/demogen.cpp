@@ -1,0 +1,79 @@
+// Writes the demo game into a game folder: copies the text sources of demo/
+// (configuration, motif, select and fight definitions, the logo storyboard)
+// and adds the binary files made here: the emblem's sprite archives, the
+// logo chime's sound archive and the logo tune. The built-in fonts come from
+// fontgen.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "tests/support/demoart.h"
+#include "tests/support/sound_fixtures.h"
+#include "tests/support/sprwrite.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Fail(const std::string &what) {
+  fprintf(stderr, "demogen: %s\n", what.c_str());
+  return false;
+}
+
+// Copies every file below source into target, keeping the folders.
+bool CopyTree(const fs::path &source, const fs::path &target) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+    fs::path to = target / fs::relative(it->path(), source, ec);
+    if (ec) break;
+    if (it->is_directory(ec)) {
+      fs::create_directories(to, ec);
+    } else if (it->is_regular_file(ec)) {
+      fs::create_directories(to.parent_path(), ec);
+      if (!ec) fs::copy_file(it->path(), to, fs::copy_options::overwrite_existing, ec);
+    }
+    if (ec) return Fail("cannot copy " + it->path().string() + ": " + ec.message());
+  }
+  if (ec) return Fail("cannot read " + source.string() + ": " + ec.message());
+  return true;
+}
+
+bool Write(const fs::path &path, const Bytes &bytes) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (ec || !BytesWriteFile(path.string(), bytes)) return Fail("cannot write " + path.string());
+  return true;
+}
+
+// The emblem as image 0,0 of a version 2 archive.
+Bytes EmblemArchive() {
+  DemoLogo logo = DemoLogoMake();
+  SprFixPalette palette;
+  palette.colours = logo.palette;
+  SprFixImage image;
+  image.width = image.height = kDemoLogoSize;
+  image.pixels = logo.pixels;
+  image.palette = 0;
+  image.kind = kSprRle8;
+  return SprWriteV2({image}, {palette});
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: demogen DEMO-SOURCE-FOLDER GAME-FOLDER\n");
+    return 2;
+  }
+  const fs::path source = argv[1], game = argv[2];
+  if (!CopyTree(source, game)) return 1;
+
+  const int rate = 22050;
+  Bytes chime = WavPcm16(rate, 1, DemoChimeSamples(rate));
+  Bytes emblem = EmblemArchive();
+  bool ok = Write(game / "data/system.sff", emblem) && Write(game / "data/logo/logo.sff", emblem) &&
+            Write(game / "data/logo/logo.snd", SndArchiveImage({{0, 0, chime}})) &&
+            Write(game / "data/logo/logo.mod", DemoTuneModule());
+  return ok ? 0 : 1;
+}
