@@ -187,7 +187,7 @@ struct ActionBuilder {
     }
     if (k > 0) {
       const AnimElem *prev = ElemAt(&action, k - 1);
-      elem.startTick = AnimClampToInt((int64_t)prev->startTick + prev->time);
+      elem.startTick = UtilClampToInt((int64_t)prev->startTick + prev->time);
     }
     if (loopStart) {
       action.loopStartTick = elem.startTick;
@@ -203,7 +203,7 @@ struct ActionBuilder {
     if (elem.time == -1)
       action.totalTime = -1;
     else
-      action.totalTime = AnimClampToInt((int64_t)action.totalTime + elem.time);
+      action.totalTime = UtilClampToInt((int64_t)action.totalTime + elem.time);
     TableAdd(action.elements, &elem, 0, k);
     elem.clsn1 = elem.clsn2 = nullptr;  // now held by the table's copy
     return 1;

@@ -191,12 +191,12 @@ bool ShownAt(const AnimElem *e, int64_t t) {
 
 int32_t OffsetTruncated(int base, int32_t elemOffset, float offScale, float sign) {
   const float v = (float)base + (float)elemOffset * offScale * sign;
-  return AnimTruncToInt(v);
+  return UtilTruncToInt(v);
 }
 
 int32_t OffsetRounded(int base, int32_t elemOffset, float offScale, float sign) {
   const float v = (float)elemOffset * offScale * sign;
-  return AnimClampToInt((int64_t)base + AnimTruncToInt(std::floor((double)v + 0.5)));
+  return UtilClampToInt((int64_t)base + UtilTruncToInt(std::floor((double)v + 0.5)));
 }
 
 void DrawElem(const AnimInst *inst, const AnimElem *e, const DrawArgs &a) {
@@ -214,8 +214,8 @@ void DrawElem(const AnimInst *inst, const AnimElem *e, const DrawArgs &a) {
   int trans = e->trans, src = e->alphaSrc, dst = e->alphaDst;
   if (inst->transOverride != -1) {
     trans = inst->transOverride;
-    src = AnimClampToInt(((int64_t)e->alphaSrc * inst->alphaMulSrc) >> 8);
-    dst = AnimClampToInt(inst->alphaMulDst + (((int64_t)(256 - (int64_t)inst->alphaMulDst) * e->alphaDst) >> 8));
+    src = UtilClampToInt(((int64_t)e->alphaSrc * inst->alphaMulSrc) >> 8);
+    dst = UtilClampToInt(inst->alphaMulDst + (((int64_t)(256 - (int64_t)inst->alphaMulDst) * e->alphaDst) >> 8));
   }
   const float angle = (a.kind == kRotated && (a.flips & kAnimFlipH)) ? -a.angle : a.angle;
   if (inst->layer) {

@@ -69,16 +69,16 @@ void AnimPersistDraw(AnimPersistArray *array, int offsetX, int offsetY, int laye
   for (int i = t->lowest; i <= t->highest; i++) {
     if (!t->slots[i].used || !(t->slots[i].key1 & layerMask)) continue;
     AnimPersist *rec = (AnimPersist *)TableItem(t, i);
-    const int x = AnimClampToInt((int64_t)rec->x + offsetX);
-    const int y = AnimClampToInt((int64_t)rec->y + offsetY);
+    const int x = UtilClampToInt((int64_t)rec->x + offsetX);
+    const int y = UtilClampToInt((int64_t)rec->y + offsetY);
     AnimInstDrawScaled(&rec->inst, x, y, rec->scaleX, rec->scaleY, rec->scaleX, rec->scaleY, rec->flips);
   }
 }
 
 void AnimPersistDrawOne(AnimPersist *anim, int offsetX, int offsetY, float scale) {
   if (!anim) return;
-  const int x = AnimTruncToInt((float)((int64_t)anim->x + offsetX) * scale);
-  const int y = AnimTruncToInt((float)((int64_t)anim->y + offsetY) * scale);
+  const int x = UtilTruncToInt((float)((int64_t)anim->x + offsetX) * scale);
+  const int y = UtilTruncToInt((float)((int64_t)anim->y + offsetY) * scale);
   const float sx = anim->scaleX * scale, sy = anim->scaleY * scale;
   AnimInstDrawScaled(&anim->inst, x, y, sx, sy, sx, sy, anim->flips);
 }

@@ -30,18 +30,5 @@ inline int32_t AnimReadInt(const char *p, const char **end = nullptr) {
   return (int32_t)v;
 }
 
-// Truncation toward zero into 32 bits, saturated; NaN gives 0.
-inline int32_t AnimTruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return (int32_t)v;
-}
-
-inline int32_t AnimClampToInt(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return (int32_t)v;
-}
 
 #endif

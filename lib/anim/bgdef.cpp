@@ -143,8 +143,8 @@ int ReadParallax(BGSet *set, BGLayer *layer, TxtParse *text, const char *header)
       LibErrorSet("Missing or invalid width or xscale for parallax in %s.", header);
       return 0;
     }
-    top = AnimTruncToInt((float)layer->spriteWidth * first);
-    bottom = AnimTruncToInt((float)layer->spriteWidth * second);
+    top = UtilTruncToInt((float)layer->spriteWidth * first);
+    bottom = UtilTruncToInt((float)layer->spriteWidth * second);
     explicitWidths = 0;
   }
   float yStart = 100.0f, yDelta = 0.0f;

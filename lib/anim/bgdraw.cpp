@@ -270,7 +270,7 @@ void BGLayerDrawAnimTiled(BGLayer *layer) {
   TileAxis tx{x0, sx, CopiesOf(layer->tileX), 0.0f, reachX};
   TileAxis ty{y0, sy, CopiesOf(layer->tileY), 0.0f, reachY};
   WalkTiles(tx, ty, (float)W, (float)H, ScreenClipLeft, ScreenClipTop, [&](float x, float y) {
-    AnimInstDrawScaled(layer->anim, AnimTruncToInt(x), AnimTruncToInt(y), kx, ky, kx, ky, 0);
+    AnimInstDrawScaled(layer->anim, UtilTruncToInt(x), UtilTruncToInt(y), kx, ky, kx, ky, 0);
   });
 }
 
@@ -278,7 +278,7 @@ void BGLayerDraw(BGSet *set, BGLayer *layer) {
   if (!set || !layer || !layer->enabled || !layer->visible) return;
   if (layer->type == kBGLayerTypeH || layer->type == kBGLayerDummy) return;
   const float kx = layer->scaleX, ky = layer->scaleY;
-  const int x = BGClamp64((int64_t)BGRound(layer->posX * kx) + ScreenTargetWidth / 2);
+  const int x = UtilClampToInt((int64_t)BGRound(layer->posX * kx) + ScreenTargetWidth / 2);
   const int y = BGRound(layer->posY * ky);
   const int savedL = ScreenClipLeft, savedT = ScreenClipTop, savedR = ScreenClipRight, savedB = ScreenClipBottom;
   if (layer->windowOn) {

@@ -50,7 +50,7 @@ int BGParallaxInit(BGSet *set, BGLayer *layer, int tileFlags, int topWidth, int 
       continue;
     }
     const double t = (double)topWidth + (double)(bottomWidth - topWidth) * (double)j / (double)(h - 1);
-    const int wj = AnimTruncToInt(t);
+    const int wj = UtilTruncToInt(t);
     layer->rowWidths[j] = wj;
     unsigned char *row = (unsigned char *)UtilCalloc((size_t)std::max(wj, 0) + 4, 1);
     if (!row) return 0;
@@ -75,7 +75,7 @@ namespace {
 // One row advance of the walk down the sprite: a carries the fraction.
 inline void RowStep(float &a, int64_t &j, float d) {
   a = a + d;
-  const int32_t n = AnimTruncToInt(a);
+  const int32_t n = UtilTruncToInt(a);
   j += n;
   a = a - (float)n;
 }
@@ -136,7 +136,7 @@ bool TargetOf(Target *out) {
 template <bool kMasked, bool kUnit>
 void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int count, float s, int32_t step,
              int64_t last, const uint16_t *__restrict colours) {
-  int64_t idx = AnimTruncToInt(s);
+  int64_t idx = UtilTruncToInt(s);
   if (kUnit) {
     if (idx + count - 1 > last) {
       // As the stepped form: hold the row's last pixel past its end.
@@ -164,7 +164,7 @@ void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int 
     }
     return;
   }
-  int64_t acc = AnimTruncToInt((s - std::trunc(s)) * 65536.0f + (float)step);
+  int64_t acc = UtilTruncToInt((s - std::trunc(s)) * 65536.0f + (float)step);
   const int64_t lastIdx = count >= 2 ? idx + ((acc + (int64_t)(count - 2) * step) >> 16) : idx;
   if (idx < 0 || lastIdx > last) {
     // Only reached by rounding at the row's very end: hold the last pixel.
@@ -195,22 +195,22 @@ void DrawFloor(BGSet *set, BGLayer *layer, float fx, float fy) {
   // A mirrored scale would walk the rows upward out of the sprite.
   if (!(xs > 0.0f) || !(ys > 0.0f)) return;
   const float px = layer->posX * kx, py = layer->posY * ky;
-  const int32_t ax = AnimTruncToInt((float)image->xAxis * xs);
-  const int32_t ay = AnimTruncToInt((float)image->yAxis * ys);
+  const int32_t ax = UtilTruncToInt((float)image->xAxis * xs);
+  const int32_t ay = UtilTruncToInt((float)image->yAxis * ys);
   if (!SprImageGetPixels(set->sprites, layer->imageSlot)) return;
   PalRecord *pal = SprArchiveGetPal(set->sprites, image->palSlot);
   if (!pal) return;
   const uint16_t *colours = pal->table;
   Target t;
   if (!TargetOf(&t)) return;
-  const int64_t top = AnimTruncToInt(std::floor(py - (float)ay + 0.5f));
+  const int64_t top = UtilTruncToInt(std::floor(py - (float)ay + 0.5f));
   if (top > t.b) return;
 
   const int W = ScreenTargetWidth;
   const int64_t h = layer->spriteHeight;
   const int32_t w0 = layer->rowWidths[0];
   const float d = 1.0f / ys;
-  const int32_t step = AnimTruncToInt(65536.0f / xs);
+  const int32_t step = UtilTruncToInt(65536.0f / xs);
   float a = 0.0f;
   int64_t j = 0;
   int64_t y = top;
@@ -221,21 +221,21 @@ void DrawFloor(BGSet *set, BGLayer *layer, float fx, float fy) {
   for (; y <= t.b && j < h; y++) {
     const int32_t wj = layer->rowWidths[j];
     const float lw = (float)wj * xs;
-    const int32_t lwInt = AnimTruncToInt(lw);
+    const int32_t lwInt = UtilTruncToInt(lw);
     if (lwInt > 0) {
       int64_t left;
       if (layer->explicitWidths) {
-        left = AnimTruncToInt((px - (float)w0 * xs / 2.0f) * (float)wj / (float)w0 + (float)(W / 2));
+        left = UtilTruncToInt((px - (float)w0 * xs / 2.0f) * (float)wj / (float)w0 + (float)(W / 2));
       } else {
         const float sj = 1.0f + (layer->widthRatio - 1.0f) * (float)(j + 1) / (float)h;
-        left = AnimTruncToInt(sj * px + (float)(W / 2) - (float)ax);
+        left = UtilTruncToInt(sj * px + (float)(W / 2) - (float)ax);
       }
       const bool tiled = layer->tileX == 1;
       if (tiled && ((float)left + lw - 1.0f < (float)t.l || left > t.l)) {
         left = (left - t.l) % lwInt + t.l;
-        if (left > t.l) left = AnimTruncToInt((float)left - lw);
+        if (left > t.l) left = UtilTruncToInt((float)left - lw);
       }
-      int64_t right = AnimTruncToInt(lw - 1.0f + (float)left);
+      int64_t right = UtilTruncToInt(lw - 1.0f + (float)left);
       float s = 0.0f;
       if (left < t.l) {
         s = (float)(t.l - left) / xs;

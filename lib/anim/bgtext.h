@@ -23,9 +23,7 @@ inline int BGGroupIs(const char *header, const char *prefix, const char *word) {
 }
 
 // floor(v + 0.5) as a saturated integer; NaN gives 0.
-inline int32_t BGRound(float v) { return AnimTruncToInt(std::floor(v + 0.5f)); }
-
-inline int32_t BGClamp64(int64_t v) { return AnimClampToInt(v); }
+inline int32_t BGRound(float v) { return UtilTruncToInt(std::floor(v + 0.5f)); }
 
 // The image in slot of the archive, or null.
 inline SprImage *BGImage(SprArchive *archive, int slot) {

@@ -68,7 +68,7 @@ static int ReadBoxLine(const char *line, int32_t v[4]) {
 }
 
 static int32_t ScaleCoord(int32_t v, float scale) {
-  return AnimTruncToInt((float)v * scale);
+  return UtilTruncToInt((float)v * scale);
 }
 
 ClsnList *ClsnListParse(const char *header, TxtParse *text) {

@@ -84,11 +84,11 @@ void StoryboardPlay(const char *path) {
 
   // The storyboard's space fills the game's as far as the smaller ratio lets
   // it, centred.
-  const int gw = AnimTruncToInt(Game->config.gameCoord[0]);
-  const int gh = AnimTruncToInt(Game->config.gameCoord[1]);
+  const int gw = UtilTruncToInt(Game->config.gameCoord[0]);
+  const int gh = UtilTruncToInt(Game->config.gameCoord[1]);
   const float s = (int64_t)gh * w <= (int64_t)gw * h ? (float)gh / (float)h : (float)gw / (float)w;
-  const int ox = -(AnimTruncToInt((float)w * s - (float)gw) / 2);
-  const int oy = -(AnimTruncToInt((float)h * s - (float)gh) / 2);
+  const int ox = -(UtilTruncToInt((float)w * s - (float)gw) / 2);
+  const int oy = -(UtilTruncToInt((float)h * s - (float)gh) / 2);
 
   StoryboardHandle *handle = StoryboardLoadFile(found);
   if (!handle) {
@@ -110,8 +110,8 @@ void StoryboardPlay(const char *path) {
   InputQueueClear(&InputJoyQueue);
   InputQueueClear(&InputMapQueue);
   InputMapRebuild();
-  ScreenSetClip(ox, oy, AnimTruncToInt((float)w * s + (float)ox - 1.0f),
-                AnimTruncToInt((float)h * s + (float)oy - 1.0f));
+  ScreenSetClip(ox, oy, UtilTruncToInt((float)w * s + (float)ox - 1.0f),
+                UtilTruncToInt((float)h * s + (float)oy - 1.0f));
 
   MusicHold hold;
   int stepPending = 0;

@@ -153,7 +153,7 @@ void StoryboardDraw(Storyboard *sb) {
     const float y = (float)((double)oy + (double)sy * ((double)layer.offsetY + scene->layerOffset[1]));
     if (layer.kind == kStoryboardLayerAnim) {
       if (HasAnims(sb) && sb->play.layerActive[k])
-        AnimInstDrawScaled(sb->play.instances[k], AnimTruncToInt(x), AnimTruncToInt(y), sx, sy, sx, sy, 0);
+        AnimInstDrawScaled(sb->play.instances[k], UtilTruncToInt(x), UtilTruncToInt(y), sx, sy, sx, sy, 0);
       continue;
     }
     if (layer.kind != kStoryboardLayerText || !layer.text || layer.fontIndex == -1) continue;

@@ -110,6 +110,15 @@ int PathSplit(const char *path, char *dirOut, size_t dirCap, char *nameOut, size
 // (out untouched) when the result does not fit.
 int PathJoin(const char *dir, const char *path, char *out, size_t outCap);
 int UtilRoundToInt(double x);  // floor(x + 0.5), saturated; NaN gives 0
+// Truncation toward zero into the int range, saturated at its ends; NaN gives 0.
+inline int UtilTruncToInt(double x) {
+  if (!(x == x)) return 0;
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return (int)x;
+}
+// A 64-bit value clamped into the int range.
+inline int UtilClampToInt(int64_t x) { return x > INT32_MAX ? INT32_MAX : x < INT32_MIN ? INT32_MIN : (int)x; }
 
 // ============================================================================
 // Read streams: files, memory blocks and zip members

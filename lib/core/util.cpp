@@ -101,10 +101,4 @@ int PathJoin(const char *dir, const char *path, char *out, size_t outCap) {
   return 1;
 }
 
-int UtilRoundToInt(double x) {
-  if (std::isnan(x)) return 0;
-  double r = std::floor(x + 0.5);
-  if (r >= (double)INT_MAX) return INT_MAX;
-  if (r <= (double)INT_MIN) return INT_MIN;
-  return (int)r;
-}
+int UtilRoundToInt(double x) { return UtilTruncToInt(std::floor(x + 0.5)); }

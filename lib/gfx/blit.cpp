@@ -83,13 +83,6 @@ int BlitFetch(SprArchive *archive, int slot, const SprImage *image, Mode mode, c
   return 1;
 }
 
-int TruncToInt(float v) {
-  double t = std::trunc((double)v);
-  if (!(t > -2147483648.0)) return std::isnan(v) ? 0 : INT32_MIN;
-  if (t > 2147483647.0) return INT32_MAX;
-  return (int)t;
-}
-
 template <bool kH, bool kV>
 void UnscaledMember(SprArchive *archive, int slot, int x, int y, Mode mode, const ModeArgs &m) {
   if (!BlitFoldAlphaMode(&mode, m)) return;

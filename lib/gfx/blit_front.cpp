@@ -91,7 +91,7 @@ void BlitDrawNormalStretch(SprArchive *archive, int slot, float x, float y, floa
   }
   const SprImage *image = BlitImage(archive, slot);
   if (image && width == (float)image->width && height == (float)image->height && !std::isnan(x) && !std::isnan(y))
-    BlitDrawNormal(archive, slot, TruncToInt(x), TruncToInt(y));
+    BlitDrawNormal(archive, slot, UtilTruncToInt(x), UtilTruncToInt(y));
 }
 
 #define KORVA_FRONT_STRETCH(name, member)                                      \

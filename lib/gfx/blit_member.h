@@ -72,7 +72,6 @@ void BlitWithOp(Mode mode, const ModeArgs &m, const BlitSources &s, Walk &&walk)
 }
 
 // Converts toward zero, saturated to int32 (callers refuse NaN first).
-int TruncToInt(float v);
 
 // The members by geometry, mode and flip (blit.cpp, blit_stretch.cpp, blit_rotate.cpp).
 template <bool kH, bool kV>

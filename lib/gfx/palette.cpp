@@ -15,7 +15,6 @@ namespace {
 
 // Effect values come from scripts and may be anything an int holds: all
 // arithmetic is 64-bit, stored results are clamped to the int32 range.
-int32_t ClampI32(int64_t v) { return (int32_t)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
 int ClampByte(int64_t v) { return (int)std::clamp<int64_t>(v, 0, 255); }
 
 // Keeps an intermediate channel within a range where the later products
@@ -59,13 +58,13 @@ void PalEffectBuild565(const PalEffect *e, const PalColour *colours, int count, 
 void PalEffectCombineGlobal(const PalEffect *own, PalEffect *out) {
   const PalEffect &g = PalGlobal ? PalGlobal->current : PalEffectIdentity;
   PalEffect r;
-  r.colour = ClampI32(((int64_t)g.colour * own->colour) >> 8);
-  r.addR = ClampI32((int64_t)own->addR + g.addR);
-  r.addG = ClampI32((int64_t)own->addG + g.addG);
-  r.addB = ClampI32((int64_t)own->addB + g.addB);
-  r.mulR = ClampI32(((int64_t)g.mulR * own->mulR) >> 8);
-  r.mulG = ClampI32(((int64_t)g.mulG * own->mulG) >> 8);
-  r.mulB = ClampI32(((int64_t)g.mulB * own->mulB) >> 8);
+  r.colour = UtilClampToInt(((int64_t)g.colour * own->colour) >> 8);
+  r.addR = UtilClampToInt((int64_t)own->addR + g.addR);
+  r.addG = UtilClampToInt((int64_t)own->addG + g.addG);
+  r.addB = UtilClampToInt((int64_t)own->addB + g.addB);
+  r.mulR = UtilClampToInt(((int64_t)g.mulR * own->mulR) >> 8);
+  r.mulG = UtilClampToInt(((int64_t)g.mulG * own->mulG) >> 8);
+  r.mulB = UtilClampToInt(((int64_t)g.mulB * own->mulB) >> 8);
   r.invert = (g.invert || own->invert) ? 1 : 0;
   *out = r;
 }
@@ -106,9 +105,9 @@ void PalResetEffect(PalRecord *pal) {
 
 void PalScaleMul(PalRecord *pal, int r, int g, int b) {
   if (r == 256 && g == 256 && b == 256) return;
-  pal->ownEffect.mulR = ClampI32(((int64_t)pal->ownEffect.mulR * r) >> 8);
-  pal->ownEffect.mulG = ClampI32(((int64_t)pal->ownEffect.mulG * g) >> 8);
-  pal->ownEffect.mulB = ClampI32(((int64_t)pal->ownEffect.mulB * b) >> 8);
+  pal->ownEffect.mulR = UtilClampToInt(((int64_t)pal->ownEffect.mulR * r) >> 8);
+  pal->ownEffect.mulG = UtilClampToInt(((int64_t)pal->ownEffect.mulG * g) >> 8);
+  pal->ownEffect.mulB = UtilClampToInt(((int64_t)pal->ownEffect.mulB * b) >> 8);
   pal->flags = (pal->flags & ~(uint32_t)kPalIdentity) | kPalTouched;
 }
 

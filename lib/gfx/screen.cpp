@@ -25,14 +25,6 @@ constexpr uint32_t kMaskG = 0x07E0;
 constexpr uint32_t kMaskB = 0x001F;
 constexpr int kTargetMaxSide = 32767;  // SDL rectangles hold 16-bit sizes
 
-// Float to int toward zero; NaN and values beyond the int range saturate.
-static int TruncToInt(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483520.0f) return 2147483520;
-  if (v <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
-
 // ============================================================================
 // Targets
 // ============================================================================
@@ -141,11 +133,11 @@ void ScreenSetClip(int x1, int y1, int x2, int y2) {
 }
 
 void ScreenSetClipScaled(float x1, float y1, float x2, float y2, float scaleX, float scaleY) {
-  const int left = TruncToInt(std::floor(x1 * scaleX + 0.5f));
-  const int top = TruncToInt(std::floor(y1 * scaleY + 0.5f));
+  const int left = UtilTruncToInt(std::floor(x1 * scaleX + 0.5f));
+  const int top = UtilTruncToInt(std::floor(y1 * scaleY + 0.5f));
   // Scaled up, the last source pixel's whole block stays inside.
-  const int right = TruncToInt(scaleX > 1.0f ? std::floor(scaleX * (x2 + 1.0f) - 1.0f + 0.5f) : std::floor(x2 * scaleX + 0.5f));
-  const int bottom = TruncToInt(scaleY > 1.0f ? std::floor(scaleY * (y2 + 1.0f) - 1.0f + 0.5f) : std::floor(y2 * scaleY + 0.5f));
+  const int right = UtilTruncToInt(scaleX > 1.0f ? std::floor(scaleX * (x2 + 1.0f) - 1.0f + 0.5f) : std::floor(x2 * scaleX + 0.5f));
+  const int bottom = UtilTruncToInt(scaleY > 1.0f ? std::floor(scaleY * (y2 + 1.0f) - 1.0f + 0.5f) : std::floor(y2 * scaleY + 0.5f));
   ScreenSetClip(left, top, right, bottom);
 }
 
@@ -380,8 +372,8 @@ void LineRaster(const TargetPixels &t, float xa, float ya, float xb, float yb, u
   }
   const float dx = xb - xa;
   const float dy = yb - ya;
-  const int xs = TruncToInt(xa), ys = TruncToInt(ya);
-  const int xe = TruncToInt(xb), ye = TruncToInt(yb);
+  const int xs = UtilTruncToInt(xa), ys = UtilTruncToInt(ya);
+  const int xe = UtilTruncToInt(xb), ye = UtilTruncToInt(yb);
   if (xs == xe) {
     for (int y = std::min(ys, ye); y <= std::max(ys, ye); y++) LinePlot(t, xs, y, c);
     return;
@@ -395,52 +387,52 @@ void LineRaster(const TargetPixels &t, float xa, float ya, float xb, float yb, u
   const float fx = xa - static_cast<float>(xs);
   const float fy = ya - static_cast<float>(ys);
   if (dy > 0.0f && dy <= dx) {
-    int d = TruncToInt(2.0f * (fy * dx - dy * fx) + 2.0f * dy - dx);
-    for (int n = TruncToInt(dx); n > 0; n--) {
+    int d = UtilTruncToInt(2.0f * (fy * dx - dy * fx) + 2.0f * dy - dx);
+    for (int n = UtilTruncToInt(dx); n > 0; n--) {
       x++;
       if (d >= 0) {
-        d = TruncToInt(static_cast<float>(d) + 2.0f * dy - 2.0f * dx);
+        d = UtilTruncToInt(static_cast<float>(d) + 2.0f * dy - 2.0f * dx);
         y++;
       } else {
-        d = TruncToInt(static_cast<float>(d) + 2.0f * dy);
+        d = UtilTruncToInt(static_cast<float>(d) + 2.0f * dy);
       }
       LinePlot(t, x, y, c);
     }
   } else if (dy > dx) {
-    int d = TruncToInt(2.0f * (fx * dy - dx * fy) + 2.0f * dx - dy);
-    for (int n = TruncToInt(dy); n > 0; n--) {
+    int d = UtilTruncToInt(2.0f * (fx * dy - dx * fy) + 2.0f * dx - dy);
+    for (int n = UtilTruncToInt(dy); n > 0; n--) {
       y++;
       if (d >= 0) {
-        d = TruncToInt(static_cast<float>(d) + 2.0f * dx - 2.0f * dy);
+        d = UtilTruncToInt(static_cast<float>(d) + 2.0f * dx - 2.0f * dy);
         x++;
       } else {
-        d = TruncToInt(static_cast<float>(d) + 2.0f * dx);
+        d = UtilTruncToInt(static_cast<float>(d) + 2.0f * dx);
       }
       LinePlot(t, x, y, c);
     }
   } else {
     const float a = -dy;
     if (a <= dx) {
-      int d = TruncToInt(2.0f * (-a * fx - fy * dx) + 2.0f * a - dx);
-      for (int n = TruncToInt(dx); n > 0; n--) {
+      int d = UtilTruncToInt(2.0f * (-a * fx - fy * dx) + 2.0f * a - dx);
+      for (int n = UtilTruncToInt(dx); n > 0; n--) {
         x++;
         if (d >= 0) {
-          d = TruncToInt(static_cast<float>(d) + 2.0f * a - 2.0f * dx);
+          d = UtilTruncToInt(static_cast<float>(d) + 2.0f * a - 2.0f * dx);
           y--;
         } else {
-          d = TruncToInt(static_cast<float>(d) + 2.0f * a);
+          d = UtilTruncToInt(static_cast<float>(d) + 2.0f * a);
         }
         LinePlot(t, x, y, c);
       }
     } else {
-      int d = TruncToInt(2.0f * (a * fx + dx * fy) + 2.0f * dx - a);
-      for (int n = TruncToInt(a); n > 0; n--) {
+      int d = UtilTruncToInt(2.0f * (a * fx + dx * fy) + 2.0f * dx - a);
+      for (int n = UtilTruncToInt(a); n > 0; n--) {
         y--;
         if (d >= 0) {
-          d = TruncToInt(static_cast<float>(d) + 2.0f * dx - 2.0f * a);
+          d = UtilTruncToInt(static_cast<float>(d) + 2.0f * dx - 2.0f * a);
           x++;
         } else {
-          d = TruncToInt(static_cast<float>(d) + 2.0f * dx);
+          d = UtilTruncToInt(static_cast<float>(d) + 2.0f * dx);
         }
         LinePlot(t, x, y, c);
       }
@@ -449,7 +441,7 @@ void LineRaster(const TargetPixels &t, float xa, float ya, float xb, float yb, u
 }
 
 int RegionCode(float x, float y) {
-  const int ix = TruncToInt(x), iy = TruncToInt(y);
+  const int ix = UtilTruncToInt(x), iy = UtilTruncToInt(y);
   int code = 0;
   if (ix < ScreenClipLeft)
     code = 1;
@@ -489,8 +481,8 @@ void LineClipped(const TargetPixels &t, float x1, float y1, float x2, float y2, 
 }  // namespace
 
 void ScreenDrawLine(float x1, float y1, float x2, float y2, int colour) {
-  const int ix1 = TruncToInt(x1), iy1 = TruncToInt(y1);
-  const int ix2 = TruncToInt(x2), iy2 = TruncToInt(y2);
+  const int ix1 = UtilTruncToInt(x1), iy1 = UtilTruncToInt(y1);
+  const int ix2 = UtilTruncToInt(x2), iy2 = UtilTruncToInt(y2);
   if (iy1 == iy2) {
     ScreenHLine(ix1, ix2, iy1, colour);
     return;

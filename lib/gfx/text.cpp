@@ -26,19 +26,7 @@ size_t BoundedLength(const char *text, int limit) {
   return limit < 0 ? strlen(text) : strnlen(text, (size_t)limit);
 }
 
-// Float to int truncating toward zero, saturated (NaN gives 0).
-int TruncToInt(float value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483520.0f) return INT_MAX;
-  if (value <= -2147483648.0f) return INT_MIN;
-  return (int)value;
-}
-
-int Saturate(long long value) {
-  return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : (int)value;
-}
-
-int CellOf(const Font *font) { return Saturate((long long)font->cellWidth + font->spacingX); }
+int CellOf(const Font *font) { return UtilClampToInt((long long)font->cellWidth + font->spacingX); }
 
 int GlyphSlot(const Font *font, int character) {
   if (character <= 0 || character >= 128 || !font->glyphs || !font->glyphs->images) return -1;
@@ -75,7 +63,7 @@ int TextWidthN(Font *font, const char *text, size_t length) {
     start = end + 1;
   }
   if (font->kind != kFontTrueType && widest > 0) widest -= font->spacingX;
-  return Saturate(widest);
+  return UtilClampToInt(widest);
 }
 
 int WrapBreakBitmap(const char *text, size_t length, Font *font, int width, int wordMode) {
@@ -140,7 +128,7 @@ void DrawTextN(const char *text, int length, Font *font, float x, float y, float
   float lineHeight = (float)((long long)font->cellHeight + font->spacingY) * yScale;
   size_t remaining = BoundedLength(text, length);
   while (remaining > 0) {
-    int width = TruncToInt(((float)ScreenClipRight - x + 1.0f) / xScale);
+    int width = UtilTruncToInt(((float)ScreenClipRight - x + 1.0f) / xScale);
     size_t n = (size_t)WrapBreakN(text, remaining, font, width, wordMode);
     if (n == 0) n = 1;
     if (n > remaining) n = remaining;
@@ -274,8 +262,8 @@ void FontDrawLineTtf(Font *font, const char *text, int length, float x, float y,
 
   SDL_Surface *target = ScreenCurTarget ? ScreenTargetSurface(ScreenCurTarget, 0) : nullptr;
   if (!target) return;
-  int destX = TruncToInt(x + (float)font->offsetX * xScale);
-  int destY = TruncToInt(y + (float)((long long)font->offsetY - TTF_FontAscent(font->ttf)) * yScale);
+  int destX = UtilTruncToInt(x + (float)font->offsetX * xScale);
+  int destY = UtilTruncToInt(y + (float)((long long)font->offsetY - TTF_FontAscent(font->ttf)) * yScale);
   // SDL rectangles hold 16-bit positions; a line placed beyond them is not drawn.
   if (destX < INT16_MIN || destX > INT16_MAX || destY < INT16_MIN || destY > INT16_MAX) return;
 
