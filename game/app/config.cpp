@@ -283,9 +283,7 @@ void ClearFirstRun() {
 int OptionsReadConfig() {
   if (!Game) return 0;
   GameVars &g = *Game;
-  KFstream *stream = KFstreamOpenFile(kConfigFileName, "rt");
-  TxtParse *text = stream ? TxtParseRead(stream, 0) : nullptr;
-  KFstreamClose(stream);
+  TxtParse *text = TxtParseLoadFile(kConfigFileName);
   if (!text) return Fail("Can't open config file %s.", kConfigFileName);
   int ok = ReadAll(text, g);
   TxtParseFree(text);

@@ -272,9 +272,7 @@ AnimSet *AnimSetParse(TxtParse *text) {
 
 AnimSet *AnimLoadFile(const char *path) {
   if (!path) path = "";
-  KFstream *stream = KFstreamOpenFile(path, "rt");
-  TxtParse *text = stream ? TxtParseRead(stream, 0) : nullptr;
-  KFstreamClose(stream);
+  TxtParse *text = TxtParseLoadFile(path);
   if (!text) {
     LibErrorAppend("\nTXTPARSE error opening %s", path);
     return nullptr;

@@ -266,9 +266,7 @@ StoryboardHandle *StoryboardCreate(TxtParse *text, const char *folder) {
 
 StoryboardHandle *StoryboardLoadFile(const char *path) {
   if (!path) path = "";
-  KFstream *stream = KFstreamOpenFile(path, "rt");
-  TxtParse *text = stream ? TxtParseRead(stream, 0) : nullptr;
-  KFstreamClose(stream);
+  TxtParse *text = TxtParseLoadFile(path);
   if (!text) {
     LibErrorAppend("\nTXTPARSE error opening %s", path);
     return nullptr;

@@ -4,7 +4,6 @@
 // pauses or mutes, and the files it cannot play.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "game/app/app.h"
 #include "tests/anim/story_fixture.h"
+#include "tests/support/pngread.h"
 
 namespace {
 
@@ -198,20 +198,6 @@ TEST_F(StoryPlay, ButtonsOfEitherPlayerSkipButNotDirections) {
   }
 }
 
-// RGBA bytes of a PNG file; empty when it cannot be decoded.
-std::vector<uint8_t> DecodePng(const std::string &path, int &width, int &height) {
-  std::vector<uint8_t> pixels;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
-  image.format = PNG_FORMAT_RGBA;
-  pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
-  width = (int)image.width;
-  height = (int)image.height;
-  return pixels;
-}
-
 TEST_F(StoryPlay, ScreenshotKeySavesTheFrameDrawn) {
   Start(64, 48);
   files.Write("story.def", std::string(kStoryDef) +
@@ -230,7 +216,7 @@ TEST_F(StoryPlay, ScreenshotKeySavesTheFrameDrawn) {
   };
   StoryboardPlay("story.def");
   int width = 0, height = 0;
-  std::vector<uint8_t> png = DecodePng(files.dir.File("korva000.png"), width, height);
+  std::vector<uint8_t> png = TestPngReadRgba(files.dir.File("korva000.png"), width, height);
   ASSERT_EQ(png.size(), 64u * 48u * 4u);
   ASSERT_EQ(drawn.size(), 64u * 48u);
   std::vector<uint16_t> saved;

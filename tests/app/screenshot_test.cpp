@@ -1,7 +1,6 @@
 // Screenshots: the next free number, existing names never replaced (not even
 // through a dangling link), and pixels that decode to the screen's colours.
 #include <SDL.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,22 +9,9 @@
 
 #include "tests/app/app_test_util.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/pngread.h"
 
 namespace {
-
-// RGBA bytes of a PNG file; empty when it cannot be decoded.
-std::vector<uint8_t> DecodePng(const std::string &path, int &width, int &height) {
-  std::vector<uint8_t> pixels;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
-  image.format = PNG_FORMAT_RGBA;
-  pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
-  width = (int)image.width;
-  height = (int)image.height;
-  return pixels;
-}
 
 TEST(GameScreenshot, NextFreeNumberDecodesToTheScreen) {
   TestTempDir dir;
@@ -53,7 +39,7 @@ TEST(GameScreenshot, NextFreeNumberDecodesToTheScreen) {
   EXPECT_NE(access("victim.txt", F_OK), 0) << "the screenshot was written through a link";
   for (int i : {0, 1, 2, 4}) EXPECT_EQ(TestReadFile(dir.File("korva00" + std::to_string(i) + ".png")), "keep " + std::to_string(i));
   int width = 0, height = 0;
-  std::vector<uint8_t> pixels = DecodePng(dir.File("korva005.png"), width, height);
+  std::vector<uint8_t> pixels = TestPngReadRgba(dir.File("korva005.png"), width, height);
   ASSERT_EQ(pixels.size(), 3u * 2u * 4u);
   EXPECT_EQ(width, 3);
   EXPECT_EQ(height, 2);

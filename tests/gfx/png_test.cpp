@@ -2,10 +2,10 @@
 // ImageMagick as an independent witness.
 #include "lib/gfx/gfx.h"
 #include "tests/gfx/screen_helpers.h"
+#include "tests/support/pngread.h"
 
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -31,15 +31,7 @@ Decoded ReadPng(const std::string &path) {
     if (std::string(bytes.begin() + at + 4, bytes.begin() + at + 8) == "PLTE") out.paletteEntries = int(length / 3);
     at += 12 + length;
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGBA;
-  out.width = int(image.width);
-  out.height = int(image.height);
-  out.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) out.rgba.clear();
-  png_image_free(&image);
+  out.rgba = TestPngReadRgba(path, out.width, out.height);
   return out;
 }
 
