@@ -21,7 +21,12 @@ bool Fail(const std::string &what) {
   return false;
 }
 
-// Copies every file below source into target, keeping the folders.
+// The configuration file holds the user's options once the engine has run:
+// a rebuild never replaces it.
+const fs::path kUserConfig = "data/korva.cfg";
+
+// Copies every file below source into target, keeping the folders; the
+// configuration file only when the game has none yet.
 bool CopyTree(const fs::path &source, const fs::path &target) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
@@ -30,6 +35,7 @@ bool CopyTree(const fs::path &source, const fs::path &target) {
     if (it->is_directory(ec)) {
       fs::create_directories(to, ec);
     } else if (it->is_regular_file(ec)) {
+      if (fs::relative(it->path(), source, ec) == kUserConfig && fs::exists(to, ec)) continue;
       fs::create_directories(to.parent_path(), ec);
       if (!ec) fs::copy_file(it->path(), to, fs::copy_options::overwrite_existing, ec);
     }
