@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/anim/anim.h"
+#include "tests/support/sprwrite.h"
 
 namespace {
 
@@ -26,21 +27,10 @@ SprArchive *MakeSprites(const int (*sizes)[2], int count) {
   PalInit(&pal, 256, colours, 1);
   SprArchiveAddPal(archive, &pal, 1, 0);
   for (int k = 0; k < count; k++) {
-    SprImage img{};
-    img.width = sizes[k][0];
-    img.height = sizes[k][1];
-    img.bitsPerPixel = 8;
-    img.colourCount = 256;
-    img.ownsData = 1;
-    img.storageKind = kSprRaw;
-    img.dataLength = img.width * img.height;
-    unsigned char *px = (unsigned char *)std::malloc((size_t)img.dataLength);
-    for (int i = 0; i < img.dataLength; i++) px[i] = (unsigned char)(1 + (i * 7 + i / img.width) % 250);
-    img.data = px;
-    img.palSlot = -1;
-    SprImageBuildRows(&img);
-    SprImageSetPal(archive, 1, 0, &img);
-    SprArchiveAddImage(archive, &img, k, 0);
+    const int width = sizes[k][0];
+    std::vector<uint8_t> px((size_t)(width * sizes[k][1]));
+    for (int i = 0; i < (int)px.size(); i++) px[i] = (unsigned char)(1 + (i * 7 + i / width) % 250);
+    SprFixAddOwnedImage(archive, k, 0, width, sizes[k][1], 0, 0, px.data());
   }
   return archive;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/anim/anim_fixture.h"
+#include "tests/support/sprwrite.h"
 
 namespace {
 
@@ -33,23 +34,9 @@ struct Scene {
     PalInit(&pal2, 256, other, 1);
     const int sizes[3][4] = {{7, 5, 2, 4}, {9, 6, 0, 0}, {4, 8, 3, 7}};  // w, h, axis x, axis y
     for (int k = 0; k < 3; k++) {
-      SprImage img{};
-      img.width = sizes[k][0];
-      img.height = sizes[k][1];
-      img.xAxis = sizes[k][2];
-      img.yAxis = sizes[k][3];
-      img.bitsPerPixel = 8;
-      img.colourCount = 256;
-      img.ownsData = 1;
-      img.storageKind = kSprRaw;
-      img.dataLength = img.width * img.height;
-      unsigned char *px = (unsigned char *)std::malloc((size_t)img.dataLength);
-      for (int i = 0; i < img.dataLength; i++) px[i] = (unsigned char)((i * (k + 3) + k) % 11 ? 17 * i + 40 * k : 0);
-      img.data = px;
-      img.palSlot = -1;
-      SprImageBuildRows(&img);
-      SprImageSetPal(sprites, 1, 0, &img);
-      SprArchiveAddImage(sprites, &img, k, 0);
+      std::vector<uint8_t> px((size_t)(sizes[k][0] * sizes[k][1]));
+      for (int i = 0; i < (int)px.size(); i++) px[i] = (unsigned char)((i * (k + 3) + k) % 11 ? 17 * i + 40 * k : 0);
+      SprFixAddOwnedImage(sprites, k, 0, sizes[k][0], sizes[k][1], sizes[k][2], sizes[k][3], px.data());
     }
   }
   ~Scene() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/anim/anim_fixture.h"
+#include "tests/support/sprwrite.h"
 
 // Palette entry i as RGB565: every index has its own colour, none of them white.
 inline PalColour BGTestColour(int i) {
@@ -43,24 +44,10 @@ struct BGSprites {
     PalInit(&pal, 256, colours, 1);
     SprArchiveAddPal(archive, &pal, 1, 0);
     for (const SpriteSpec &s : specs) {
-      SprImage img{};
-      img.width = s.width;
-      img.height = s.height;
-      img.xAxis = s.xAxis;
-      img.yAxis = s.yAxis;
-      img.bitsPerPixel = 8;
-      img.colourCount = 256;
-      img.ownsData = 1;
-      img.storageKind = kSprRaw;
-      img.dataLength = s.width * s.height;
-      unsigned char *px = (unsigned char *)std::calloc((size_t)img.dataLength + 1, 1);
+      std::vector<uint8_t> px((size_t)(s.width * s.height));
       for (int r = 0; r < s.height; r++)
-        for (int c = 0; c < s.width; c++) px[r * s.width + c] = (unsigned char)s.pixel(c, r);
-      img.data = px;
-      img.palSlot = -1;
-      SprImageBuildRows(&img);
-      SprImageSetPal(archive, 1, 0, &img);
-      SprArchiveAddImage(archive, &img, s.group, s.number);
+        for (int c = 0; c < s.width; c++) px[(size_t)(r * s.width + c)] = (unsigned char)s.pixel(c, r);
+      SprFixAddOwnedImage(archive, s.group, s.number, s.width, s.height, s.xAxis, s.yAxis, px.data());
     }
   }
   ~BGSprites() { SprArchiveFree(archive); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lib/anim/anim.h"
+#include "tests/support/sprwrite.h"
 
 namespace {
 
@@ -25,23 +26,9 @@ struct World {
     SprArchiveAddPal(sprites, &pal, 1, 0);
     const int sizes[3][4] = {{8, 6, 4, 6}, {5, 1, 0, 0}, {3, 3, 1, 1}};
     for (int k = 0; k < 3; k++) {
-      SprImage img{};
-      img.width = sizes[k][0];
-      img.height = sizes[k][1];
-      img.xAxis = sizes[k][2];
-      img.yAxis = sizes[k][3];
-      img.bitsPerPixel = 8;
-      img.colourCount = 256;
-      img.ownsData = 1;
-      img.storageKind = kSprRaw;
-      img.dataLength = img.width * img.height;
-      unsigned char *px = (unsigned char *)std::malloc((size_t)img.dataLength);
-      for (int i = 0; i < img.dataLength; i++) px[i] = (unsigned char)(k == 2 && i % 2 ? 0 : 1 + i);
-      img.data = px;
-      img.palSlot = -1;
-      SprImageBuildRows(&img);
-      SprImageSetPal(sprites, 1, 0, &img);
-      SprArchiveAddImage(sprites, &img, k, 0);
+      std::vector<uint8_t> px((size_t)(sizes[k][0] * sizes[k][1]));
+      for (int i = 0; i < (int)px.size(); i++) px[i] = (unsigned char)(k == 2 && i % 2 ? 0 : 1 + i);
+      SprFixAddOwnedImage(sprites, k, 0, sizes[k][0], sizes[k][1], sizes[k][2], sizes[k][3], px.data());
     }
     target = ScreenTargetCreate(48, 32);
   }

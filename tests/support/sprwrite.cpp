@@ -3,6 +3,7 @@
 #include "tests/support/sprwrite.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -375,4 +376,27 @@ std::vector<SprFixImage> SprModelImages(int kind, bool translated) {
   images[3].yAxis = 4;
   images[3].link = 1;
   return images;
+}
+
+int SprFixAddOwnedImage(SprArchive *archive, int group, int number, int width, int height, int xAxis, int yAxis,
+                        const uint8_t *pixels, int palGroup, int palNumber) {
+  SprImage img{};
+  img.width = width;
+  img.height = height;
+  img.xAxis = xAxis;
+  img.yAxis = yAxis;
+  img.bitsPerPixel = 8;
+  img.colourCount = 256;
+  img.ownsData = 1;
+  img.storageKind = kSprRaw;
+  img.dataLength = width * height;
+  // One spare byte so an image without pixels still has a block of its own.
+  unsigned char *px = (unsigned char *)std::calloc((size_t)img.dataLength + 1, 1);
+  if (!px) return 0;
+  if (img.dataLength > 0) std::memcpy(px, pixels, (size_t)img.dataLength);
+  img.data = px;
+  img.palSlot = -1;
+  SprImageBuildRows(&img);
+  SprImageSetPal(archive, palGroup, palNumber, &img);
+  return SprArchiveAddImage(archive, &img, group, number);
 }

@@ -56,6 +56,13 @@ struct SprFixImage {
   bool translated = false; // version 2: data in the translated block
 };
 
+// Adds an 8-bit raw image to a loaded archive as (group, number): the pixels
+// (width x height, rows top down) are copied into a block the archive owns and
+// the image is bound to the archive's palette (palGroup, palNumber). 1, or 0
+// when the archive refused it.
+int SprFixAddOwnedImage(SprArchive *archive, int group, int number, int width, int height, int xAxis, int yAxis,
+                        const uint8_t *pixels, int palGroup = 1, int palNumber = 0);
+
 // Version 1: every non-linked image is a PCX picture carrying palette
 // palettes[palette] (grey ramp when -1).
 Bytes SprWriteV1(const std::vector<SprFixImage> &images, const std::vector<SprFixPalette> &palettes);
