@@ -218,7 +218,7 @@ const uint16_t *AlphaTable(const uint16_t *palette, int colourCount, int srcFact
 // Calls fn(op) with the AddAlpha operation for destination factor b (b > 0).
 template <class Fn>
 inline void WithAlphaOp(const uint16_t *tab, int srcFactor, int dstFactor, Fn &&fn) {
-  bool sat = srcFactor + dstFactor > 256;
+  bool sat = (int64_t)srcFactor + dstFactor > 256;  // factors come from content: no int overflow
   bool inRange = srcFactor >= 0 && srcFactor <= 256 && dstFactor >= 0 && dstFactor <= 256;
   if (dstFactor == 128) {
     if (sat) fn(OpAlphaSatHalf{tab, inRange});

@@ -607,4 +607,17 @@ TEST_F(Blit, AbsurdGeometryDrawsSafely) {
   EXPECT_EQ(target.Get(), std::vector<uint16_t>(32 * 24, 0));
 }
 
+// Blend factors come from stage and character data: factors whose sum leaves
+// the int range still pick the saturating operation (and never overflow).
+TEST_F(Blit, AddAlphaFactorsOfAnySizeDraw) {
+  Numbered(5, 4, 2, 2);
+  const int huge[][2] = {{INT32_MAX, INT32_MAX}, {INT32_MAX, 1}, {INT32_MIN, INT32_MIN}, {INT32_MIN, -1}};
+  for (const auto &f : huge) {
+    BlitAddAlpha(sprite.archive, 0, 3, 3, f[0], f[1]);
+    BlitAddAlphaStretch(sprite.archive, 0, 3.5f, 3.5f, 9, 7, f[0], f[1]);
+    BlitAddAlphaRotate(sprite.archive, 0, 3, 3, 30, 1, 1, 1, 1, f[0], f[1]);
+  }
+  SUCCEED();
+}
+
 }  // namespace
