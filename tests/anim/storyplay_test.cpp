@@ -15,6 +15,7 @@
 
 #include "game/app/app.h"
 #include "tests/anim/story_fixture.h"
+#include "tests/app/app_test_util.h"
 #include "tests/support/pngread.h"
 
 namespace {
@@ -69,14 +70,9 @@ class StoryPlay : public ::testing::Test {
   void Start(int width, int height) {
     LogResetForTests();
     ASSERT_EQ(VideoInit(), 1);
-    ASSERT_EQ(GameVarsAlloc(), 1);
+    AppBlockAlloc(width, height);
+    if (HasFatalFailure()) return;
     Config &c = Game->config;
-    c.videoWidth = width;
-    c.videoHeight = height;
-    c.layeredSpriteMax = 32;
-    c.afterImageMax = 1;
-    c.spriteDecompressionBufferSize = 128;
-    c.helperMax = 4;
     c.gameCoord[0] = (float)width;
     c.gameCoord[1] = (float)height;
     ASSERT_EQ(GameVarsInit(), 1) << Game->errorText;
