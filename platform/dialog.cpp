@@ -1,13 +1,16 @@
 // The text dialog: the message on standard error, and in the game window when
-// one is open, drawn with an installed monospace font until a key or close.
+// one is open, drawn with an installed monospace font until a key, close, or
+// an interrupt or termination signal.
 #include "platform/platform.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <strings.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,12 +50,41 @@ std::vector<std::string> DialogLines(const char *message, size_t width) {
   return lines;
 }
 
+// Set by SIGINT or SIGTERM while the dialog is up.
+volatile sig_atomic_t DialogSignalled = 0;
+
+void DialogSignal(int) { DialogSignalled = 1; }
+
+// While the dialog is up, an interrupt or termination request closes it
+// rather than waiting for a key: whatever handlers were there before (the
+// game's own quit request, which nothing would take now) come back after.
+struct DialogSignals {
+  struct sigaction oldInterrupt, oldTerminate;
+  DialogSignals() {
+    DialogSignalled = 0;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = DialogSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &oldInterrupt);
+    sigaction(SIGTERM, &action, &oldTerminate);
+  }
+  ~DialogSignals() {
+    sigaction(SIGINT, &oldInterrupt, nullptr);
+    sigaction(SIGTERM, &oldTerminate, nullptr);
+  }
+  DialogSignals(const DialogSignals &) = delete;
+  DialogSignals &operator=(const DialogSignals &) = delete;
+};
+
 TTF_Font *DialogFont(int size) {
   static const char *const kFaces[] = {"DejaVuSansMono.ttf", "DejaVuSans.ttf", "LiberationMono-Regular.ttf"};
   char path[1024];
   for (const char *face : kFaces) {
     if (!PlatformFontFind(face, path, sizeof path)) continue;
-    TTF_Font *font = TTF_OpenFont(path, size);
+    SDL_RWops *stream = PlatformFileOpenRW(path);
+    TTF_Font *font = stream ? TTF_OpenFontRW(stream, 1, size) : nullptr;
     if (font) return font;
   }
   return nullptr;
@@ -117,11 +149,16 @@ int DialogShowInWindow(const char *caption, const char *message) {
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) return 1;
   }
-  for (;;) {
-    if (!SDL_WaitEvent(&event)) return 1;
+  // Polled, so that a signal, which wakes no event wait, is seen at once.
+  while (!DialogSignalled) {
+    if (!SDL_PollEvent(&event)) {
+      PlatformSleepMs(10);
+      continue;
+    }
     if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) return 1;
     if (event.type == SDL_VIDEOEXPOSE) SDL_Flip(screen);
   }
+  return 1;
 }
 
 }  // namespace
@@ -133,9 +170,14 @@ int PlatformHeadless() {
 
 void PlatformTextDialog(const char *caption, const char *message) {
   if (!message) message = "";
+  const bool inWindow = !PlatformHeadless();
+  // Taken before the message is written: a signal sent once it shows on
+  // standard error closes the window, however far the drawing has come.
+  std::optional<DialogSignals> signals;
+  if (inWindow) signals.emplace();
   fprintf(stderr, "%s\n\n%s", caption ? caption : "", message);
   size_t length = strlen(message);
   if (length == 0 || message[length - 1] != '\n') fputc('\n', stderr);
   fflush(stderr);
-  if (!PlatformHeadless()) DialogShowInWindow(caption, message);
+  if (inWindow) DialogShowInWindow(caption, message);
 }

@@ -3,6 +3,7 @@
 // here.
 #include "platform/platform.h"
 
+#include <SDL.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,4 +149,12 @@ FILE *PlatformFileOpen(const char *path, const char *mode) {
   std::string target;
   if (slashed.empty() || Exists(slashed) || !ResolveComponents(slashed, target)) target = slashed;
   return std::fopen(target.c_str(), mode);
+}
+
+SDL_RWops *PlatformFileOpenRW(const char *path) {
+  FILE *file = PlatformFileOpen(path, "rb");
+  if (!file) return nullptr;
+  SDL_RWops *stream = SDL_RWFromFP(file, SDL_TRUE);
+  if (!stream) std::fclose(file);
+  return stream;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct SDL_RWops;
+
 // ============================================================================
 // Files
 // ============================================================================
@@ -19,6 +21,11 @@ int PlatformResolvePath(const char *path, char *out, size_t outCap);
 // fopen through PlatformResolvePath. Write modes open the resolved name when
 // one exists, else the path with '/' separators.
 FILE *PlatformFileOpen(const char *path, const char *mode);
+// The file at path (found as PlatformFileOpen finds it) opened for reading as
+// a stream that closes the file when the stream is closed; null when it cannot
+// be opened. Content names go to the libraries this way only, so a library
+// never sees, and never formats, a name written by content.
+SDL_RWops *PlatformFileOpenRW(const char *path);
 // Replace the file at path (resolved as for writing) with size bytes: they go
 // to a temporary file beside it, every write, the flush and the close are
 // checked, then it is renamed over the old file. 1, or 0 with the old file as
@@ -56,7 +63,8 @@ int PlatformFontFind(const char *name, char *out, size_t outCap);
 int PlatformHeadless();
 // Shows a message with its caption: always on standard error; also in the open
 // window (when there is one and the run is not headless) until a key is
-// pressed or the window is closed. The text is never handed to a shell.
+// pressed, the window is closed or SIGINT or SIGTERM arrives (the signal is
+// then taken by the dialog alone). The text is never handed to a shell.
 void PlatformTextDialog(const char *caption, const char *message);
 
 #endif

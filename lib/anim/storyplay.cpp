@@ -63,18 +63,18 @@ void LoadFailed(const char *path) {
 
 }  // namespace
 
-void StoryboardPlay(const char *path) {
-  if (!path || !path[0] || !Game) return;
+int StoryboardPlay(const char *path) {
+  if (!path || !path[0] || !Game) return 1;
   LogPrintf("Playing storyboard %s: %s\n", path, "scene");
   char found[kPathMax];
   if (!GameFindFile(path, found, nullptr, nullptr)) {
     LogPrintf("Storyboard file not found: %s", path);
-    return;
+    return 0;
   }
   TxtParse *text = TxtParseLoadFile(found);
   if (!text) {
     LoadFailed(path);
-    return;
+    return 0;
   }
   int w = 320, h = 240;
   if (TxtParseFindGroup(text, "info") >= 0) TxtParseGetFormat(text, "localcoord", "%i,%i", &w, &h);
@@ -93,7 +93,7 @@ void StoryboardPlay(const char *path) {
   StoryboardHandle *handle = StoryboardLoadFile(found);
   if (!handle) {
     LoadFailed(path);
-    return;
+    return 0;
   }
   Storyboard *sb = handle->storyboard;
   sb->playMusic = BgmPlayMain;
@@ -179,4 +179,5 @@ void StoryboardPlay(const char *path) {
   InputPauseToggle = 0;
   StoryboardFree(handle);
   LogPrintf("Finished playing storyboard %s: %s\n", path, "scene");
+  return 1;
 }

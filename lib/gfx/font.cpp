@@ -142,10 +142,11 @@ int MakeBanks(Font *font, SprImage *picture, int colors) {
   return 1;
 }
 
+// The library reads the face through a stream we open: it never sees the
+// file name, which content writes and the library would format.
 int OpenTtf(Font *font, const char *path) {
-  char resolved[kPathMax];
-  PlatformResolvePath(path, resolved, sizeof resolved);
-  font->ttf = TTF_OpenFont(resolved, font->cellHeight);
+  SDL_RWops *stream = PlatformFileOpenRW(path);
+  font->ttf = stream ? TTF_OpenFontRW(stream, 1, font->cellHeight) : nullptr;
   return font->ttf != nullptr;
 }
 
@@ -291,8 +292,7 @@ Font *ReadV2(KFstream *stream, const char *dir, int height) {
       opened = OpenTtf(font.get(), fallback);
     }
     if (!opened && FontTtfSystemFonts && PlatformFontFind(file, fallback, sizeof fallback)) {
-      font->ttf = TTF_OpenFont(fallback, font->cellHeight);
-      opened = font->ttf != nullptr;
+      opened = OpenTtf(font.get(), fallback);
     }
     if (!opened) return nullptr;
   }

@@ -34,15 +34,33 @@ void Log(const char *text) {
   if (BgmGame.log) BgmGame.log(text);
 }
 
-// Library music from a content path (resolved without regard to case). A file
-// the library cannot play is reported in the status log.
+// The library's first guess of a file's kind from its name, as it makes it
+// when it opens a file itself; the others it tells from their first bytes.
+Mix_MusicType LibraryTypeGuess(const char *name) {
+  switch (PathFileType(name)) {
+    case 5: return MUS_MP3;   // mp3
+    case 6: return MUS_MID;   // mid
+    case 10: return MUS_OGG;  // ogg
+    default: return MUS_NONE;
+  }
+}
+
+// Library music from a content path (resolved without regard to case), read
+// through a stream we open so the library never sees the name. A file the
+// library cannot play is reported in the status log.
 Mix_Music *LoadLibraryMusic(const char *name) {
-  char path[kPathMax];
-  if (!PlatformResolvePath(name, path, sizeof path) && !path[0]) TextCopy(path, sizeof path, name);
-  Mix_Music *music = Mix_LoadMUS(path);
+  SDL_RWops *stream = PlatformFileOpenRW(name);
+  Mix_Music *music = nullptr;
+  const char *why = "file not found";
+  if (stream) {
+    Mix_SetError("%s", "");
+    // The library owns the stream from here, and closes it with the music.
+    music = Mix_LoadMUSType_RW(stream, LibraryTypeGuess(name), SDL_TRUE);
+    why = Mix_GetError()[0] ? Mix_GetError() : "Unrecognized music format";
+  }
   if (!music) {
     char line[kPathMax + 256];
-    TextFormat(line, sizeof line, "Cannot play music %s: %s\n", name, Mix_GetError());
+    TextFormat(line, sizeof line, "Cannot play music %s: %s\n", name, why);
     Log(line);
   }
   return music;

@@ -16,13 +16,15 @@ bool EndsWith(const std::string &text, const std::string &tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A storyboard of one short scene, beside the demo's logo sprites.
-void WriteTestStoryboard(const DemoGameCopy &game) {
-  std::FILE *file = std::fopen(game.File("data/logo/short.def").c_str(), "w");
+// A storyboard of one short scene in the logo's folder, showing the demo's
+// logo sprites unless it names other sprites.
+void WriteTestStoryboard(const DemoGameCopy &game, const char *name = "short.def", const char *sprites = "logo.sff") {
+  std::FILE *file = std::fopen(game.File(std::string("data/logo/") + name).c_str(), "w");
   ASSERT_NE(file, nullptr);
-  std::fputs("[SceneDef]\nspr = logo.sff\n[Begin Action 0]\n0,0, 0,0, -1\n"
-             "[Scene 0]\nlayer0.anim = 0\nend.time = 3\n",
-             file);
+  std::fprintf(file,
+               "[SceneDef]\nspr = %s\n[Begin Action 0]\n0,0, 0,0, -1\n"
+               "[Scene 0]\nlayer0.anim = 0\nend.time = 3\n",
+               sprites);
   std::fclose(file);
 }
 
@@ -81,14 +83,16 @@ TEST(Startup, SoundOffOrMissingNeverStopsTheStart) {
     const char *logged;
     bool deviceOpened;
   } cases[] = {
-      {"sound on", {"-storyboard", "none.def"}, "disk", "Initializing sound...OK\n", true},
-      {"-nosound", {"-nosound", "-storyboard", "none.def"}, "disk", "Initializing sound...sound is disabled\n", false},
-      {"no such driver", {"-storyboard", "none.def"}, "no-such-driver",
+      {"sound on", {"-storyboard", "logo/short.def"}, "disk", "Initializing sound...OK\n", true},
+      {"-nosound", {"-nosound", "-storyboard", "logo/short.def"}, "disk", "Initializing sound...sound is disabled\n",
+       false},
+      {"no such driver", {"-storyboard", "logo/short.def"}, "no-such-driver",
        "Initializing sound...Could not initialize sound mixer.\n", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     DemoGameCopy game;
+    WriteTestStoryboard(game);
     std::string mix = game.temp.File("mix.raw");
     KorvaResult run =
         KorvaRun(game.dir, c.args, {std::string("SDL_AUDIODRIVER=") + c.driver, "SDL_DISKAUDIOFILE=" + mix});
@@ -111,6 +115,7 @@ TEST(Startup, FatalStartsExitWithTheirMessage) {
     std::vector<std::string> args;
     std::vector<std::string> shown;
     const char *notShown;
+    const char *replacement = nullptr;  // written in the removed file's place
   } cases[] = {
       {"no small font", "font/f-4x6.def", {}, {"Can't load fonts", "f-4x6.def"}, nullptr},
       {"no big font", "font/f-6x9.def", {}, {"Can't load fonts", "f-6x9.def"}, "Can't init sound"},
@@ -120,6 +125,9 @@ TEST(Startup, FatalStartsExitWithTheirMessage) {
        nullptr},
       {"quick versus without the characters", nullptr, {"alpha", "beta"},
        {"Cannot find character: chars/alpha/alpha.def"}, nullptr},
+      // A missing TrueType file whose name would be a format to the font library.
+      {"TrueType name holding %", "font/f-4x6.def", {}, {"Can't load fonts", "f-4x6.def"}, nullptr,
+       "[FNT v2]\n[Def]\ntype = truetype\nsize = 4,6\nfile = %s%s%s%n%n.ttf\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,6 +135,7 @@ TEST(Startup, FatalStartsExitWithTheirMessage) {
     if (c.removed) {
       ASSERT_TRUE(std::filesystem::remove(game.File(c.removed)));
     }
+    if (c.replacement) game.temp.Write(std::string("game/") + c.removed, c.replacement);
     // An audio device that cannot open must leave no trace in the message.
     KorvaResult run = KorvaRun(game.dir, c.args, {"SDL_AUDIODRIVER=no-such-driver"});
     EXPECT_EQ(run.code, 1);
@@ -137,9 +146,34 @@ TEST(Startup, FatalStartsExitWithTheirMessage) {
   }
 }
 
+// The storyboard the command line names is all the run is for: one that
+// cannot be played fails the run, with the reason on standard error.
+TEST(Startup, StoryboardThatCannotPlayFailsTheRun) {
+  struct Case {
+    const char *name;
+    const char *storyboard;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"missing file", "missing.def", {"Can't find file missing.def"}},
+      {"missing sprites", "logo/nosprites.def", {"Error loading storyboard: logo/nosprites.def", "no-such.sff"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoGameCopy game;
+    WriteTestStoryboard(game, "nosprites.def", "no-such.sff");
+    KorvaResult run = KorvaRun(game.dir, {"-storyboard", c.storyboard});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(MissingInOrder(run.err, c.shown), "") << run.err;
+    std::string log = game.Log();
+    EXPECT_NE(log.find("Exit with an error.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Successful program termination."), std::string::npos) << log;
+  }
+}
+
 TEST(Startup, GameFolderOptionRunsTheGameThere) {
   DemoGameCopy game;
-  KorvaResult run = KorvaRun(game.temp.path, {"-dir", "game", "-storyboard", "none.def"});
+  WriteTestStoryboard(game);
+  KorvaResult run = KorvaRun(game.temp.path, {"-dir", "game", "-storyboard", "logo/short.def"});
   ASSERT_EQ(run.code, 0) << run.err;
   // The log opens before the change, in the folder the program started in.
   std::string log = TestReadFile(game.temp.File("korva.log"));

@@ -1,6 +1,6 @@
 // The engine started as `scripts/run` starts it, in a real window: the logo
-// storyboard's emblem appears in the window, and Ctrl+C or closing the
-// window shuts the program down cleanly.
+// storyboard's emblem appears in the window, Ctrl+C or closing the window
+// shuts the program down cleanly, and a signal closes the error window.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -70,6 +70,21 @@ bool Near(const Rgb &a, const PalColour &b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
+// One colour channel of an X pixel, on a 0..255 scale.
+int Channel(unsigned long pixel, unsigned long mask) {
+  int shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    shift++;
+  }
+  return mask ? (int)(((pixel >> shift) & mask) * 255 / mask) : 0;
+}
+
+Rgb PixelOf(XImage *image, int x, int y) {
+  unsigned long p = XGetPixel(image, x, y);
+  return {Channel(p, image->red_mask), Channel(p, image->green_mask), Channel(p, image->blue_mask)};
+}
+
 // Looks for the emblem in the window's picture at whatever size it is drawn:
 // the box of the ring's colours gives place and scale, then every emblem
 // pixel is compared with the picture at its spot.
@@ -79,21 +94,9 @@ bool EmblemShown(Display *display, Window window) {
   XImage *image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
   if (!image) return false;
   const int w = attributes.width, h = attributes.height;
-  auto channel = [](unsigned long pixel, unsigned long mask) {
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-      mask >>= 1;
-      shift++;
-    }
-    return mask ? (int)(((pixel >> shift) & mask) * 255 / mask) : 0;
-  };
   std::vector<Rgb> pixels((size_t)w * h);
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      unsigned long p = XGetPixel(image, x, y);
-      pixels[(size_t)y * w + x] = {channel(p, image->red_mask), channel(p, image->green_mask),
-                                   channel(p, image->blue_mask)};
-    }
+    for (int x = 0; x < w; x++) pixels[(size_t)y * w + x] = PixelOf(image, x, y);
   XDestroyImage(image);
 
   DemoLogo logo = DemoLogoMake();
@@ -166,5 +169,43 @@ void RunLogoAndEnd(Ending ending) {
 TEST(WindowStartup, LogoShowsAndCtrlCEndsCleanly) { RunLogoAndEnd(Ending::Interrupt); }
 
 TEST(WindowStartup, LogoShowsAndClosingTheWindowEndsCleanly) { RunLogoAndEnd(Ending::CloseWindow); }
+
+// The error window's dark blue fills its corners, clear of the text.
+bool ErrorWindowShown(Display *display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+  XImage *image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  const PalColour background = {0, 0, 48, 0};
+  bool shown = Near(PixelOf(image, 2, 2), background, 8) &&
+               Near(PixelOf(image, attributes.width - 3, attributes.height - 3), background, 8);
+  XDestroyImage(image);
+  return shown;
+}
+
+// A fatal error once the window is up (a quick versus without its
+// characters): the message shows in the window, and Ctrl+C or a termination
+// request ends the wait at once with the fatal exit's code.
+TEST(WindowStartup, SignalClosesTheErrorWindow) {
+  XConnection x;
+  ASSERT_NE(x.display, nullptr) << "no display";
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    DemoGameCopy game;
+    KorvaChild child =
+        KorvaStart(game.dir, {"alpha", "beta"}, {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    Window window = 0;
+    bool shown = WaitFor(
+        [&] {
+          window = FindWindow(x.display, DefaultRootWindow(x.display), "K.O.R.V.A");
+          return window && ErrorWindowShown(x.display, window);
+        },
+        30000);
+    EXPECT_TRUE(shown) << "the error window never showed";
+    kill(child.pid, sig);
+    EXPECT_EQ(KorvaWait(child, 10000), 1) << "the signal did not end the error window's wait";
+    EXPECT_NE(TestReadFile(child.errPath).find("Cannot find character: chars/alpha/alpha.def"), std::string::npos);
+  }
+}
 
 }  // namespace

@@ -88,6 +88,23 @@ TEST_F(TrueType, FileNotBesideTheDefinition) {
   EXPECT_EQ(PlatformFontFind("DejaVuSans.ttf", path, 8), 0);
 }
 
+// A file name is only a name, whatever it holds: one with % opens beside its
+// definition, and a missing one fails to load after every lookup.
+TEST_F(TrueType, NamesHoldingFormatDirectivesAreOnlyNames) {
+  TestTempDir tmp;
+  tmp.Write("fonts/100%s%n.ttf", TestReadFile(kDejaVu));
+  std::string present = tmp.Write("fonts/present.def", TtfDef("100%S%N.TTF"));
+  EXPECT_NE(FontHolder(FontLoadFile(present.c_str(), 0)).font, nullptr);
+
+  FontTtfFallbackDir = kDejaVuDir;
+  FontTtfSystemFonts = 1;
+  for (const char *name : {"%s%s%s%s%n.ttf", "%n%n%n%n.ttf", "C:\\Fonts\\%p%x%n.ttf"}) {
+    SCOPED_TRACE(name);
+    std::string missing = tmp.Write("fonts/missing.def", TtfDef(name));
+    EXPECT_EQ(FontHolder(FontLoadFile(missing.c_str(), 0)).font, nullptr);
+  }
+}
+
 TEST_F(TrueType, LineBoxAndColour) {
   FontHolder f(FontFromText(TtfDef(kDejaVu, "10,20", 0)));
   ASSERT_NE(f.font, nullptr);

@@ -117,6 +117,20 @@ TEST_F(MusicTest, EveryKindTheLibraryPlaysIsPlayedAndTheOthersAreLogged) {
   }
 }
 
+// The library reads music through a stream of ours: a name holding % is only
+// a name, for a file that plays and for one that is missing.
+TEST_F(MusicTest, NamesHoldingPercentSignsAreOnlyNames) {
+  std::string present = Make("100%s%n.mod");
+  ASSERT_FALSE(present.empty());
+  EXPECT_EQ(BgmPlay(&track, present.c_str(), 1), 1);
+  EXPECT_EQ(track.kind, kBgmModule);
+  gLog.clear();
+  std::string missing = dir.File("%s%s%n.ogg");
+  EXPECT_EQ(BgmPlay(&track, missing.c_str(), 1), 1);
+  EXPECT_EQ(track.kind, kBgmNone);
+  EXPECT_EQ(gLog, "Cannot play music " + missing + ": file not found\n");
+}
+
 TEST_F(MusicTest, SameLoopingFileKeepsPlayingAndNonLoopingRestarts) {
   std::string path = Make("song.ogg");
   ASSERT_FALSE(path.empty());

@@ -30,8 +30,9 @@ int main(int argc, char **argv) {
   LogPrintf("OK\n");
 
   if (options.storyboard[0]) {
-    // Only this storyboard: no logo, no roster, no menus.
-    StoryboardPlay(options.storyboard);
+    // Only this storyboard: no logo, no roster, no menus. The one storyboard
+    // the user asked for failing to play is a failed run.
+    if (!StoryboardPlay(options.storyboard)) ErrorExit();
   } else {
     if (normalMode) StoryboardPlay(g.logoStoryboard);
 
