@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,18 +114,118 @@ static std::string WriteTarget(const char *path) {
   return slashed;
 }
 
+// ---------------------------------------------------------------------------
+// Safe replacement
+// ---------------------------------------------------------------------------
+
+void (*PlatformReplaceStepForTests)() = nullptr;
+
+namespace {
+
+// Each save writes its own temporary file "<file>.saving-XXXXXX" beside its
+// target and holds a lock on it until it is renamed. A save cut short by a
+// kill leaves its file unlocked, and the next save of the same file removes it.
+const char kTempInfix[] = ".saving-";
+const char kTempRandom[] = "XXXXXX";
+constexpr int kLinkHopsMax = 40;
+constexpr int kTempAttempts = 8;
+
+// Follows symbolic links from path to the file they lead to, which need not
+// exist yet. False on a loop or a link that cannot be read.
+bool FollowLinks(std::string &path) {
+  for (int hop = 0; hop < kLinkHopsMax; hop++) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string to((size_t)(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0 || (size_t)n >= to.size()) return false;  // unreadable, or changed while read
+    to.resize((size_t)n);
+    size_t cut = path.rfind('/');
+    if (to[0] != '/' && cut != std::string::npos) to = path.substr(0, cut + 1) + to;
+    path = to;
+  }
+  return false;
+}
+
+// A read-only file: its owner may not write it. Decided by the mode bits, not
+// by who runs the engine, since root may write any file.
+bool ReadOnly(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+// True when path still names the open file fd.
+bool StillNamed(int fd, const std::string &path) {
+  struct stat opened, named;
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+// Removes the temporary files of target that no live save holds: what saves
+// killed before their rename left. Where the file system has no locks, nothing
+// can be told apart and nothing is removed.
+void DropLeftovers(const std::string &target) {
+  size_t cut = target.rfind('/');
+  std::string folder = cut == std::string::npos ? "" : target.substr(0, cut + 1);
+  std::string prefix = target.substr(folder.size()) + kTempInfix;
+  DIR *d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return;
+  while (struct dirent *e = ::readdir(d)) {
+    size_t len = std::strlen(e->d_name);
+    if (len != prefix.size() + sizeof kTempRandom - 1 || std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0)
+      continue;
+    std::string path = folder + e->d_name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
+// Creates this save's temporary file beside target and locks it; -1 when it
+// cannot. Only another save's DropLeftovers can hold the new file, for a
+// moment; when it took the file away, another is made.
+int CreateTemp(const std::string &target, std::string &temp) {
+  for (int attempt = 0; attempt < kTempAttempts; attempt++) {
+    temp = target + kTempInfix + kTempRandom;
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (StillNamed(fd, temp)) return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int PlatformFileReadOnly(const char *path) {
+  if (!path || !*path) return 0;
+  std::string target = WriteTarget(path);
+  return FollowLinks(target) && ReadOnly(target) ? 1 : 0;
+}
+
 int PlatformFileReplace(const char *path, const void *data, size_t size) {
   if (!path || !*path || (!data && size)) return 0;
   std::string target = WriteTarget(path);
-  std::string temp = target + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
+  if (!FollowLinks(target) || ReadOnly(target)) return 0;
+  DropLeftovers(target);
+  std::string temp;
+  int fd = CreateTemp(target, temp);
   if (fd < 0) return 0;
+  // The lock lives on this second descriptor until the rename is done.
+  int lockFd = ::dup(fd);
   struct stat st;
   ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  FILE *f = ::fdopen(fd, "wb");
+  FILE *f = lockFd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (!f) {
-    ::close(fd);
     ::unlink(temp.c_str());
+    ::close(fd);
+    if (lockFd >= 0) ::close(lockFd);
     return 0;
   }
   FILE *sink = f;
@@ -134,8 +236,10 @@ int PlatformFileReplace(const char *path, const void *data, size_t size) {
   if (ok && sink == f) ok = ::fsync(fd) == 0;
   if (sink && sink != f && std::fclose(sink) != 0) ok = false;
   if (std::fclose(f) != 0) ok = false;
+  if (ok && PlatformReplaceStepForTests) PlatformReplaceStepForTests();
   if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
+  ::close(lockFd);
   return ok ? 1 : 0;
 }
 

@@ -26,14 +26,24 @@ FILE *PlatformFileOpen(const char *path, const char *mode);
 // be opened. Content names go to the libraries this way only, so a library
 // never sees, and never formats, a name written by content.
 SDL_RWops *PlatformFileOpenRW(const char *path);
-// Replace the file at path (resolved as for writing) with size bytes: they go
-// to a temporary file beside it, every write, the flush and the close are
-// checked, then it is renamed over the old file. 1, or 0 with the old file as
-// it was.
+// Replace the file at path (resolved as for writing, then through its
+// symbolic links: the file they lead to is replaced, the links stay) with size
+// bytes: they go to a temporary file "<file>.saving-XXXXXX" beside it, every
+// write, the flush and the close are checked, then it is renamed over the old
+// file. A save holds a lock on its temporary file; one killed before its
+// rename leaves it unlocked, and the next save of the file removes it. A
+// read-only file (PlatformFileReadOnly) is never replaced. 1, or 0 with the
+// old file as it was.
 int PlatformFileReplace(const char *path, const void *data, size_t size);
+// 1 when path (resolved as for PlatformFileReplace) is a file whose owner may
+// not write it, by its mode bits, whoever runs the engine; else 0.
+int PlatformFileReadOnly(const char *path);
 // Test seam: when set, the bytes meant for the temporary file are written to
 // this path instead ("/dev/full" acts out a full disk).
 extern const char *PlatformWriteSinkForTests;
+// Test seam: called by PlatformFileReplace once the temporary file is written
+// and closed, before it is renamed.
+extern void (*PlatformReplaceStepForTests)();
 
 // ============================================================================
 // Clock

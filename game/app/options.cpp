@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/app/app.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -148,7 +149,11 @@ void OptionsSave() {
 
   // The save goes to a temporary file renamed over the old one: a full disk
   // or a crash leaves the old file whole, and a failure is never taken for a save.
-  if (!ConfigSave(edit)) SaveFailed(edit);
+  // A file the user made read-only is left as it is.
+  if (!ConfigSave(edit)) {
+    if (PlatformFileReadOnly(kConfigFileName)) LogPrintf("Could not save options: %s is read-only\n", kConfigFileName);
+    SaveFailed(edit);
+  }
   TxtParseFree(edit);
 }
 

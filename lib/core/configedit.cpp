@@ -12,7 +12,7 @@
 #include <string>
 
 static const char kConfigPath[] = "data/korva.cfg";
-// A longer line would come back in pieces on the next read.
+// The next read takes a value only from the first 4,095 characters of its line.
 static const size_t kLineMax = 4095;
 
 TxtParse *ConfigLoad() {
@@ -52,13 +52,9 @@ int ConfigSetValue(TxtParse *text, const char *key, const char *format, ...) {
     std::string prefix = raw.substr(0, start), newValue = value, comment;
     size_t column = raw.find(';', start);
     if (column != std::string::npos) comment = raw.substr(column);
+    // The value stays where the next read finds it; the comment is kept whole.
+    if (prefix.size() + newValue.size() > kLineMax) newValue.resize(kLineMax > prefix.size() ? kLineMax - prefix.size() : 0);
     size_t pad = comment.empty() || prefix.size() + newValue.size() >= column ? 0 : column - prefix.size() - newValue.size();
-    // Stay a single line: give up the padding first, then the comment's tail.
-    size_t limit = kLineMax - (cr ? 1 : 0);
-    if (prefix.size() + newValue.size() + pad + comment.size() > limit) pad = 0;
-    if (prefix.size() + newValue.size() + comment.size() > limit)
-      comment.resize(limit > prefix.size() + newValue.size() ? limit - prefix.size() - newValue.size() : 0);
-    if (prefix.size() + newValue.size() > limit) newValue.resize(limit > prefix.size() ? limit - prefix.size() : 0);
     std::string built = prefix + newValue + std::string(pad, ' ') + comment + (cr ? "\r" : "");
     char *copy = (char *)UtilCalloc(built.size() + 1, 1);
     if (!copy) return 0;

@@ -166,7 +166,7 @@ SDL_RWops *KFstreamToRWops(KFstream *stream); // null for zip members
 
 struct TxtParseRawLines {
   int32_t *keptToRaw;  // for each kept line, its raw line index
-  char **raw;          // heap copy of each source line
+  char **raw;          // heap copy of each whole source line
   int32_t rawCount;
   int32_t rawCapacity;
 };
@@ -195,7 +195,9 @@ struct TxtParse {
 extern char TxtParseLanguage[4];
 extern char LangCode[4];
 
-TxtParse *TxtParseRead(KFstream *stream, int mode);  // mode 1 keeps raw lines
+// Mode 1 keeps raw lines. A line is read whole however long it is: only its
+// first 4,095 characters are cleaned and looked up, its raw line keeps all.
+TxtParse *TxtParseRead(KFstream *stream, int mode);
 TxtParse *TxtParseLoadFile(const char *path);
 void TxtParseFree(TxtParse *text);
 int TxtParseFindGroup(TxtParse *text, const char *name);       // offset or -1
@@ -233,7 +235,10 @@ int LangSetCode(const char *code);
 
 TxtParse *ConfigLoad();
 int ConfigSetValue(TxtParse *text, const char *key, const char *format, ...) __attribute__((format(printf, 3, 4)));
-int ConfigSave(TxtParse *text);  // 1, or 0 on any failure (the old file is kept)
+// 1, or 0 on any failure (the old file is kept). Saved safely through
+// PlatformFileReplace: a read-only file is left as it is (0), a symbolic link
+// is written through to its file.
+int ConfigSave(TxtParse *text);
 
 // ============================================================================
 // Frame timer

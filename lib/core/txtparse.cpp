@@ -18,10 +18,21 @@ char LangCode[4];
 
 namespace {
 
-constexpr int kLinePiece = 4096;  // a read takes at most 4,095 characters
+// A read takes at most 4,095 characters of a line; the rest of a longer line
+// is kept only as its raw line.
+constexpr int kLinePiece = 4096;
 const char kEndMark[] = "[TPEnd]";
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// True when a read of n characters stopped at the size of a read rather than
+// at the end of its line: file lines end at a newline, memory and zip lines
+// also at a carriage return.
+bool LineGoesOn(const KFstream *stream, const char *piece, size_t n) {
+  if (n < (size_t)kLinePiece - 1) return false;
+  char last = piece[n - 1];
+  return last != '\n' && (last != '\r' || stream->kind == kStreamFile);
+}
 
 void FreeRawLines(TxtParseRawLines *raw) {
   if (!raw) return;
@@ -218,10 +229,18 @@ TxtParse *TxtParseRead(KFstream *stream, int mode) {
     std::vector<size_t> offsets;
     std::vector<int32_t> groups, keptToRaw;
     std::vector<std::string> raw;
-    char buf[kLinePiece];
+    char buf[kLinePiece], rest[kLinePiece];
     while (KFstreamGets(buf, sizeof buf, stream)) {
       size_t n = std::strlen(buf);
-      if (mode == 1) raw.emplace_back(buf, n && buf[n - 1] == '\n' ? n - 1 : n);
+      if (mode == 1) raw.emplace_back(buf, n);
+      // A line longer than one read goes on in the next reads: the raw line
+      // keeps all of it, the cleaned line only what the first read took.
+      for (bool more = LineGoesOn(stream, buf, n); more && KFstreamGets(rest, sizeof rest, stream);) {
+        size_t m = std::strlen(rest);
+        if (mode == 1) raw.back().append(rest, m);
+        more = LineGoesOn(stream, rest, m);
+      }
+      if (mode == 1 && !raw.back().empty() && raw.back().back() == '\n') raw.back().pop_back();
       if (const char *semi = (const char *)std::memchr(buf, ';', n)) n = (size_t)(semi - buf);
       if (n && buf[n - 1] == '\n') n--;
       while (n && IsBlank((unsigned char)buf[n - 1])) n--;

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,20 +108,25 @@ TEST(ConfigEdit, LineRebuildCases) {
       {"key =\r", "2", "1:key =2\r"},
   };
   for (const auto &c : cases) EXPECT_EQ(EditOne(c.line, c.value), c.want) << c.line;
-  // A line never grows past what one read takes back.
-  std::string longComment = "key = 1 ;" + std::string(4200, 'c');
-  std::string edited = EditOne(longComment.substr(0, 4095), "123456");
-  EXPECT_EQ(edited.size(), 2 + 4095u);
-  EXPECT_EQ(edited.substr(0, 16), "1:key = 123456;c");
+  // A long comment is kept whole; a value is cut where the next read would
+  // stop taking it.
+  const std::string comment(6000, 'c'), indent(4085, ' ');
+  EXPECT_EQ(EditOne("key = 1 ;" + comment, "123456"), "1:key = 123456;" + comment);
+  EXPECT_EQ(EditOne(indent + "key = 1", "123456"), std::string("1:").append(indent).append("key = 1234"));
 }
 
 TEST(ConfigEdit, SaveWritesRawLinesBack) {
-  std::string source = "\xEF\xBB\xBF[A]\nk = 1\n" + std::string(5000, 'x') + "\n\n  ; c\n";
-  ConfigFolder folder(source);
+  // Long lines come back whole, also one whose carriage return ends the
+  // first read of it, and a comment whose tail would start a read of its own.
+  const std::string lines = "[A]\n; " + std::string(4095 * 3 - 2, 'c') + "k = 2\nk = 1\n" + std::string(5000, 'x') +
+                            "\n" + std::string(4094, 'y') + "\r\n\n  ; c\n";
+  ConfigFolder folder("\xEF\xBB\xBF" + lines);
   TxtPtr t(ConfigLoad());
   ASSERT_TRUE(t);
+  ASSERT_GE(TxtParseFindGroup(t.get(), "A"), 0);
+  EXPECT_STREQ(TxtParseGetValue(t.get(), "k"), "1");
   ASSERT_EQ(ConfigSave(t.get()), 1);
-  EXPECT_EQ(folder.Saved(), "[A]\nk = 1\n" + std::string(4095, 'x') + "\n" + std::string(905, 'x') + "\n\n  ; c\n");
+  EXPECT_EQ(folder.Saved(), lines);
 }
 
 TEST(ConfigEdit, FailedSaveKeepsTheOldFile) {
@@ -157,4 +168,116 @@ TEST(ConfigEdit, FoldersMatchedWithoutRegardToCaseKeepTheirName) {
   ASSERT_EQ(ConfigSave(t.get()), 1);
   EXPECT_EQ(TestReadFile(dir.File("Data/Korva.CFG")), "[Options]\nDifficulty = 5\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("data")));
+}
+
+namespace {
+
+// Edits Difficulty in the file the working folder's data/korva.cfg leads to and
+// saves it: ConfigSave's result.
+int SaveDifficulty(int value) {
+  TxtPtr t(ConfigLoad());
+  if (!t || TxtParseFindGroup(t.get(), "Options") < 0 || ConfigSetValue(t.get(), "Difficulty", "%i", value) != 1) return -1;
+  return ConfigSave(t.get());
+}
+
+std::vector<std::string> Entries(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(ConfigEdit, ReadOnlyFileIsLeftAsItIs) {
+  // Read-only by the owner's write bit, whoever runs the save (tests run as root).
+  namespace fs = std::filesystem;
+  const struct { fs::perms mode; int readOnly; } cases[] = {
+      {fs::perms(0444), 1}, {fs::perms(0400), 1}, {fs::perms(0466), 1}, {fs::perms(0644), 0}, {fs::perms(0600), 0}};
+  for (const auto &c : cases) {
+    ConfigFolder folder("[Options]\nDifficulty = 4\n");
+    const std::string file = folder.dir.File("data/korva.cfg");
+    fs::permissions(file, c.mode);
+    EXPECT_EQ(PlatformFileReadOnly("data/korva.cfg"), c.readOnly) << (int)c.mode;
+    EXPECT_EQ(SaveDifficulty(5), 1 - c.readOnly) << (int)c.mode;
+    EXPECT_EQ(folder.Saved(), c.readOnly ? "[Options]\nDifficulty = 4\n" : "[Options]\nDifficulty = 5\n");
+    EXPECT_EQ(fs::status(file).permissions(), c.mode) << "the mode is kept";
+    EXPECT_EQ(Entries(folder.dir.File("data")), std::vector<std::string>{"korva.cfg"});
+  }
+  EXPECT_EQ(PlatformFileReadOnly("data/none.cfg"), 0);
+}
+
+TEST(ConfigEdit, LinkedFileIsWrittenThroughItsLinks) {
+  namespace fs = std::filesystem;
+  TestTempDir dir;
+  dir.Write("mine/settings.cfg", "[Options]\nDifficulty = 4 ; mine\n");
+  fs::create_directories(dir.File("data"));
+  fs::create_symlink(dir.File("mine/settings.cfg"), dir.File("mine/current.cfg"));  // absolute
+  fs::create_symlink("../mine/current.cfg", dir.File("data/korva.cfg"));           // relative to its folder
+  TestChdir here(dir.path);
+  ASSERT_EQ(SaveDifficulty(6), 1);
+  EXPECT_EQ(TestReadFile(dir.File("mine/settings.cfg")), "[Options]\nDifficulty = 6 ; mine\n");
+  EXPECT_EQ(fs::read_symlink(dir.File("data/korva.cfg")), "../mine/current.cfg");
+  EXPECT_EQ(fs::read_symlink(dir.File("mine/current.cfg")), dir.File("mine/settings.cfg"));
+  EXPECT_EQ(Entries(dir.File("data")), std::vector<std::string>{"korva.cfg"});
+  EXPECT_EQ(Entries(dir.File("mine")), (std::vector<std::string>{"current.cfg", "settings.cfg"}));
+
+  // A read-only file behind the links stays; links in a loop are not followed.
+  fs::permissions(dir.File("mine/settings.cfg"), fs::perms(0444));
+  EXPECT_EQ(SaveDifficulty(7), 0);
+  EXPECT_EQ(TestReadFile(dir.File("mine/settings.cfg")), "[Options]\nDifficulty = 6 ; mine\n");
+  EXPECT_EQ(PlatformFileReadOnly("data/korva.cfg"), 1);
+  fs::create_symlink("loop-b", dir.File("mine/loop-a"));
+  fs::create_symlink("loop-a", dir.File("mine/loop-b"));
+  EXPECT_EQ(PlatformFileReplace("mine/loop-a", "x", 1), 0);
+  EXPECT_TRUE(fs::is_symlink(dir.File("mine/loop-a")));
+}
+
+TEST(ConfigEdit, WhatASaveKilledBeforeItsRenameLeftTheNextSaveRemoves) {
+  ConfigFolder folder("[Options]\nDifficulty = 4\n");
+  folder.dir.Write("data/korva.cfg.backup", "the user's own");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    PlatformReplaceStepForTests = [] { raise(SIGKILL); };
+    SaveDifficulty(5);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save reached its seam";
+  EXPECT_EQ(folder.Saved(), "[Options]\nDifficulty = 4\n") << "the file is whole";
+  std::vector<std::string> left = Entries(folder.dir.File("data"));
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[2].substr(0, 17), "korva.cfg.saving-");
+  EXPECT_EQ(TestReadFile(folder.dir.File("data/" + left[2])), "[Options]\nDifficulty = 5\n");
+
+  ASSERT_EQ(SaveDifficulty(6), 1);
+  EXPECT_EQ(folder.Saved(), "[Options]\nDifficulty = 6\n");
+  EXPECT_EQ(Entries(folder.dir.File("data")), (std::vector<std::string>{"korva.cfg", "korva.cfg.backup"}));
+}
+
+TEST(ConfigEdit, SavesOfTwoProcessesAtOnceLeaveOneWholeFile) {
+  // Each save clears what killed saves left, never the other's file in use.
+  TestTempDir dir;
+  const std::string file = dir.Write("korva.cfg", "start\n");
+  const std::string contents[] = {std::string(300000, 'a') + "\n", std::string(1000, 'b') + "\n"};
+  pid_t children[2];
+  for (int c = 0; c < 2; c++) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      bool ok = true;
+      for (int i = 0; i < 40; i++) ok = PlatformFileReplace(file.c_str(), contents[c].data(), contents[c].size()) == 1 && ok;
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save succeeded";
+  }
+  const std::string saved = TestReadFile(file);
+  EXPECT_TRUE(saved == contents[0] || saved == contents[1]) << saved.size();
+  EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"korva.cfg"});
 }

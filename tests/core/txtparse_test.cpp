@@ -88,15 +88,12 @@ TEST(TxtParse, ReadsEveryConstructFromMemoryAndFile) {
     float sx = 0, sy = 0;
     EXPECT_EQ(TxtParseGetFormat(t, "scale", "%f, %f", &sx, &sy), 2);
     EXPECT_EQ(sy, -2.25f);
-    // The long line came in pieces of 4,095 characters: the first piece holds
-    // the key, the rest are lines of their own.
-    std::string first = Value(t, "long");
-    EXPECT_EQ(first.size(), 4095u - 7);
+    // The long line is one line: its value is what the first 4,095
+    // characters hold, and the rest of it is no line of its own.
+    EXPECT_EQ(Value(t, "long"), longValue.substr(0, 4095 - 7));
     int line = TxtParseFindKeyLine(t, "long");
-    size_t total = 0;
-    for (int i = line; i < t->lineCount && t->lines[i][0] == (i == line ? 'l' : 'v'); i++)
-      total += std::string(t->lines[i]).size();
-    EXPECT_EQ(total, 40000u);
+    ASSERT_GE(line, 0);
+    EXPECT_STREQ(t->lines[line + 1], "[ja.Info]");
 
     TxtParseSetLanguage(nullptr);
     EXPECT_EQ(TxtParseCountGroups(t, "begin action "), 2);
@@ -193,22 +190,33 @@ TEST(TxtParse, LanguageQualifiedGroups) {
   EXPECT_STREQ(LangCode, "");
 }
 
-TEST(TxtParse, CutLinesNeverOverrunTheTextBlock) {
-  // Each cut piece adds a terminator: without newlines a stream of size n
-  // gives n / 4,095 more bytes than it holds.
-  for (size_t size : {4095u * 20, 5000u, 4095u, 4096u}) {
-    TxtPtr t = Parse(std::string(size, 'k'));
-    ASSERT_TRUE(t) << size;
-    size_t total = 0;
-    for (const std::string &l : Lines(t.get())) {
-      EXPECT_LE(l.size(), 4095u);
-      total += l.size();
+TEST(TxtParse, LongLinesAreReadWhole) {
+  // What lies past the first 4,095 characters of a line belongs to that line:
+  // it is ignored by the lookups, kept in the raw line, and never read as a
+  // line of its own, however it lines up with the reads.
+  const std::string tail = "Depth = 7";
+  for (size_t size : {4094u, 4095u, 4096u, 5000u, 4095u * 20}) {
+    for (const char *end : {"\n", "\r\n", ""}) {
+      std::string line = "; " + std::string(size - 2, 'c');
+      std::string bytes = line + tail + end + "k = 1\n";  // the tail starts a read when size is a multiple of 4,095
+      for (int mode : {0, 1}) {
+        TxtPtr t = Parse(bytes, mode);
+        ASSERT_TRUE(t) << size;
+        EXPECT_EQ(Value(t.get(), "depth"), "<absent>") << size << " " << end;
+        // Without a line end the next key is part of the long line too.
+        EXPECT_EQ(Value(t.get(), "k"), *end ? "1" : "<absent>") << size;
+        EXPECT_EQ(t->lineCount, *end ? 1 : 0) << size;  // the comment line is dropped
+        if (mode == 1 && *end) {
+          ASSERT_EQ(t->rawLines->rawCount, std::string(end) == "\r\n" ? 3 : 2);  // a carriage return ends a memory line
+          EXPECT_EQ(t->rawLines->raw[0], std::string(end) == "\r\n" ? line + tail + "\r" : line + tail);
+        }
+      }
     }
-    EXPECT_EQ(total, size);
-    EXPECT_EQ(t->lineCount, (int)((size + 4094) / 4095));
   }
-  TxtPtr t = Parse(std::string(5000, 'x') + "\n");
-  EXPECT_EQ(std::string(t->lines[1]).size(), 905u);
+  // A long key line keeps its first 4,095 characters as the cleaned line.
+  TxtPtr t = Parse("v = " + std::string(5000, 'x') + "\n");
+  ASSERT_EQ(t->lineCount, 1);
+  EXPECT_EQ(std::string(t->lines[0]).size(), 4095u);
 }
 
 TEST(TxtParse, NumbersClampAndStringsAreBounded) {
