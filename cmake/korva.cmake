@@ -9,8 +9,10 @@ endfunction()
 # Flags every object of ours gets: exact float arithmetic, never contracted.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
+# The sanitizer build. GCC checks float-to-int conversions only when asked.
 if(KORVA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(KORVA_FUZZ)

@@ -337,7 +337,8 @@ void OptionsLoad();
 // cannot be read or saved takes the fatal exit "Error saving options".
 void OptionsSave();
 // Reads group (language-qualified name first) into map: each key present sets
-// its slot. 1, or 0 when the group is absent (map untouched).
+// its slot (0, empty, for a value outside the stored key range). 1, or 0 when
+// the group is absent (map untouched).
 int OptionsReadKeyGroup(const char *group, TxtParse *text, KeyMap *map);
 // Sets the eleven keys of the selected group of a text opened for editing.
 void OptionsWriteKeyGroup(const KeyMap *map, TxtParse *text);

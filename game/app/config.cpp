@@ -12,6 +12,14 @@ namespace {
 constexpr int kKeyNone = 512;
 constexpr int kJoyNone = 128;
 
+// Upper ends of the settings that size records or enter arithmetic: far above
+// what any game asks for, low enough that what they size fits in memory and
+// the sums made of them stay far inside the int range.
+constexpr int kCountMax = 65535;                 // records of a pool, layer or table
+constexpr int kDecodeBufferMaxKB = 1024 * 1024;  // the sprite decompression buffer: 1 GB
+constexpr int kVolumeMax = 255;                  // the sound settings' volume scale
+constexpr int kRampMax = 9999;                   // match numbers and level offsets of the AI ramps
+
 // Reads an integer key into out when present.
 void GetInt(TxtParse *text, const char *key, int32_t *out) {
   int value = *out;
@@ -61,6 +69,10 @@ int ReadConfigGroup(TxtParse *text, Config &cfg) {
   int width = 640, height = 480;
   TxtParseGetInt(text, "gamewidth", &width);
   TxtParseGetInt(text, "gameheight", &height);
+  // The game space is at least a point (its ratio divides by the width) and
+  // no larger than a screen the engine can draw.
+  width = Within(width, 1, kScreenTargetMaxSide);
+  height = Within(height, 1, kScreenTargetMaxSide);
   cfg.gameCoord[0] = (float)width;
   cfg.gameCoord[1] = (float)height;
   cfg.gameCoord[2] = (float)height / (float)width;
@@ -74,21 +86,21 @@ int ReadConfigGroup(TxtParse *text, Config &cfg) {
   cfg.drawShadows = 1;
   GetInt(text, "drawshadows", &cfg.drawShadows);
   GetInt(text, "afterimagemax", &cfg.afterImageMax);
-  cfg.afterImageMax = AtLeast(cfg.afterImageMax, 1);
+  cfg.afterImageMax = Within(cfg.afterImageMax, 1, kCountMax);
   GetInt(text, "layeredspritemax", &cfg.layeredSpriteMax);
-  cfg.layeredSpriteMax = AtLeast(cfg.layeredSpriteMax, 32);
+  cfg.layeredSpriteMax = Within(cfg.layeredSpriteMax, 32, kCountMax);
   GetInt(text, "spritedecompressionbuffersize", &cfg.spriteDecompressionBufferSize);
-  cfg.spriteDecompressionBufferSize = AtLeast(cfg.spriteDecompressionBufferSize, 128);
+  cfg.spriteDecompressionBufferSize = Within(cfg.spriteDecompressionBufferSize, 128, kDecodeBufferMaxKB);
   GetInt(text, "explodmax", &cfg.explodMax);
-  cfg.explodMax = AtLeast(cfg.explodMax, 8);
+  cfg.explodMax = Within(cfg.explodMax, 8, kCountMax);
   GetInt(text, "sysexplodmax", &cfg.sysExplodMax);
-  cfg.sysExplodMax = AtLeast(cfg.sysExplodMax, 8);
+  cfg.sysExplodMax = Within(cfg.sysExplodMax, 8, kCountMax);
   GetInt(text, "helpermax", &cfg.helperMax);
   cfg.helperMax = Within(cfg.helperMax, 4, 56);
   GetInt(text, "playerprojectilemax", &cfg.playerProjectileMax);
-  cfg.playerProjectileMax = AtLeast(cfg.playerProjectileMax, 5);
+  cfg.playerProjectileMax = Within(cfg.playerProjectileMax, 5, kCountMax);
   GetInt(text, "playerpalmax", &cfg.playerPalMax);
-  cfg.playerPalMax = AtLeast(cfg.playerPalMax, 12);
+  cfg.playerPalMax = Within(cfg.playerPalMax, 12, kCountMax);
   GetInt(text, "firstrun", &cfg.firstRun);
   return 1;
 }
@@ -108,10 +120,14 @@ void ReadDebug(TxtParse *text, GameVars &g) {
 
 int ReadVideo(TxtParse *text, Config &cfg) {
   if (TxtParseFindGroup(text, "Video") < 0) return Fail("Can't load video config: [%s]", "video");
-  cfg.videoWidth = (int32_t)cfg.gameCoord[0];
-  cfg.videoHeight = (int32_t)cfg.gameCoord[1];
+  cfg.videoWidth = UtilTruncToInt(cfg.gameCoord[0]);
+  cfg.videoHeight = UtilTruncToInt(cfg.gameCoord[1]);
   GetInt(text, "width", &cfg.videoWidth);
   GetInt(text, "height", &cfg.videoHeight);
+  // A window larger than any render target is never asked for; a size of 0
+  // is refused when the screen buffer is made.
+  cfg.videoWidth = Within(cfg.videoWidth, 0, kScreenTargetMaxSide);
+  cfg.videoHeight = Within(cfg.videoHeight, 0, kScreenTargetMaxSide);
   GetInt(text, "depth", &cfg.videoDepth);
   GetInt(text, "vretrace", &cfg.videoVretrace);
 
@@ -161,6 +177,9 @@ int ReadSound(TxtParse *text, Config &cfg, SoundSettings &snd) {
   GetInt(text, "stereoeffects", &cfg.stereoEffects);
   cfg.panningWidth = 160;
   GetInt(text, "panningwidth", &cfg.panningWidth);
+  // Any width up to 20 places every sound in the centre; below 0 the width
+  // would only risk the subtraction that places a sound.
+  cfg.panningWidth = AtLeast(cfg.panningWidth, 0);
   SndPanDirection = 1;
   int reverse = 0;
   if (TxtParseGetInt(text, "reversestereo", &reverse)) SndPanDirection = reverse == 0 ? 1 : -1;
@@ -174,6 +193,8 @@ int ReadSound(TxtParse *text, Config &cfg, SoundSettings &snd) {
   GetInt(text, "mp3volume", &snd.mp3Volume);
   snd.modVolume = 175;
   GetInt(text, "modvolume", &snd.modVolume);
+  for (int32_t *volume : {&snd.masterWavVolume, &snd.wavVolume, &snd.midiVolume, &snd.mp3Volume, &snd.modVolume})
+    *volume = Within(*volume, 0, kVolumeMax);
   cfg.playCda = cfg.playMp3 = cfg.playMidi = cfg.playMod = 1;
   GetInt(text, "playcda", &cfg.playCda);
   GetInt(text, "playmp3", &cfg.playMp3);
@@ -181,6 +202,7 @@ int ReadSound(TxtParse *text, Config &cfg, SoundSettings &snd) {
   GetInt(text, "playmod", &cfg.playMod);
   cfg.wavChannels = 8;
   GetInt(text, "wavchannels", &cfg.wavChannels);
+  cfg.wavChannels = Within(cfg.wavChannels, 0, kSndMixerChannelMax);
   // cdavolume, cdadevice and modvoices are accepted and have no effect.
   return 1;
 }
@@ -189,7 +211,8 @@ int ReadMisc(TxtParse *text, Config &cfg) {
   if (TxtParseFindGroup(text, "Misc") < 0) return Fail("Can't load misc config.");
   int cache = 0;
   TxtParseGetInt(text, "playercache", &cache);
-  cfg.playerCache = cache > INT32_MAX - 2 ? INT32_MAX : cache + 2;
+  // The cache limit is never negative and can still be raised by one.
+  cfg.playerCache = Within(cache, -2, kCountMax) + 2;
   GetInt(text, "precache", &cfg.precache);
   int buffered = 0;
   if (TxtParseGetInt(text, "bufferedread", &buffered)) {
@@ -217,6 +240,8 @@ int ReadArcade(TxtParse *text, Config &cfg) {
     TxtParseGetFormat(text, key, "%i,%i", &r.ramp->start[0], &r.ramp->start[1]);
     TextFormat(key, sizeof key, "%s.AIramp.end", r.prefix);
     TxtParseGetFormat(text, key, "%i,%i", &r.ramp->end[0], &r.ramp->end[1]);
+    for (int32_t *v : {&r.ramp->start[0], &r.ramp->start[1], &r.ramp->end[0], &r.ramp->end[1]})
+      *v = Within(*v, -kRampMax, kRampMax);
   }
   return 1;
 }

@@ -1,6 +1,7 @@
 // The user options: read from the configuration file after the engine objects
 // exist, and written back into it by the options and key configuration screens
 // with every comment and line the user wrote kept as it was.
+#include <algorithm>
 #include <cstring>
 
 #include "game/app/app.h"
@@ -13,6 +14,15 @@ constexpr int kJoyNone = 128;
 // The option game speed steps of the options screen.
 constexpr int kGameSpeedMin = -9;
 constexpr int kGameSpeedMax = 9;
+// The ranges the other user options are held to when read. They take in every
+// value the options screen offers and the file's own (a LoseOnKO of 2, a time
+// or life beyond the screen's steps), and keep what the match computes from
+// them (a percentage of the life, the computer level) far from overflow.
+constexpr int kDifficultyMin = 1, kDifficultyMax = 9;  // the computer levels; 9 only from -ailevel
+constexpr int kPercentMax = 1000;                      // Life, Team.1VS2Life
+constexpr int kTimeNone = -1, kTimeMax = 9999;         // Time: round counts, -1 without limit
+constexpr int kOptionVolumeMax = 100;                  // WavVolume, MidiVolume
+constexpr int kLoseOnKOMax = 2;                        // Team.LoseOnKO: 0, 1 or 2
 
 // Key names of a key group and their slots, in the order they are written.
 struct KeyName {
@@ -27,6 +37,12 @@ constexpr KeyName kKeyNames[] = {{"Jump", kKeySlotJump}, {"Crouch", kKeySlotCrou
 void GetInt(TxtParse *text, const char *key, int32_t *out) {
   int value = *out;
   if (TxtParseGetInt(text, key, &value)) *out = value;
+}
+
+// Reads an integer key when present, held to low..high.
+void GetWithin(TxtParse *text, const char *key, int32_t *out, int low, int high) {
+  GetInt(text, key, out);
+  *out = std::clamp(*out, low, high);
 }
 
 void FillEmpty(KeyMap &map, int none) {
@@ -52,7 +68,11 @@ void WriteKeyGroup(TxtParse *edit, const char *group, const KeyMap &map, int non
 
 int OptionsReadKeyGroup(const char *group, TxtParse *text, KeyMap *map) {
   if (!text || !map || TxtParseFindGroup(text, group) < 0) return 0;
-  for (const KeyName &k : kKeyNames) GetInt(text, k.key, &map->slot[k.slot]);
+  for (const KeyName &k : kKeyNames) {
+    int value = 0;
+    // A number no key or element can have is left empty, that is no key.
+    if (TxtParseGetInt(text, k.key, &value)) map->slot[k.slot] = InputCfgValueValid(value) ? value : 0;
+  }
   return 1;
 }
 
@@ -81,19 +101,18 @@ void OptionsLoad() {
   if (!text) ErrorExitF("Error loading options");
 
   if (TxtParseFindGroup(text, "Options") >= 0) {
-    GetInt(text, "Difficulty", &o.difficulty);
-    GetInt(text, "Life", &o.life);
-    GetInt(text, "Time", &o.time);
-    GetInt(text, "GameSpeed", &o.gameSpeed);
+    GetWithin(text, "Difficulty", &o.difficulty, kDifficultyMin, kDifficultyMax);
+    GetWithin(text, "Life", &o.life, 0, kPercentMax);
+    GetWithin(text, "Time", &o.time, kTimeNone, kTimeMax);
     // Keeps 5 x the option plus the base rate inside the timer's range.
-    o.gameSpeed = o.gameSpeed < kGameSpeedMin ? kGameSpeedMin : o.gameSpeed > kGameSpeedMax ? kGameSpeedMax : o.gameSpeed;
-    GetInt(text, "WavVolume", &o.wavVolume);
-    GetInt(text, "MidiVolume", &o.midiVolume);
+    GetWithin(text, "GameSpeed", &o.gameSpeed, kGameSpeedMin, kGameSpeedMax);
+    GetWithin(text, "WavVolume", &o.wavVolume, 0, kOptionVolumeMax);
+    GetWithin(text, "MidiVolume", &o.midiVolume, 0, kOptionVolumeMax);
     GameRequireParam(text, "motif", o.motif, sizeof o.motif);
     if (!o.motif[0]) TextCopy(o.motif, sizeof o.motif, "data/system.def");
     PathSplit(o.motif, g.motif.motifDir, sizeof g.motif.motifDir, g.motif.motifFile, sizeof g.motif.motifFile);
-    GetInt(text, "Team.1VS2Life", &o.team1VS2Life);
-    GetInt(text, "Team.LoseOnKO", &o.teamLoseOnKO);
+    GetWithin(text, "Team.1VS2Life", &o.team1VS2Life, 0, kPercentMax);
+    GetWithin(text, "Team.LoseOnKO", &o.teamLoseOnKO, 0, kLoseOnKOMax);
   }
   o.hitRuleSwitch = 1;
 

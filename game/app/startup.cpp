@@ -89,7 +89,7 @@ void StartupGraphics(GameVars &g) {
   const Config &cfg = g.config;
   LogPrintf("Initializing graphics...");
   printf("Initializing graphics.\n");
-  LogPrintf("gameCoord %ix%i...", (int)cfg.gameCoord[0], (int)cfg.gameCoord[1]);
+  LogPrintf("gameCoord %ix%i...", UtilTruncToInt(cfg.gameCoord[0]), UtilTruncToInt(cfg.gameCoord[1]));
   if (!VideoInit()) StartupFail(nullptr);
   LogPrintf("render mode %i_%i...", cfg.renderMode, cfg.renderOptions);
   VideoRenderMode = cfg.renderMode;

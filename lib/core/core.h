@@ -475,6 +475,11 @@ void InputMapPushEvent(int code);
 int InputMapPopEvent();                      // 0 when empty or no layer is on
 int InputMapHasEvent();
 
+// Stored key values lie in 0..kInputCfgValueMax: a key or joystick element,
+// with its release bit. The configuration reader takes any other number for
+// no key, so the conversions below never see one from a file.
+constexpr int kInputCfgValueMax = 2 * kInputKeyRelease - 1;
+inline bool InputCfgValueValid(int value) { return value >= 0 && value <= kInputCfgValueMax; }
 int InputKeyCfgToCode(int value);
 int InputJoyCfgToCode(int value);
 int InputConfigIsButtonCode(const KeyMap *map, int code);     // one of A..Z

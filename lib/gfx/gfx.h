@@ -321,7 +321,9 @@ extern int ScreenClipTop;
 extern int ScreenClipRight;
 extern int ScreenClipBottom;
 
-// New RGB565 target of that size, or null.
+constexpr int kScreenTargetMaxSide = 32767;  // SDL rectangles hold 16-bit sizes
+
+// New RGB565 target of that size (1..kScreenTargetMaxSide each way), or null.
 ScreenTarget *ScreenTargetCreate(int width, int height);
 // Makes it current and resets the clip to the whole target; null deselects.
 // 0 (nothing changed) when its first image is missing or neither raw nor a surface.

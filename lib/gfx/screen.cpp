@@ -23,7 +23,6 @@ int ScreenClipBottom = -1;
 constexpr uint32_t kMaskR = 0xF800;
 constexpr uint32_t kMaskG = 0x07E0;
 constexpr uint32_t kMaskB = 0x001F;
-constexpr int kTargetMaxSide = 32767;  // SDL rectangles hold 16-bit sizes
 
 // ============================================================================
 // Targets
@@ -43,7 +42,7 @@ SDL_Surface *ScreenTargetSurface(SprArchive *archive, int imageSlot) {
 }
 
 ScreenTarget *ScreenTargetCreate(int width, int height) {
-  if (width <= 0 || height <= 0 || width > kTargetMaxSide || height > kTargetMaxSide) return nullptr;
+  if (width <= 0 || height <= 0 || width > kScreenTargetMaxSide || height > kScreenTargetMaxSide) return nullptr;
   SprArchive *archive = SprArchiveCreate(1, 1);
   if (!archive) return nullptr;
   SDL_Surface *surface = SDL_CreateRGBSurface(0, width, height, 16, kMaskR, kMaskG, kMaskB, 0);

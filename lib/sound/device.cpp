@@ -67,7 +67,10 @@ int SndOpen(int mixerChannels) {
     StopAudioSubsystem();
     return 0;
   }
-  SndMixerChannelCount = Mix_AllocateChannels(mixerChannels < 0 ? 0 : mixerChannels);
+  // The audio library cannot report a failed channel allocation: the count it
+  // is asked for stays small.
+  int wanted = mixerChannels < 0 ? 0 : mixerChannels > kSndMixerChannelMax ? kSndMixerChannelMax : mixerChannels;
+  SndMixerChannelCount = Mix_AllocateChannels(wanted);
   auto *table = static_cast<SndChannel *>(UtilCalloc(kSndChannelMax, sizeof(SndChannel)));
   if (!table) {
     LibErrorCode = 2;

@@ -26,7 +26,7 @@ void SndPlayPanned(SndList *list, int group, int number, int x, int volumeOffset
 }
 
 int SndPanFromX(int x) {
-  int width = Game ? (int)Game->config.gameCoord[0] : 640;
+  int width = Game ? UtilTruncToInt(Game->config.gameCoord[0]) : 640;
   if (width <= 0) return 0;  // no game space to place the sound in
   int64_t p = (int64_t)x * 320 / width;
   if (p >= -40 && p <= 40) {

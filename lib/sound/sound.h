@@ -12,6 +12,9 @@ struct Mix_Chunk;
 struct _Mix_Music;  // the audio library's music handle (Mix_Music)
 
 constexpr int kSndChannelMax = 256;
+// Mixer channels SndOpen allocates at most: a logical channel borrows one at a
+// time, so more would never play.
+constexpr int kSndMixerChannelMax = kSndChannelMax;
 
 // One logical channel. Owner ids in use are -1 (anonymous) or 1000 and up.
 struct SndChannel {
@@ -41,8 +44,9 @@ extern int32_t SndMixerChannelCount;  // mixer channels the audio library alloca
 extern int32_t SndPanDirection;       // 1, or -1 for reversed stereo; multiplies every pan
 
 // Opens the device (44,100 Hz, signed 16-bit, stereo, 1,024-sample chunks) with
-// the given number of mixer channels. 1, or 0 when already open or it fails
-// (LibErrorCode 2; the library's reason on standard error).
+// the given number of mixer channels, held to 0..kSndMixerChannelMax. 1, or 0
+// when already open or it fails (LibErrorCode 2; the library's reason on
+// standard error).
 int SndOpen(int mixerChannels);
 void SndClose();
 

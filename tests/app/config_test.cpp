@@ -131,6 +131,35 @@ TEST_F(CfgTest, ValuesAndClamps) {
       {"Debug", "debug = 1\nallowdebugmode = 0\nspeedup = 1\n",
        F(g.debug.debug * 100 + g.debug.allowDebugMode * 10 + g.runFlags.speedUp), 111},
       {"Input", "p1.joystick.type = 2\n", F(g.input.p1JoyType * 10 + g.input.p1JoyOn), 21},
+      // Numbers far outside what a setting can mean are held at its ends, so
+      // that nothing sized or computed from them overflows or asks for all of
+      // memory. The game space: its ratio divides by the width, the window
+      // defaults to it.
+      {"Config", "gamewidth = 2147483647\n", F(g.config.videoWidth), 32767},
+      {"Config", "gamewidth = 0\ngameheight = -5\n", F(g.config.gameCoord[0] * 10 + g.config.gameCoord[1]), 11},
+      {"Config", "gamewidth = 99999999999\n", F(g.config.gameCoord[3]), 16383},
+      {"Video", "width = 99999999999\nheight = -99999999999\n", F(g.config.videoWidth * 10 + g.config.videoHeight),
+       327670},
+      {"Config", "afterimagemax = 2147483647\n", F(g.config.afterImageMax), 65535},
+      {"Config", "layeredspritemax = 99999999999\n", F(g.config.layeredSpriteMax), 65535},
+      {"Config", "spritedecompressionbuffersize = 2147483647\n", F(g.config.spriteDecompressionBufferSize), 1048576},
+      {"Config", "explodmax = 2147483647\n", F(g.config.explodMax), 65535},
+      {"Config", "sysexplodmax = 2147483647\n", F(g.config.sysExplodMax), 65535},
+      {"Config", "playerprojectilemax = 2147483647\n", F(g.config.playerProjectileMax), 65535},
+      {"Config", "playerpalmax = 2147483647\n", F(g.config.playerPalMax), 65535},
+      // Mixer channels: one for each logical channel at most.
+      {"Sound", "wavchannels = 2147483647\n", F(g.config.wavChannels), 256},
+      {"Sound", "wavchannels = -3\n", F(g.config.wavChannels), 0},
+      {"Sound", "panningwidth = -2147483648\n", F(g.config.panningWidth), 0},
+      {"Sound", "wavvolume = 2147483647\nmp3volume = -1\n", F(g.sound.wavVolume * 1000 + g.sound.mp3Volume), 255000},
+      {"Sound", "masterwavvolume = 9999\nmodvolume = 256\nmidivolume = -7\n",
+       F(g.sound.masterWavVolume + g.sound.modVolume + g.sound.midiVolume), 510},
+      {"Misc", "playercache = 2147483647\n", F(g.config.playerCache), 65537},
+      {"Misc", "playercache = -2147483648\n", F(g.config.playerCache), 0},
+      {"Arcade", "arcade.AIramp.start = 2147483647,-2147483648\nteam.AIramp.end = -99999999999,9\n",
+       F(g.config.arcadeAIRamp.start[0] == 9999 && g.config.arcadeAIRamp.start[1] == -9999 &&
+         g.config.teamAIRamp.end[0] == -9999 && g.config.teamAIRamp.end[1] == 9),
+       1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string("[") + c.group + "] " + c.lines);
@@ -233,6 +262,38 @@ TEST_F(CfgTest, KeyAndJoystickGroups) {
   EXPECT_EQ(in.p1JoyOn, 1);
   EXPECT_EQ(in.p1ActiveJoy.slot[kKeySlotA], 9) << "the pad in use keeps its map";
   EXPECT_EQ(in.p2ActiveJoy.slot[kKeySlotRight], 128) << "the pad not in use has none";
+}
+
+// A key number no key or joystick element can have is no key, in the maps and
+// in the remap table built from them, whatever its size.
+TEST_F(CfgTest, KeyNumbersOutsideTheKeyCodesAreNoKey) {
+  CfgText cfg;
+  cfg.Add("Input", "p1.usekeyboard = 1\np1.joystick.type = 1\n")
+      .Set("P1 Keys", "Jump = 99999999999\nCrouch = -99999999999\nLeft = 1024\nRight = -1\n"
+                      "A = 1023\nB = 44\n")
+      .Set("P1 Joystick", "Jump = 2147483647\nCrouch = -2\nA = 9\n");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(Read(cfg), 1) << Game->errorText;
+  testing::internal::GetCapturedStdout();
+  const InputMaps &in = Game->input;
+  for (int slot : {kKeySlotJump, kKeySlotCrouch, kKeySlotLeft, kKeySlotRight}) {
+    EXPECT_EQ(in.p1Keys.slot[slot], 512) << slot;
+  }
+  EXPECT_EQ(in.p1Keys.slot[kKeySlotA], 1023) << "the release of key 511 is a stored key";
+  EXPECT_EQ(in.p1Keys.slot[kKeySlotB], 44);
+  EXPECT_EQ(in.p1Joy.slot[kKeySlotJump], 128);
+  EXPECT_EQ(in.p1Joy.slot[kKeySlotCrouch], 128);
+  EXPECT_EQ(in.p1Joy.slot[kKeySlotA], 9);
+
+  // The options reading does the same and builds the remap table from it.
+  WriteCfg(cfg.Text());
+  OptionsSetDefaults();
+  ASSERT_NO_THROW(OptionsLoad());
+  EXPECT_EQ(in.p1Keys.slot[kKeySlotJump], 512);
+  EXPECT_EQ(in.p1Joy.slot[kKeySlotJump], 128);
+  ASSERT_NE(InputRemap, nullptr);
+  EXPECT_EQ(InputRemap[44], Game->input.p1GameKeys.slot[kKeySlotB]);
+  EXPECT_EQ(InputRemap[kInputCodeNone], 0);
 }
 
 TEST_F(CfgTest, FirstRunIsClearedInTheFileOnce) {

@@ -121,6 +121,36 @@ TEST_F(OptionsTest, MotifAndGameSpeed) {
   }
 }
 
+// Each option is held to a range that takes in every value the options screen
+// offers and keeps what is computed from it small.
+TEST_F(OptionsTest, AbsurdNumbersAreHeldAtTheEndsOfTheirRange) {
+  struct Case {
+    const char *line;
+    int32_t Options::*field;
+    int value;
+  } cases[] = {
+      {"Difficulty = 99999999999", &Options::difficulty, 9},
+      {"Difficulty = 0", &Options::difficulty, 1},
+      {"Life = 2147483647", &Options::life, 1000},
+      {"Life = -50", &Options::life, 0},
+      {"Life = 500", &Options::life, 500},
+      {"Time = -2147483648", &Options::time, -1},
+      {"Time = -1", &Options::time, -1},
+      {"Time = 2147483647", &Options::time, 9999},
+      {"WavVolume = 2147483647", &Options::wavVolume, 100},
+      {"MidiVolume = -1", &Options::midiVolume, 0},
+      {"Team.1VS2Life = 99999999999", &Options::team1VS2Life, 1000},
+      {"Team.LoseOnKO = 2", &Options::teamLoseOnKO, 2},
+      {"Team.LoseOnKO = -2147483648", &Options::teamLoseOnKO, 0},
+      {"Team.LoseOnKO = 3", &Options::teamLoseOnKO, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(Load(std::string("[Options]\nmotif = data/system.def\n") + c.line + "\n"), "");
+    EXPECT_EQ(Game->options.*c.field, c.value);
+  }
+}
+
 TEST_F(OptionsTest, MatchTickRateStaysInTheTimerRange) {
   NewBlock();
   struct Case {

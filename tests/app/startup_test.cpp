@@ -3,7 +3,9 @@
 // log, the sound switches, the fatal exits of start-up and the help.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "game/app/app.h"
 #include "tests/app/korva_process.h"
@@ -104,6 +106,33 @@ TEST(Startup, SoundOffOrMissingNeverStopsTheStart) {
     // Audio starts on its own: its failure takes no other part of the platform layer with it.
     EXPECT_EQ(log.find("Platform layer:"), std::string::npos) << log;
   }
+}
+
+// Absurd numbers in the configuration start the game all the same: the mixer
+// channels are held to what the engine can use, the game space and the key
+// numbers to what they can mean (a sanitizer build stops on any overflow).
+TEST(Startup, AbsurdSettingsStartTheGame) {
+  DemoGameCopy game;
+  WriteTestStoryboard(game);
+  std::string cfg = TestReadFile(game.File("data/korva.cfg"));
+  for (auto [from, to] : {std::pair{"WavChannels = 16", "WavChannels = 2147483647"},
+                          std::pair{"GameWidth  = 640", "GameWidth  = 2147483647"},
+                          std::pair{"Jump   = 273", "Jump   = 99999999999"}}) {
+    size_t at = cfg.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    cfg.replace(at, std::strlen(from), to);
+  }
+  game.temp.Write("game/data/korva.cfg", cfg);
+  std::string mix = game.temp.File("mix.raw");
+  KorvaResult run = KorvaRun(game.dir, {"-storyboard", "logo/short.def"},
+                             {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + mix});
+  EXPECT_EQ(run.code, 0) << run.err;
+  std::string log = game.Log();
+  EXPECT_EQ(MissingInOrder(log, {"Initializing sound...OK\n", "gameCoord 32767x480...",
+                                 "Storyboard playback finished OK\n", kLogEnd}),
+            "")
+      << log;
+  EXPECT_TRUE(std::filesystem::exists(mix));
 }
 
 // What start-up cannot get past: each takes the fatal exit with code 1 and its

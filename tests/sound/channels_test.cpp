@@ -153,6 +153,22 @@ TEST(SoundDevice, FailedOpenReportsTheSoundClass) {
   SndClose();
 }
 
+// A logical channel borrows one mixer channel at a time: more are never asked
+// of the audio library, which cannot report a failed allocation.
+TEST(SoundDevice, MixerChannelsAreHeldToTheLogicalChannels) {
+  struct Case {
+    int asked, allocated;
+  } cases[] = {{INT32_MAX, kSndChannelMax}, {kSndChannelMax + 1, kSndChannelMax}, {kSndChannelMax, kSndChannelMax},
+               {0, 0}, {-7, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.asked);
+    ASSERT_EQ(SndOpen(c.asked), 1);
+    EXPECT_EQ(SndMixerChannelCount, c.allocated);
+    EXPECT_EQ(Mix_AllocateChannels(-1), c.allocated);
+    SndClose();
+  }
+}
+
 TEST(SoundDevice, OpenTwiceFailsAndCloseResetsTheState) {
   ASSERT_EQ(SndOpen(6), 1);
   EXPECT_EQ(SndMixerChannelCount, 6);
