@@ -411,7 +411,7 @@ void GameInit(int *normalMode, CmdLineOptions options);
 void GameShutdown(int normalMode);
 void GameSetWindowIcon();  // the engine's own small emblem, before the first video mode
 // "font/f-4x6.def" into smallFont, "font/f-6x9.def" into bigFont. 1, or 0 with
-// the bare file name in the game error text and LibErrorCode 1.
+// the bare file name in the game error text and LibErrorCode kLibErrorFonts.
 int GameLoadBuiltInFonts();
 
 // ============================================================================

@@ -142,9 +142,7 @@ int ReadVideo(TxtParse *text, Config &cfg) {
 
   cfg.renderMode = 0;
   if (const char *mode = TxtParseGetValue(text, "rendermode")) {
-    auto is = [mode](const char *name) {
-      return std::strlen(mode) == std::strlen(name) && StrEqualNoCaseN(mode, name, (int)std::strlen(name));
-    };
+    auto is = [mode](const char *name) { return StrEqualNoCase(mode, name); };
     if (is("system")) {
       cfg.renderMode = 0;
     } else if (is("openglscreen")) {

@@ -30,10 +30,10 @@ std::atomic<int> WorkerParked{0};
 
 const char *LibCodeText(int code) {
   switch (code) {
-    case 1: return "Can't load fonts";
-    case 2: return "Can't init sound";
-    case 3: return "Can't init graphics";
-    case 4: return "Can't change video mode";
+    case kLibErrorFonts: return "Can't load fonts";
+    case kLibErrorSound: return "Can't init sound";
+    case kLibErrorGraphics: return "Can't init graphics";
+    case kLibErrorVideoMode: return "Can't change video mode";
     default: return "Error not defined";
   }
 }
@@ -90,7 +90,8 @@ void ErrorExitMessage(char *out, size_t cap) {
 void ErrorExitBuildMessage(char *out, size_t cap) {
   if (!out || cap == 0) return;
   out[0] = 0;
-  if (LibErrorCode != 0) TextAppendF(out, cap, "Library (built in) message: %s.\n\n", LibCodeText(LibErrorCode));
+  if (LibErrorCode != kLibErrorNone)
+    TextAppendF(out, cap, "Library (built in) message: %s.\n\n", LibCodeText(LibErrorCode));
   const char *gameText = Game ? GameErrorText() : "";
   if (gameText[0]) {
     TextAppendF(out, cap, "Error message: %s\n\n", gameText);

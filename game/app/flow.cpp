@@ -1,8 +1,6 @@
 // The top-level flow of the program (title menu, select screen, the matches of
 // a mode) and the two set-ups that fill the sides without the select screen:
 // the attract match and the quick-versus match of the command line.
-#include <strings.h>
-
 #include <cstring>
 #include <mutex>
 
@@ -32,8 +30,8 @@ void FlowMemberAdded(Team &team) {
   team.totalMembers++;
   if (lineup.memberCount > 1) {
     lineup.multi = 1;
-    lineup.teamMode = 1;
-    Game->matchSetup.matchType = 0;
+    lineup.teamMode = kTeamSimul;
+    Game->matchSetup.matchType = kMatchNormal;
   }
 }
 
@@ -135,7 +133,7 @@ void MainAttractSetup() {
   GameVars &g = *Game;
   FlowSideClear(g.team[0]);
   FlowSideClear(g.team[1]);
-  g.matchSetup.matchType = 0;
+  g.matchSetup.matchType = kMatchNormal;
   g.matchSetup.arcadeSide = 0;
   for (int side = 0; side < 2; side++) {
     Team &team = g.team[side];
@@ -212,13 +210,13 @@ void MainFlowRun(int normalMode) {
         FlowPersistClear();
         if (normalMode) {
           TitleMenuRun();
-          if (setup.gameMode == 10) {
+          if (setup.gameMode == kGameModeExit) {
             BgmStop(&g.music);
             return;
           }
           mode = setup.gameMode;
         } else {
-          mode = setup.gameMode = 1;
+          mode = setup.gameMode = kGameModeVersus;
         }
         step = kFlowSelect;
         break;
@@ -261,7 +259,7 @@ void MainFlowRun(int normalMode) {
         }
         g.training.open = 0;
         g.training.page = 0;
-        g.training.enabled = setup.matchType == 3 ? 1 : 0;
+        g.training.enabled = setup.matchType == kMatchTraining ? 1 : 0;
         step = kFlowNextMatch;
         break;
       }
@@ -288,7 +286,7 @@ void MainFlowRun(int normalMode) {
         break;
 
       case kFlowStagePick: {
-        if (!g.stageFile[0] || strcasecmp(g.stageFile, "random") == 0) {
+        if (!g.stageFile[0] || StrEqualNoCase(g.stageFile, "random")) {
           if (setup.stageCount > 0 && setup.stages) {
             TextCopy(g.stageFile, sizeof g.stageFile, setup.stages[FlowRandom() % (uint32_t)setup.stageCount].path);
           } else {

@@ -87,7 +87,7 @@ int GameVarsInit() {
   if (!g) return 0;
   const Config &cfg = g->config;
 
-  g->matchSetup.matchType = 0;
+  g->matchSetup.matchType = kMatchNormal;
   g->engineVersion = g->compatVersion = kEngineVersion;
 
   // The write test: learned AI hints are saved only into a writable folder.
@@ -143,7 +143,7 @@ int GameVarsInit() {
   players.highestActive = -1;
   players.enabled[0] = players.enabled[1] = 1;
   players.enabled[2] = players.enabled[3] = 0;
-  g->matchSetup.matchType = 0;
+  g->matchSetup.matchType = kMatchNormal;
   g->matchSetup.playerInputs[0] = 1;
   g->matchSetup.playerInputs[1] = 2;
 

@@ -14,7 +14,8 @@ constexpr int kSlotOrder[] = {kKeySlotJump, kKeySlotCrouch, kKeySlotLeft, kKeySl
 constexpr int kJoyNoButton = 128;
 
 // Game keys by slot: Jump, Right, Crouch, Left, A, B, C, X, Y, Z, Start.
-constexpr int kP1GameKeys[kKeySlotCount] = {0, 273, 275, 274, 276, ',', '.', '/', 'l', ';', '\'', 13, 0};
+constexpr int kP1GameKeys[kKeySlotCount] = {
+    0, kInputKeyUp, kInputKeyRight, kInputKeyDown, kInputKeyLeft, ',', '.', '/', 'l', ';', '\'', kInputKeyEnter, 0};
 constexpr int kP2GameKeys[kKeySlotCount] = {0, 'w', 'd', 's', 'a', 'f', 'g', 'h', 'r', 't', 'y', 'u', 0};
 
 // Writes the entries of one configured map into the table.

@@ -103,7 +103,7 @@ int MainRunMatch() {
 
   for (;;) {
     MatchRunStart();
-    if (!MatchGameLoop(4)) return 0;
+    if (!MatchGameLoop(kGameLoopFight)) return 0;
     PalFXGroupResetAll();
     if (SndActive) SndStopAll();
     MatchLogRound();

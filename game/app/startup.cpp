@@ -78,7 +78,7 @@ void StartupSound(GameVars &g, const CmdLineOptions &options) {
     printf("ok\n");
   }
   // A sound failure must not show up in a later, unrelated fatal message.
-  LibErrorCode = 0;
+  LibErrorCode = kLibErrorNone;
   if (g.config.playMp3 && SndAudioOpen) {
     BgmStreamAvail = 1;
     BgmStreamPaused = 0;
@@ -147,7 +147,7 @@ int GameLoadBuiltInFonts() {
     *slots[i] = FontLoadFile(kFonts[i].path, 0);
     if (!*slots[i]) {
       TextCopy(GameErrorText(), kErrorTextSize, kFonts[i].file);
-      LibErrorCode = 1;
+      LibErrorCode = kLibErrorFonts;
       return 0;
     }
   }
@@ -160,7 +160,7 @@ void GameInit(int *normalMode, CmdLineOptions options) {
     // The video start below reports what cannot go on without it.
     LogPrintf("Platform layer: %s\n", SDL_GetError());
   }
-  LibErrorCode = 0;
+  LibErrorCode = kLibErrorNone;
   LibErrorText[0] = 0;
   SDL_WM_SetCaption("K.O.R.V.A", "KORVA");
   GameSetWindowIcon();

@@ -67,7 +67,7 @@ int SelectRosterLoad() { return 1; }
 
 void TitleMenuRun() {
   if (!Game) return;
-  Game->matchSetup.gameMode = 10;  // Exit
+  Game->matchSetup.gameMode = kGameModeExit;
   Game->matchSetup.chooser = 0;
 }
 

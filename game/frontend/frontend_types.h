@@ -54,18 +54,49 @@ struct StageListEntry {
   char displayName[80];
 };
 
+// Kinds of match of MatchSetup's matchType.
+enum MatchType {
+  kMatchNormal = 0,
+  kMatchSurvival = 1,
+  kMatchWatch = 2,     // computer against computer
+  kMatchTraining = 3,
+};
+
+// The title menu's choices: the game mode the select screen is run for.
+enum GameMode {
+  kGameModeArcade = 0,
+  kGameModeVersus = 1,
+  kGameModeTeamArcade = 2,
+  kGameModeTeamVersus = 3,
+  kGameModeTeamCoop = 4,
+  kGameModeSurvival = 5,
+  kGameModeSurvivalCoop = 6,
+  kGameModeTraining = 7,
+  kGameModeWatch = 8,
+  kGameModeOptions = 9,   // handled inside the title menu, never left in MatchSetup
+  kGameModeExit = 10,     // ends the program
+};
+
+// Modes of the running game loop (MatchGameLoop).
+enum GameLoopMode {
+  kGameLoopNone = 0,              // no loop runs
+  kGameLoopFight = 4,
+  kGameLoopWinScreen = 6,         // after a completed arcade ladder
+  kGameLoopSurvivalResults = 7,
+};
+
 // What the next match is.
 struct MatchSetup {
   StageListEntry *stages;
   int32_t stageCount;
-  int32_t matchType;              // 0 normal, 1 survival, 2 watch, 3 training
+  int32_t matchType;              // kMatch*
   int32_t playerInputs[4];
   int32_t arcadeSide;             // 1 or 2: the human side of an arcade mode; 0 none
   int32_t survivalSide;
-  int32_t gameMode;               // title menu's choice: 0..8, 10 exit
+  int32_t gameMode;               // title menu's choice, kGameMode*
   int32_t chooser;                // index of the player who chose it (0 or 1)
   int32_t lastActiveSide;
-  int32_t gameLoopMode;           // 4 fight, 6 win screen, 7 survival results; 0 none
+  int32_t gameLoopMode;           // kGameLoop*
 };
 
 // The select definition and the motif's select screen settings.

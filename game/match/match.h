@@ -38,7 +38,7 @@ void FightTeammateFacesFree();
 // ============================================================================
 
 void MatchStart();
-// Runs the game loop in mode (4 fight, 6 win screen, 7 survival results)
+// Runs the game loop in mode (kGameLoopFight, WinScreen, SurvivalResults)
 // until endGameLoop is set or the match is over. 1, or 0 when an in-match
 // reload fails (reason in the game error text).
 int MatchGameLoop(int mode);

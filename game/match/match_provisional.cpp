@@ -23,8 +23,8 @@ void MatchStart() {
 int MatchGameLoop(int mode) {
   if (!Game) return 0;
   // No fight to run: the match is over at once, undecided.
-  Game->matchSetup.gameLoopMode = 0;
-  Game->match.matchOver = mode == 4 ? 1 : Game->match.matchOver;
+  Game->matchSetup.gameLoopMode = kGameLoopNone;
+  Game->match.matchOver = mode == kGameLoopFight ? 1 : Game->match.matchOver;
   return 1;
 }
 

@@ -84,9 +84,17 @@ struct TeamMember {
   int32_t aiControlled;
 };
 
+// How a side's members fight.
+enum TeamMode {
+  kTeamSingle = 0,
+  kTeamSimul = 1,             // together
+  kTeamTag = 2,
+  kTeamTurns = 3,             // one after another
+};
+
 struct TeamLineup {
   int32_t multi;              // the members fight together
-  int32_t teamMode;           // 0 single, 1 simul, 2 tag, 3 turns
+  int32_t teamMode;           // kTeam*
   int32_t control;            // 0 human, 1 co-operative, 2 computer
   int32_t memberCount;
   TeamMember members[4];

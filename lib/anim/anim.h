@@ -98,8 +98,8 @@ AnimSet *AnimSetParse(TxtParse *text);
 // comes cleared with alphaSrc 256 and alphaDst 0. 0 with a message.
 int AnimElemParseLine(AnimElem *elem, const char *header, int elemIndex, const char *line);
 int AnimParseFlip(const char *field);  // flip bits 0..3
-// Blend mode 0..3 of a "trans" field; writes the outs only where the text
-// gives numbers.
+// Blend code (kBlendNone .. kBlendAddAlpha) of a "trans" field; writes the
+// outs only where the text gives numbers.
 int AnimParseTrans(const char *field, int *alphaSrc, int *alphaDst);
 void AnimSetFree(AnimSet *set);  // null ignored
 

@@ -3,11 +3,7 @@
 #include "lib/anim/anim.h"
 
 // Only images that exist in the archive reach a front end.
-static bool Drawable(SprArchive *archive, int imageSlot) {
-  if (!archive || !archive->images || imageSlot < 0) return false;
-  const Table *t = archive->images;
-  return imageSlot < t->capacity && t->slots[imageSlot].used;
-}
+static bool Drawable(SprArchive *archive, int imageSlot) { return SprArchiveImage(archive, imageSlot) != nullptr; }
 
 void AnimBlitSprite(SprArchive *archive, int imageSlot, int x, int y, int flips, int trans, int alphaSrc,
                     int alphaDst) {
@@ -19,11 +15,11 @@ void AnimBlitSprite(SprArchive *archive, int imageSlot, int x, int y, int flips,
   static const Plain sub[4] = {BlitDrawSub, BlitDrawSubH, BlitDrawSubV, BlitDrawSubHV};
   static const Alpha alpha[4] = {BlitDrawAddAlpha, BlitDrawAddAlphaH, BlitDrawAddAlphaV, BlitDrawAddAlphaHV};
   switch (trans) {
-    case -1:
-    case 0: normal[flips](archive, imageSlot, x, y); break;
-    case 1: add[flips](archive, imageSlot, x, y); break;
-    case 2: sub[flips](archive, imageSlot, x, y); break;
-    case 3: alpha[flips](archive, imageSlot, x, y, alphaSrc, alphaDst); break;
+    case kBlendDefault:
+    case kBlendNone: normal[flips](archive, imageSlot, x, y); break;
+    case kBlendAdd: add[flips](archive, imageSlot, x, y); break;
+    case kBlendSub: sub[flips](archive, imageSlot, x, y); break;
+    case kBlendAddAlpha: alpha[flips](archive, imageSlot, x, y, alphaSrc, alphaDst); break;
     default: break;
   }
 }
@@ -33,11 +29,11 @@ void AnimBlitSpriteScaled(SprArchive *archive, int imageSlot, int x, int y, floa
   if (!Drawable(archive, imageSlot)) return;
   const float fx = (float)x, fy = (float)y;
   switch (trans) {
-    case -1:
-    case 0: BlitDrawNormalScale(archive, imageSlot, fx, fy, scaleX, scaleY); break;
-    case 1: BlitDrawAddScale(archive, imageSlot, fx, fy, scaleX, scaleY); break;
-    case 2: BlitDrawSubScale(archive, imageSlot, fx, fy, scaleX, scaleY); break;
-    case 3: BlitDrawAddAlphaScale(archive, imageSlot, fx, fy, scaleX, scaleY, alphaSrc, alphaDst); break;
+    case kBlendDefault:
+    case kBlendNone: BlitDrawNormalScale(archive, imageSlot, fx, fy, scaleX, scaleY); break;
+    case kBlendAdd: BlitDrawAddScale(archive, imageSlot, fx, fy, scaleX, scaleY); break;
+    case kBlendSub: BlitDrawSubScale(archive, imageSlot, fx, fy, scaleX, scaleY); break;
+    case kBlendAddAlpha: BlitDrawAddAlphaScale(archive, imageSlot, fx, fy, scaleX, scaleY, alphaSrc, alphaDst); break;
     default: break;
   }
 }
@@ -47,11 +43,13 @@ void AnimBlitSpriteRotated(SprArchive *archive, int imageSlot, int x, int y, flo
   if (!Drawable(archive, imageSlot)) return;
   const float fx = (float)x, fy = (float)y;
   switch (trans) {
-    case -1:
-    case 0: BlitDrawNormalRotate(archive, imageSlot, fx, fy, angle, scaleX, scaleY, factorX, factorY); break;
-    case 1: BlitDrawAddRotate(archive, imageSlot, fx, fy, angle, scaleX, scaleY, factorX, factorY); break;
-    case 2: BlitDrawSubRotate(archive, imageSlot, fx, fy, angle, scaleX, scaleY, factorX, factorY); break;
-    case 3:
+    case kBlendDefault:
+    case kBlendNone:
+      BlitDrawNormalRotate(archive, imageSlot, fx, fy, angle, scaleX, scaleY, factorX, factorY);
+      break;
+    case kBlendAdd: BlitDrawAddRotate(archive, imageSlot, fx, fy, angle, scaleX, scaleY, factorX, factorY); break;
+    case kBlendSub: BlitDrawSubRotate(archive, imageSlot, fx, fy, angle, scaleX, scaleY, factorX, factorY); break;
+    case kBlendAddAlpha:
       BlitDrawAddAlphaRotate(archive, imageSlot, fx, fy, angle, scaleX, scaleY, factorX, factorY, alphaSrc,
                              alphaDst);
       break;

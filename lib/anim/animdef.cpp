@@ -19,24 +19,16 @@ static void ElemReleaseLists(AnimElem *elem) {
 }
 
 static void ActionFree(AnimAction *action) {
-  Table *t = action->elements;
-  if (!t) return;
-  if (t->count > 0)
-    for (int i = t->lowest; i <= t->highest; i++)
-      if (t->slots[i].used) ElemReleaseLists((AnimElem *)TableItem(t, i));
-  TableFree(t);
+  if (!action->elements) return;
+  for (auto [slot, elem] : TableUsed<AnimElem>(action->elements)) ElemReleaseLists(elem);
+  TableFree(action->elements);
   action->elements = nullptr;
 }
 
 void AnimSetFree(AnimSet *set) {
   if (!set) return;
-  Table *t = set->actions;
-  if (t) {
-    if (t->count > 0)
-      for (int i = t->lowest; i <= t->highest; i++)
-        if (t->slots[i].used) ActionFree((AnimAction *)TableItem(t, i));
-    TableFree(t);
-  }
+  for (auto [slot, action] : TableUsed<AnimAction>(set->actions)) ActionFree(action);
+  TableFree(set->actions);
   std::free(set);
 }
 
@@ -50,18 +42,18 @@ int AnimParseFlip(const char *field) {
 }
 
 int AnimParseTrans(const char *field, int *alphaSrc, int *alphaDst) {
-  if (!field) return 0;
+  if (!field) return kBlendNone;
   const char *p = field;
   while (*p && StrToLower((unsigned char)*p) != 'a' && StrToLower((unsigned char)*p) != 's') p++;
-  if (!*p) return 0;
-  if (StrToLower((unsigned char)*p) == 's') return 2;
+  if (!*p) return kBlendNone;
+  if (StrToLower((unsigned char)*p) == 's') return kBlendSub;
   p++;
   if (*p == '1') {
     if (alphaSrc) *alphaSrc = 256;
     if (alphaDst) *alphaDst = 128;
-    return 3;
+    return kBlendAddAlpha;
   }
-  if (StrToLower((unsigned char)*p) != 's') return 1;
+  if (StrToLower((unsigned char)*p) != 's') return kBlendAdd;
   p++;
   if (AnimIsDigit(*p)) {
     int v = AnimReadInt(p, &p);
@@ -71,7 +63,7 @@ int AnimParseTrans(const char *field, int *alphaSrc, int *alphaDst) {
     int v = AnimReadInt(p + 1);
     if (alphaDst) *alphaDst = v;
   }
-  return 3;
+  return kBlendAddAlpha;
 }
 
 int AnimElemParseLine(AnimElem *elem, const char *header, int elemIndex, const char *line) {
@@ -91,7 +83,7 @@ int AnimElemParseLine(AnimElem *elem, const char *header, int elemIndex, const c
     } else {
       int src = elem->alphaSrc, dst = elem->alphaDst;
       elem->trans = AnimParseTrans(p, &src, &dst);
-      if (elem->trans == 3) {
+      if (elem->trans == kBlendAddAlpha) {
         elem->alphaSrc = src;
         elem->alphaDst = dst;
       }

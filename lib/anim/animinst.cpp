@@ -9,12 +9,9 @@
 // The playing action, or null when the set, its table or the slot is not a
 // stored action (an empty action table, a slot out of range).
 static AnimAction *CurrentAction(const AnimInst *inst) {
-  if (!inst || !inst->set || !inst->set->actions) return nullptr;
-  Table *t = inst->set->actions;
-  const int slot = inst->actionSlot;
-  if (slot < 0 || slot >= t->capacity || !t->slots[slot].used) return nullptr;
-  AnimAction *action = (AnimAction *)TableItem(t, slot);
-  if (!action->elements || action->elementCount <= 0) return nullptr;
+  if (!inst || !inst->set) return nullptr;
+  AnimAction *action = TableGet<AnimAction>(inst->set->actions, inst->actionSlot);
+  if (!action || !action->elements || action->elementCount <= 0) return nullptr;
   return action;
 }
 

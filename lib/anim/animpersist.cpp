@@ -43,32 +43,22 @@ int AnimPersistAdd(AnimPersistArray *array, int x, int y, int flips, AnimSet *se
 }
 
 int AnimPersistSetLayer(AnimPersistArray *array, int slot, int layer) {
-  if (!array || !array->anims) return 0;
-  Table *t = array->anims;
-  if (slot < 0 || slot >= t->capacity || !t->slots[slot].used) return 0;
-  t->slots[slot].key1 = layer;
+  if (!array || !TableGet(array->anims, slot)) return 0;
+  array->anims->slots[slot].key1 = layer;
   return 1;
 }
 
 void AnimPersistStepAll(AnimPersistArray *array) {
   if (!array || !array->anims) return;
-  Table *t = array->anims;
-  if (t->count == 0) return;
-  // Removing a slot moves lowest and highest; the walk re-reads highest.
-  for (int i = t->lowest; t->count > 0 && i <= t->highest; i++) {
-    if (!t->slots[i].used) continue;
-    AnimPersist *rec = (AnimPersist *)TableItem(t, i);
-    if (AnimInstStep(&rec->inst)) TableRemove(t, i);
-  }
+  for (auto [slot, rec] : TableUsed<AnimPersist>(array->anims))
+    if (AnimInstStep(&rec->inst)) TableRemove(array->anims, slot);
 }
 
 void AnimPersistDraw(AnimPersistArray *array, int offsetX, int offsetY, int layerMask) {
   if (!array || !array->anims) return;
-  Table *t = array->anims;
-  if (t->count == 0) return;
-  for (int i = t->lowest; i <= t->highest; i++) {
-    if (!t->slots[i].used || !(t->slots[i].key1 & layerMask)) continue;
-    AnimPersist *rec = (AnimPersist *)TableItem(t, i);
+  const Table *t = array->anims;
+  for (auto [slot, rec] : TableUsed<AnimPersist>(t)) {
+    if (!(t->slots[slot].key1 & layerMask)) continue;
     const int x = UtilClampToInt((int64_t)rec->x + offsetX);
     const int y = UtilClampToInt((int64_t)rec->y + offsetY);
     AnimInstDrawScaled(&rec->inst, x, y, rec->scaleX, rec->scaleY, rec->scaleX, rec->scaleY, rec->flips);
@@ -85,10 +75,7 @@ void AnimPersistDrawOne(AnimPersist *anim, int offsetX, int offsetY, float scale
 
 void AnimPersistDrawScaled(AnimPersistArray *array, int offsetX, int offsetY, int layerMask, float scale) {
   if (!array || !array->anims) return;
-  Table *t = array->anims;
-  if (t->count == 0) return;
-  for (int i = t->lowest; i <= t->highest; i++) {
-    if (!t->slots[i].used || !(t->slots[i].key1 & layerMask)) continue;
-    AnimPersistDrawOne((AnimPersist *)TableItem(t, i), offsetX, offsetY, scale);
-  }
+  const Table *t = array->anims;
+  for (auto [slot, rec] : TableUsed<AnimPersist>(t))
+    if (t->slots[slot].key1 & layerMask) AnimPersistDrawOne(rec, offsetX, offsetY, scale);
 }

@@ -20,10 +20,8 @@ const CtrlTypeName kCtrlTypes[] = {
 };
 
 int CtrlTypeOf(const char *name) {
-  for (const CtrlTypeName &t : kCtrlTypes) {
-    const int n = (int)std::strlen(t.name);
-    if (StrEqualNoCaseN(name, t.name, n) && name[n] == '\0') return t.type;
-  }
+  for (const CtrlTypeName &t : kCtrlTypes)
+    if (StrEqualNoCase(name, t.name)) return t.type;
   return -1;
 }
 
@@ -185,9 +183,9 @@ void BGCtrlStep(BGSet *set) {
   for (int i = 0; i < set->ctrlCount; i++) {
     BGCtrl &c = set->ctrls[i];
     const bool active = (c.firstTick <= c.timer && c.timer <= c.lastTick) || (c.firstTick == -1 && set->time == 0);
-    if (active) BGForEachLayer(set, [&](BGLayer *layer) {
+    if (active)
+      for (auto [slot, layer] : TableUsed<BGLayer>(set->layers))
         if (Selects(c, layer)) Apply(c, layer);
-      });
     // Wraps instead of overflowing when it never loops.
     c.timer = (int32_t)((uint32_t)c.timer + 1u);
     if (c.loopTime != -1 && c.timer >= c.loopTime) c.timer = 0;

@@ -32,11 +32,11 @@ static void FreeRows(BGLayer *layer) {
 
 void BGSetFree(BGSet *set) {
   if (!set) return;
-  BGForEachLayer(set, [](BGLayer *layer) {
+  for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
     FreeRows(layer);
     AnimInstFree(layer->anim);
     layer->anim = nullptr;
-  });
+  }
   TableFree(set->layers);
   if (set->ownsAnims) AnimSetFree(set->anims);
   if (set->ownsSprites) SprArchiveFree(set->sprites);
@@ -70,7 +70,7 @@ int BGAddSpriteLayer(BGSet *set, int type, int key, float startX, float startY, 
   layer.mask = mask;
   if (type != kBGLayerDummy) {
     const int slot = set->sprites && set->sprites->images ? TableFind(set->sprites->images, group, number) : -1;
-    SprImage *image = BGImage(set->sprites, slot);
+    SprImage *image = SprArchiveImage(set->sprites, slot);
     if (!image) {
       LibErrorSet("Sprite doesn't exist: %i,%i", group, number);
       return -1;
@@ -104,17 +104,16 @@ BGLayer *BGSetGetLayer(BGSet *set, int n) {
 }
 
 BGLayer *BGSetFindLayer(BGSet *set, int id) {
-  BGLayer *found = nullptr;
-  BGForEachLayer(set, [&](BGLayer *layer) {
-    if (!found && layer->id == id) found = layer;
-  });
-  return found;
+  if (!set) return nullptr;
+  for (auto [slot, layer] : TableUsed<BGLayer>(set->layers))
+    if (layer->id == id) return layer;
+  return nullptr;
 }
 
 void BGSetMarkLegacy(BGSet *set) {
   if (!set) return;
   set->oldVersion = 1;
-  BGForEachLayer(set, [](BGLayer *layer) { layer->oldVersion = 1; });
+  for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) layer->oldVersion = 1;
 }
 
 // ============================================================================

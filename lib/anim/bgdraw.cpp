@@ -10,7 +10,7 @@ void BGSetStep(BGSet *set) {
   if (!set) return;
   for (int i = 0; i < 3; i++) set->curClearColour[i] = set->clearColour[i];
   BGCtrlStep(set);
-  BGForEachLayer(set, [](BGLayer *layer) {
+  for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
     if (layer->enabled) {
       if (layer->type == kBGLayerAnim && layer->anim) AnimInstStep(layer->anim);
       if (layer->sinPeriodX != 0.0f) layer->sinPhaseX += 1.0f;
@@ -18,7 +18,7 @@ void BGSetStep(BGSet *set) {
     }
     layer->ctrlOffsetX += layer->ctrlVelX;
     layer->ctrlOffsetY += layer->ctrlVelY;
-  });
+  }
   set->time = (int32_t)((uint32_t)set->time + 1u);
 }
 
@@ -26,7 +26,7 @@ void BGSetReset(BGSet *set) {
   if (!set) return;
   for (int i = 0; i < 3; i++) set->curClearColour[i] = set->clearColour[i];
   for (int i = 0; i < set->ctrlCount; i++) set->ctrls[i].timer = 0;
-  BGForEachLayer(set, [](BGLayer *layer) {
+  for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
     if (layer->type == kBGLayerAnim && layer->anim) {
       AnimInstChangeAction(layer->anim, layer->actionNo);
       AnimInstRestart(layer->anim);
@@ -36,15 +36,16 @@ void BGSetReset(BGSet *set) {
     layer->ctrlOffsetX = layer->ctrlOffsetY = 0.0f;
     layer->ctrlVelX = layer->ctrlVelY = 0.0f;
     layer->sinPhaseX = layer->sinPhaseY = 0.0f;
-  });
+  }
   set->time = 0;
 }
 
 void BGSetScale(BGSet *set, float scaleX, float scaleY) {
-  BGForEachLayer(set, [&](BGLayer *layer) {
+  if (!set) return;
+  for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
     layer->scaleX = scaleX;
     layer->scaleY = scaleY;
-  });
+  }
 }
 
 static float SineOffset(float amplitude, float period, float phase) {
@@ -58,7 +59,7 @@ void BGSetUpdate(BGSet *set, float cameraX, float cameraY, float offsetX, float 
   set->cameraY = cameraY;
   const float time = (float)set->time;
   float linkX = 0.0f, linkY = 0.0f;
-  BGForEachLayer(set, [&](BGLayer *layer) {
+  for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
     const float sx = SineOffset(layer->sinAmpX, layer->sinPeriodX, layer->sinPhaseX);
     const float sy = SineOffset(layer->sinAmpY, layer->sinPeriodY, layer->sinPhaseY);
     float bx, by;
@@ -82,7 +83,7 @@ void BGSetUpdate(BGSet *set, float cameraX, float cameraY, float offsetX, float 
       const float q = layer->yScaleStart + layer->yScaleDelta * cameraY;
       layer->yScaleRecip = q == 0.0f ? 1000000.0f : 1.0f / q;
     }
-  });
+  }
 }
 
 void BGSetDraw(BGSet *set, int group) {
@@ -90,9 +91,9 @@ void BGSetDraw(BGSet *set, int group) {
   if (group == 0 && set->curClearColour[0] != -1)
     ScreenClear(ScreenMapRGB(set->curClearColour[0] & 255, set->curClearColour[1] & 255,
                              set->curClearColour[2] & 255));
-  BGForEachLayer(set, [&](BGLayer *layer) {
+  for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
     if (layer->layerNo == group) BGLayerDraw(set, layer);
-  });
+  }
 }
 
 // ============================================================================
@@ -202,7 +203,7 @@ float ToLeftEdge(float edge, float step) {
 
 void BGLayerDrawTiled(BGSet *set, BGLayer *layer) {
   if (!set || !layer) return;
-  SprImage *image = BGImage(set->sprites, layer->imageSlot);
+  SprImage *image = SprArchiveImage(set->sprites, layer->imageSlot);
   if (!image) return;
   const float kx = layer->scaleX, ky = layer->scaleY;
   const int W = ScreenTargetWidth, H = ScreenTargetHeight;
@@ -231,14 +232,13 @@ namespace {
 void AnimReach(const BGLayer *layer, float *reachX, float *reachY) {
   float rx = 0.0f, ry = 0.0f;
   const AnimInst *inst = layer->anim;
-  if (inst && inst->set && inst->set->actions && inst->actionSlot >= 0 &&
-      inst->actionSlot < inst->set->actions->capacity && inst->set->actions->slots[inst->actionSlot].used) {
-    AnimAction *action = (AnimAction *)TableItem(inst->set->actions, inst->actionSlot);
+  AnimAction *action = inst && inst->set ? TableGet<AnimAction>(inst->set->actions, inst->actionSlot) : nullptr;
+  if (action) {
     for (int i = 0; action->elements && i < action->elementCount; i++) {
       const AnimElem *e = (const AnimElem *)TableItem(action->elements, i);
       SprImage *image = nullptr;
       if (inst->archive && inst->archive->images)
-        image = BGImage(inst->archive, TableFind(inst->archive->images, e->group, e->number));
+        image = SprArchiveImage(inst->archive, TableFind(inst->archive->images, e->group, e->number));
       const double w = image ? (double)image->width + std::fabs((double)image->xAxis) : 0.0;
       const double h = image ? (double)image->height + std::fabs((double)image->yAxis) : 0.0;
       rx = std::max(rx, (float)((std::fabs((double)e->x) + w) * std::fabs((double)layer->scaleX)));

@@ -15,7 +15,7 @@ static constexpr int64_t kFloorRowMax = 1 << 16;
 int BGParallaxInit(BGSet *set, BGLayer *layer, int tileFlags, int topWidth, int bottomWidth, float yScaleStart,
                    float yScaleDelta, int explicitWidths) {
   if (!set || !layer) return 0;
-  SprImage *image = BGImage(set->sprites, layer->imageSlot);
+  SprImage *image = SprArchiveImage(set->sprites, layer->imageSlot);
   if (!image || image->storageKind != kSprRaw || !image->data) return 0;
   const int w = image->width, h = image->height;
   if (w < 1 || h < 1) return 0;
@@ -64,7 +64,7 @@ int BGParallaxInit(BGSet *set, BGLayer *layer, int tileFlags, int topWidth, int 
 void BGParallaxDraw(BGSet *set, BGLayer *layer, float xFactor, float yFactor) {
   if (!set || !layer || !(xFactor > 0.0f) || !(yFactor > 0.0f)) return;
   if (ScreenTargetBpp != 15 && ScreenTargetBpp != 16) return;
-  SprImage *image = BGImage(set->sprites, layer->imageSlot);
+  SprImage *image = SprArchiveImage(set->sprites, layer->imageSlot);
   if (!image || image->bitsPerPixel != 8) return;
   if (layer->mask == 1) BGParallaxDrawMasked(set, layer, xFactor, yFactor);
   else BGParallaxDrawOpaque(set, layer, xFactor, yFactor);
@@ -118,7 +118,7 @@ struct Target {
 };
 
 bool TargetOf(Target *out) {
-  SprImage *target = BGImage(ScreenCurTarget, ScreenCurImage);
+  SprImage *target = SprArchiveImage(ScreenCurTarget, ScreenCurImage);
   if (!target || !target->rowTable) return false;
   unsigned char *pixels = SprImageGetPixels(ScreenCurTarget, ScreenCurImage);
   if (!pixels) return false;
@@ -186,7 +186,7 @@ void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int 
 
 template <bool kMasked, bool kUnit>
 void DrawFloor(BGSet *set, BGLayer *layer, float fx, float fy) {
-  SprImage *image = BGImage(set->sprites, layer->imageSlot);
+  SprImage *image = SprArchiveImage(set->sprites, layer->imageSlot);
   if (!image || !layer->rowWidths || !layer->rowPixels) return;
   // A top row of no width leaves nothing to scale the other rows by.
   if (layer->topWidth == 0) return;

@@ -25,21 +25,4 @@ inline int BGGroupIs(const char *header, const char *prefix, const char *word) {
 // floor(v + 0.5) as a saturated integer; NaN gives 0.
 inline int32_t BGRound(float v) { return UtilTruncToInt(std::floor(v + 0.5f)); }
 
-// The image in slot of the archive, or null.
-inline SprImage *BGImage(SprArchive *archive, int slot) {
-  if (!archive || !archive->images || slot < 0 || slot >= archive->images->capacity ||
-      !archive->images->slots[slot].used)
-    return nullptr;
-  return (SprImage *)TableItem(archive->images, slot);
-}
-
-// Every used layer in table order.
-template <typename F>
-inline void BGForEachLayer(BGSet *set, F f) {
-  if (!set || !set->layers) return;
-  Table *t = set->layers;
-  for (int i = 0; i < t->capacity; i++)
-    if (t->slots[i].used) f((BGLayer *)TableItem(t, i));
-}
-
 #endif

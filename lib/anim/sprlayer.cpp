@@ -70,13 +70,7 @@ void SprLayerDrawReq(const SprLayerReq *req) {
 }
 
 void SprLayerReset(SprLayer *layer) {
-  if (!layer || !layer->requests) return;
-  Table *t = layer->requests;
-  for (int i = 0; i < t->capacity; i++) t->slots[i].used = 0;
-  t->count = 0;
-  t->cursor = 0;
-  t->lowest = 0;
-  t->highest = 0;
+  if (layer) TableClear(layer->requests);
 }
 
 void SprLayerDraw(SprLayer *layer) {

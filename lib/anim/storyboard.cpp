@@ -97,9 +97,7 @@ int ReadSounds(TxtParse *text, StoryboardScene *scene) {
       }
       scene->sounds->growStep = 10;
     }
-    Table *table = scene->sounds;
-    if (table->count >= table->capacity) TableGrow(table, table->capacity + table->growStep);
-    TableAdd(table, &sound, 0, k);
+    TableAddGrow(scene->sounds, &sound, 0, k);
   }
   return 1;
 }
@@ -295,8 +293,7 @@ void StoryboardFree(StoryboardHandle *handle) {
 void StoryboardDestroy(Storyboard *sb) {
   if (!sb) return;
   if (sb->scenes) {
-    for (int i = 0; i < sb->scenes->capacity; ++i)
-      if (sb->scenes->slots[i].used) SceneRelease((StoryboardScene *)TableItem(sb->scenes, i));
+    for (auto [slot, scene] : TableUsed<StoryboardScene>(sb->scenes)) SceneRelease(scene);
     TableFree(sb->scenes);
   }
   for (AnimInst *inst : sb->play.instances) AnimInstFree(inst);

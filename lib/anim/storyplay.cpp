@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kKeyEsc = 27;
-constexpr int kKeyF12 = 293;
-constexpr int kKeyScrollLock = 302;
 // Button bits of A, B, C, X, Y, Z and Start (slots 5 to 12).
 constexpr int kSkipButtons = 0xff0;
 
@@ -129,7 +126,7 @@ int StoryboardPlay(const char *path) {
       LogPrintf("Storyboard playback canceled %X:%i k%X p%X\n", button, player, key, joy);
       done = true;
     }
-    if (key == kKeyEsc || LibQuitRequested) {
+    if (key == kInputKeyEsc || LibQuitRequested) {
       LogPrintf("Storyboard playback canceled by Esc\n");
       done = true;
     }
@@ -148,11 +145,11 @@ int StoryboardPlay(const char *path) {
       InputPauseToggle = 1;
       stepPending = 0;
     }
-    if (Game->runtime.paused && key == kKeyScrollLock && !wasPending) {
+    if (Game->runtime.paused && key == kInputKeyScrollLock && !wasPending) {
       InputPauseToggle = 0;
       stepPending = 1;
     }
-    if (key == kKeyF12) GameScreenshot();
+    if (key == kInputKeyF12) GameScreenshot();
 
     const int skipped = Game->runtime.skipDraw;
     if (!skipped) {

@@ -45,18 +45,16 @@ void StepLayers(Storyboard *sb, StoryboardScene *scene) {
 
 void PlaySounds(Storyboard *sb, StoryboardScene *scene) {
   if (!scene->sounds || !sb->sounds) return;
-  Table *table = scene->sounds;
-  for (int slot = 0; slot < table->capacity && SndActive; ++slot) {
-    if (!table->slots[slot].used) continue;
-    const StoryboardSound &sound = *(const StoryboardSound *)TableItem(table, slot);
-    if (sound.startTime != sb->play.sceneTime) continue;
+  for (auto [slot, sound] : TableUsed<const StoryboardSound>(scene->sounds)) {
+    if (!SndActive) break;
+    if (sound->startTime != sb->play.sceneTime) continue;
     int channel = SndChannelFindFree();
-    if (channel < 0 || SndChannelPrepare(channel, sb->sounds, sound.group, sound.number) < 0) continue;
+    if (channel < 0 || SndChannelPrepare(channel, sb->sounds, sound->group, sound->number) < 0) continue;
     SndChannels[channel].owner = -1;
     // Volume 0 is full; the sum is clamped without overflowing.
-    int64_t volume = (int64_t)sound.volume + 255;
+    int64_t volume = (int64_t)sound->volume + 255;
     SndChannelSetVolume(channel, volume < 0 ? 0 : volume > 255 ? 255 : (int)volume);
-    SndChannelSetPan(channel, sound.pan);
+    SndChannelSetPan(channel, sound->pan);
     SndChannelReplay(channel);
   }
 }

@@ -20,7 +20,15 @@ constexpr int kLibErrorTextSize = 256;
 extern constinit thread_local char LibErrorText[kLibErrorTextSize];
 // Set to 1 by every failed allocation of the library layer; never cleared.
 extern std::atomic<int> LibOutOfMemory;
-// Start-up failure class: 1 fonts, 2 sound, 3 graphics, 4 video mode; 0 none.
+// Start-up failure classes of LibErrorCode.
+enum LibErrorClass {
+  kLibErrorNone = 0,
+  kLibErrorFonts = 1,      // the built-in fonts could not be loaded
+  kLibErrorSound = 2,      // the audio device could not be started
+  kLibErrorGraphics = 3,   // the drawing tables could not be made
+  kLibErrorVideoMode = 4,  // the window could not be opened in the asked mode
+};
+// The start-up failure class (kLibError*).
 extern int LibErrorCode;
 // Set by the event pump when the window is closed; loops treat it like Esc.
 extern std::atomic<int> LibQuitRequested;
@@ -75,8 +83,69 @@ int TableFind(Table *table, int key1, int key2);      // slot or -1
 void *TableFindItem(Table *table, int key1, int key2);
 void *TableFirst(Table *table);                       // null when empty
 void *TableNext(Table *table);                        // null after the highest slot
+// Every slot unused (keys and serials cleared); capacity, the item bytes and
+// the serial counter stay. Null ignored.
+void TableClear(Table *table);
+// TableAdd that first grows a full table by growStep slots (at least 1): the
+// slot, or -1 when the table cannot grow.
+int TableAddGrow(Table *table, const void *item, int key1, int key2);
 // Item pointer of a slot (no check).
-inline void *TableItem(Table *table, int slot) { return table->items + (size_t)slot * (size_t)table->itemSize; }
+inline void *TableItem(const Table *table, int slot) {
+  return table->items + (size_t)slot * (size_t)table->itemSize;
+}
+
+// The item in a slot, or null when the table is null or the slot is unused or
+// out of range. TableGet<T> gives it as a T.
+inline void *TableGet(const Table *table, int slot) {
+  if (!table || slot < 0 || slot >= table->capacity || !table->slots[slot].used) return nullptr;
+  return TableItem(table, slot);
+}
+template <typename T>
+inline T *TableGet(const Table *table, int slot) {
+  return static_cast<T *>(TableGet(table, slot));
+}
+
+// The first used slot after the slot `after` (-1 for the first of all), or -1
+// when none follows. A null or empty table has none.
+inline int TableNextUsed(const Table *table, int after) {
+  if (!table || table->count <= 0 || after >= table->highest) return -1;
+  for (int i = after < table->lowest ? table->lowest : after + 1; i <= table->highest; i++)
+    if (table->slots[i].used) return i;
+  return -1;
+}
+
+// One used slot met by a walk, and its item.
+template <typename T>
+struct TableEntry {
+  int slot;
+  T *item;
+};
+
+// Every used slot in slot order, for a range-for:
+//   for (auto [slot, image] : TableUsed<SprImage>(table)) ...
+// A null or empty table gives none. Each step reads the table afresh: removing
+// items (the current one or others) during the walk is safe, and an item added
+// during it is met when its slot lies ahead.
+template <typename T>
+struct TableWalk {
+  const Table *table;
+  struct Iterator {
+    const Table *table;
+    int slot;
+    TableEntry<T> operator*() const { return {slot, static_cast<T *>(TableItem(table, slot))}; }
+    Iterator &operator++() {
+      slot = TableNextUsed(table, slot);
+      return *this;
+    }
+    bool operator!=(const Iterator &other) const { return slot != other.slot; }
+  };
+  Iterator begin() const { return {table, TableNextUsed(table, -1)}; }
+  Iterator end() const { return {table, -1}; }
+};
+template <typename T = void>
+inline TableWalk<T> TableUsed(const Table *table) {
+  return {table};
+}
 
 struct Array {
   unsigned char *data;
@@ -96,12 +165,35 @@ void ArrayFree(Array *array);
 constexpr int kPathMax = 512;
 
 void *UtilCalloc(size_t count, size_t size);  // null sets LibOutOfMemory
-int PathFileType(const char *name);           // 0 none, 1 pcx ... 11 png
+void *UtilMalloc(size_t size);                // not cleared; null sets LibOutOfMemory
+
+// File kinds by the name's extension, compared without regard to case.
+enum PathFileKind {
+  kFileTypeNone = 0,      // none of the below
+  kFileTypePcx = 1,       // "pcx" picture
+  kFileTypeSprites = 2,   // "sff" sprite archive
+  kFileTypeWav = 3,       // "wav" sound
+  kFileTypeSounds = 4,    // "snd" sound archive
+  kFileTypeMp3 = 5,       // "mp3" music
+  kFileTypeMidi = 6,      // "mid" music
+  kFileTypeModule = 7,    // "mod", "s3m", "xm" tracker modules
+  kFileTypeCdTrack = 8,   // "da": a CD track number
+  kFileTypeZip = 9,       // "zip" archive
+  kFileTypeOgg = 10,      // "ogg" music
+  kFileTypePng = 11,      // "png" picture
+};
+// The kFileType* of the name's last extension; a name that is nothing but the
+// extension has none ("a.wav" is a sound, ".wav" is not).
+int PathFileType(const char *name);
 int StrIsSpace(int c);
 int StrIsDigit(int c);
 int StrToLower(int c);
 int StrPrefixMatchNoCase(const char *a, const char *b);
+// 1 when the first n characters agree without regard to case; 0 as soon as
+// either text ends before n.
 int StrEqualNoCaseN(const char *a, const char *b, int n);
+// 1 when the two texts are the same but for the case of letters.
+int StrEqualNoCase(const char *a, const char *b);
 int StrEqualN(const char *a, const char *b, int n);
 // Split at the last '/' or '\'. Outputs may be null. 1, or 0 (nothing written)
 // when a part does not fit its capacity.
@@ -144,6 +236,12 @@ struct KFstream {
 
 KFstream *KFstreamOpenFile(const char *path, const char *mode);
 KFstream *KFstreamOpenMemory(const void *data, size_t size);  // not owned
+// A memory stream that owns block (malloc'ed; freed at close). Null when the
+// stream cannot be made, and block is freed then too.
+KFstream *KFstreamOpenOwned(void *block, size_t size);
+// The whole file at a content path read into an owned memory stream. Null
+// when it cannot be opened or read; a failed allocation sets LibOutOfMemory.
+KFstream *KFstreamOpenWhole(const char *path);
 KFstream *KFstreamOpenZip(const char *archivePath, const char *memberName);
 int KFstreamLoadZipMember(KFstream *stream, const char *memberName);
 int KFstreamDropZipMember(KFstream *stream);  // 1 when the member closed cleanly (CRC ok)
@@ -153,12 +251,22 @@ int KFstreamGetc(KFstream *stream);           // 0..255, or -1 at the end
 char *KFstreamGets(char *buffer, int size, KFstream *stream);
 long KFstreamRead(void *buffer, size_t itemSize, size_t count, KFstream *stream);
 int KFstreamSeek(KFstream *stream, long offset, int whence);  // 0 on success
+// To an absolute position: 1, or 0 for a position below 0 or beyond the long
+// range, or a failed seek.
+int KFstreamSeekTo(KFstream *stream, int64_t position);
 long KFstreamTell(KFstream *stream);
 long KFstreamSize(KFstream *stream);
 long KFstreamReadU16(KFstream *stream);       // -1 when a byte is missing
 long KFstreamReadU32(KFstream *stream);       // -1 when a byte is missing
 int KFstreamReadU32To(KFstream *stream, uint32_t *out);  // 0, or -1 (out untouched)
 SDL_RWops *KFstreamToRWops(KFstream *stream); // null for zip members
+
+// Little-endian fields of bytes the caller holds (no bounds check).
+inline uint16_t LeU16(const unsigned char *p) { return (uint16_t)(p[0] | p[1] << 8); }
+inline int16_t LeS16(const unsigned char *p) { return (int16_t)LeU16(p); }
+inline uint32_t LeU32(const unsigned char *p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
 
 // ============================================================================
 // Definition-text reader
@@ -330,7 +438,28 @@ constexpr int kInputKeyCount = 513;
 constexpr int kInputJoyMax = 4;
 constexpr int kInputJoyElements = 32;   // per joystick; element 0 is unused
 constexpr int kInputJoyStateSize = kInputJoyMax * kInputJoyElements;
-constexpr int kInputKeyPause = 19;
+// SDL key numbers the screens test.
+constexpr int kInputKeyTab = 9;
+constexpr int kInputKeyEnter = 13;         // Return
+constexpr int kInputKeyPause = 19;         // flips InputPauseToggle
+constexpr int kInputKeyEsc = 27;
+constexpr int kInputKeyUp = 273;           // the arrows
+constexpr int kInputKeyDown = 274;
+constexpr int kInputKeyRight = 275;
+constexpr int kInputKeyLeft = 276;
+constexpr int kInputKeyF1 = 282;           // F1 to F12 are 282 to 293 in order
+constexpr int kInputKeyF2 = 283;
+constexpr int kInputKeyF3 = 284;
+constexpr int kInputKeyF4 = 285;
+constexpr int kInputKeyF5 = 286;
+constexpr int kInputKeyF6 = 287;
+constexpr int kInputKeyF7 = 288;
+constexpr int kInputKeyF8 = 289;
+constexpr int kInputKeyF9 = 290;
+constexpr int kInputKeyF10 = 291;
+constexpr int kInputKeyF11 = 292;
+constexpr int kInputKeyF12 = 293;          // screenshot
+constexpr int kInputKeyScrollLock = 302;   // single step while paused
 constexpr int kInputKeyRelease = 0x200;  // added to a key in the raw key queue
 constexpr int kInputJoyRelease = 0x100;  // added to an element in the raw joystick queue
 

@@ -39,6 +39,30 @@ KFstream *KFstreamOpenMemory(const void *data, size_t size) {
   return s;
 }
 
+KFstream *KFstreamOpenOwned(void *block, size_t size) {
+  KFstream *s = KFstreamOpenMemory(block, size);
+  if (!s) {
+    std::free(block);
+    return nullptr;
+  }
+  s->owned = 1;
+  return s;
+}
+
+KFstream *KFstreamOpenWhole(const char *path) {
+  KFstream *file = KFstreamOpenFile(path, "rb");
+  if (!file) return nullptr;
+  const long size = KFstreamSize(file);
+  unsigned char *block = size >= 0 ? (unsigned char *)UtilMalloc((size_t)size) : nullptr;
+  const bool ok = block && (size == 0 || KFstreamRead(block, (size_t)size, 1, file) == 1);
+  KFstreamClose(file);
+  if (!ok) {
+    std::free(block);
+    return nullptr;
+  }
+  return KFstreamOpenOwned(block, (size_t)size);
+}
+
 static void FreeBlock(KFstream *s) {
   if (s->owned) std::free(s->start);
   s->start = s->end = s->cursor = nullptr;
@@ -190,6 +214,11 @@ int KFstreamSeek(KFstream *stream, long offset, int whence) {
   if (target < 0 || target > size) return -1;
   stream->cursor = stream->start + target;
   return 0;
+}
+
+int KFstreamSeekTo(KFstream *stream, int64_t position) {
+  if (position < 0 || position > LONG_MAX) return 0;
+  return KFstreamSeek(stream, (long)position, SEEK_SET) == 0;
 }
 
 long KFstreamTell(KFstream *stream) {

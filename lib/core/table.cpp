@@ -118,6 +118,23 @@ void TableRemove(Table *table, int slot) {
   }
 }
 
+int TableAddGrow(Table *table, const void *item, int key1, int key2) {
+  if (table->count >= table->capacity) {
+    const int64_t grown = (int64_t)table->capacity + (table->growStep > 0 ? table->growStep : 1);
+    if (grown >= INT_MAX || !TableGrow(table, (int)grown)) return -1;
+  }
+  return TableAdd(table, item, key1, key2);
+}
+
+void TableClear(Table *table) {
+  if (!table) return;
+  std::memset(table->slots, 0, (size_t)table->capacity * sizeof(TableSlot));
+  table->count = 0;
+  table->cursor = 0;
+  table->lowest = 0;
+  table->highest = 0;
+}
+
 int TableGrow(Table *table, int newCapacity) {
   int old = table->capacity;
   if (newCapacity < old) return 0;

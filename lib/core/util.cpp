@@ -16,6 +16,12 @@ void *UtilCalloc(size_t count, size_t size) {
   return p;
 }
 
+void *UtilMalloc(size_t size) {
+  void *p = std::malloc(size ? size : 1);
+  if (!p) LibOutOfMemory = 1;
+  return p;
+}
+
 static int ExtensionIs(const char *ext, const char *want) {
   for (; *want; ext++, want++)
     if (StrToLower((unsigned char)*ext) != *want) return 0;
@@ -23,20 +29,21 @@ static int ExtensionIs(const char *ext, const char *want) {
 }
 
 int PathFileType(const char *name) {
-  if (!name) return 0;
+  if (!name) return kFileTypeNone;
   size_t n = std::strlen(name);
   if (n > 4 && name[n - 4] == '.') {
     static const struct { const char *ext; int code; } three[] = {
-        {"pcx", 1}, {"sff", 2}, {"wav", 3}, {"snd", 4}, {"mp3", 5}, {"mid", 6}, {"mod", 7},
-        {"s3m", 7}, {"zip", 9}, {"ogg", 10}, {"png", 11}};
+        {"pcx", kFileTypePcx},  {"sff", kFileTypeSprites}, {"wav", kFileTypeWav},    {"snd", kFileTypeSounds},
+        {"mp3", kFileTypeMp3},  {"mid", kFileTypeMidi},    {"mod", kFileTypeModule}, {"s3m", kFileTypeModule},
+        {"zip", kFileTypeZip},  {"ogg", kFileTypeOgg},     {"png", kFileTypePng}};
     for (const auto &t : three)
       if (ExtensionIs(name + n - 3, t.ext)) return t.code;
   }
   if (n > 3 && name[n - 3] == '.') {
-    if (ExtensionIs(name + n - 2, "xm")) return 7;
-    if (ExtensionIs(name + n - 2, "da")) return 8;
+    if (ExtensionIs(name + n - 2, "xm")) return kFileTypeModule;
+    if (ExtensionIs(name + n - 2, "da")) return kFileTypeCdTrack;
   }
-  return 0;
+  return kFileTypeNone;
 }
 
 int StrIsSpace(int c) { return c >= 1 && c <= 127 && std::isspace(c) ? 1 : 0; }
@@ -55,6 +62,12 @@ int StrEqualNoCaseN(const char *a, const char *b, int n) {
     if (StrToLower((unsigned char)a[i]) != StrToLower((unsigned char)b[i])) return 0;
   }
   return 1;
+}
+
+int StrEqualNoCase(const char *a, const char *b) {
+  for (; *a && *b; a++, b++)
+    if (StrToLower((unsigned char)*a) != StrToLower((unsigned char)*b)) return 0;
+  return *a == *b;
 }
 
 int StrEqualN(const char *a, const char *b, int n) {

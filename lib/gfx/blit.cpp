@@ -45,10 +45,7 @@ int UnscaledPlanMake(int w, int h, int ax, int ay, int x, int y, bool flipH, boo
 namespace blitcore {
 
 SprImage *BlitImage(SprArchive *archive, int slot) {
-  if (!archive || !archive->images) return nullptr;
-  Table *t = archive->images;
-  if (slot < 0 || slot >= t->capacity || !t->slots[slot].used) return nullptr;
-  return static_cast<SprImage *>(TableItem(t, slot));
+  return SprArchiveImage(archive, slot);
 }
 
 int BlitClip(Clip *clip) {
@@ -106,24 +103,18 @@ template void UnscaledMember<true, true>(SprArchive *, int, int, int, Mode, cons
 
 using namespace blitcore;
 
-static bool SameNoCase(const char *a, const char *b) {
-  for (; *a && *b; a++, b++)
-    if (StrToLower((unsigned char)*a) != StrToLower((unsigned char)*b)) return false;
-  return *a == *b;
-}
-
 int BlitTransParse(const char *name, int *srcFactor, int *dstFactor) {
-  if (!name || !*name || SameNoCase(name, "default")) return -1;
-  if (SameNoCase(name, "none")) return 0;
-  if (SameNoCase(name, "add")) return 1;
-  if (SameNoCase(name, "addalpha")) return 3;
-  if (SameNoCase(name, "add1")) {
+  if (!name || !*name || StrEqualNoCase(name, "default")) return kBlendDefault;
+  if (StrEqualNoCase(name, "none")) return kBlendNone;
+  if (StrEqualNoCase(name, "add")) return kBlendAdd;
+  if (StrEqualNoCase(name, "addalpha")) return kBlendAddAlpha;
+  if (StrEqualNoCase(name, "add1")) {
     if (srcFactor) *srcFactor = 256;
     if (dstFactor) *dstFactor = 128;
-    return 3;
+    return kBlendAddAlpha;
   }
-  if (SameNoCase(name, "sub")) return 2;
-  return -2;
+  if (StrEqualNoCase(name, "sub")) return kBlendSub;
+  return kBlendUnknown;
 }
 
 static ModeArgs Alpha(int a, int b) {

@@ -201,11 +201,8 @@ void SprCacheDrop(const void *data) {
 }
 
 unsigned char *SprImageGetPixels(SprArchive *archive, int slot) {
-  if (!archive || !archive->images || slot < 0 || slot >= archive->images->capacity ||
-      !archive->images->slots[slot].used)
-    return nullptr;
-  auto *image = (SprImage *)TableItem(archive->images, slot);
-  if (!image->data) return nullptr;
+  SprImage *image = SprArchiveImage(archive, slot);
+  if (!image || !image->data) return nullptr;
   switch (image->storageKind) {
     case kSprRaw:
       return (unsigned char *)image->data;

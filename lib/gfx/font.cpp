@@ -20,10 +20,6 @@ constexpr int kFontHeaderSize = 64;
 constexpr uint32_t kFontVersion = 256;
 constexpr int kMapCodes = 128;
 
-uint32_t ReadLe32(const unsigned char *p) {
-  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 Font *FontCreate() {
   Font *font = static_cast<Font *>(UtilCalloc(1, sizeof(Font)));
   if (font) {
@@ -42,11 +38,6 @@ struct FontCloser {
   void operator()(Font *font) const { FontFree(font); }
 };
 using FontPtr = std::unique_ptr<Font, FontCloser>;
-
-int SeekTo(KFstream *stream, long long position) {
-  if (position < 0 || position > LONG_MAX) return 0;
-  return KFstreamSeek(stream, (long)position, SEEK_SET) == 0;
-}
 
 // The standard formatted scan of one "%i": blanks, a sign, then 0x for
 // hexadecimal, 0 for octal, else decimal. Values beyond int saturate.
@@ -214,13 +205,13 @@ Font *FontReadBinary(KFstream *stream, const unsigned char *header) {
   FontPtr font(FontCreate());
   if (!font) return nullptr;
 
-  if (!SeekTo(stream, start + ReadLe32(header + 16))) return nullptr;
+  if (!KFstreamSeekTo(stream, start + LeU32(header + 16))) return nullptr;
   font->glyphs = SprArchiveFromPcx(stream);
   if (!font->glyphs) return nullptr;
   SprImage *picture = SprArchiveFindImage(font->glyphs, 0, 0);
   if (!picture || picture->bitsPerPixel != 8 || picture->storageKind != kSprRaw || !picture->data) return nullptr;
 
-  if (!SeekTo(stream, start + ReadLe32(header + 24))) return nullptr;
+  if (!KFstreamSeekTo(stream, start + LeU32(header + 24))) return nullptr;
   TextPtr text(TxtParseRead(stream, 0));
   if (!text) return nullptr;
   if (TxtParseFindGroup(text.get(), "Def") < 0) return nullptr;
@@ -247,7 +238,7 @@ Font *FontReadBinary(KFstream *stream, const unsigned char *header) {
   if (font->cellWidth == 0 || font->cellHeight == 0 || colors <= 0 || colors > 256) return nullptr;
   if (colors > 1 && !MakeBanks(font.get(), picture, colors)) return nullptr;
   if (!FontCutGlyphs(font.get(), column, width)) return nullptr;
-  if (!SeekTo(stream, afterHeader)) return nullptr;
+  if (!KFstreamSeekTo(stream, afterHeader)) return nullptr;
   return font.release();
 }
 
@@ -320,7 +311,7 @@ Font *FontLoadStream(KFstream *stream, const char *dir, int height) {
   long got = KFstreamRead(header, 1, sizeof header, stream);
   Font *font = nullptr;
   if (got == kFontHeaderSize && memcmp(header, "PardovexFnt", 12) == 0) {
-    if (ReadLe32(header + 12) == kFontVersion) font = FontReadBinary(stream, header);
+    if (LeU32(header + 12) == kFontVersion) font = FontReadBinary(stream, header);
   } else if (KFstreamSeek(stream, start, SEEK_SET) == 0) {
     font = FontReadV2(stream, dir, height);
   }

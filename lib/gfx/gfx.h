@@ -148,6 +148,10 @@ int SprArchiveFree(SprArchive *archive);
 // Empties the archive, keeping the record and its tables. 0 while shared.
 int SprArchiveClear(SprArchive *archive);
 SprImage *SprArchiveFindImage(SprArchive *archive, int group, int number);
+// The image in slot; null when the archive is null or the slot holds none.
+inline SprImage *SprArchiveImage(SprArchive *archive, int slot) {
+  return archive ? TableGet<SprImage>(archive->images, slot) : nullptr;
+}
 PalRecord *SprArchiveFindPal(SprArchive *archive, int group, int number);
 // The palette in slot after PalRefresh; null when slot is not a used palette
 // slot (an image with palette slot -1 is not drawn unless overridden).
@@ -280,11 +284,11 @@ extern int VideoGlUploadHeight;
 extern int VideoGlTexReady;
 extern int VideoGlTexStale;        // set by a resize: recreate the texture at the next present
 
-// Sine table and screen-wide palette effect; 0 on failure (LibErrorCode 3 when the table failed).
+// Sine table and screen-wide palette effect; 0 on failure (LibErrorCode kLibErrorGraphics when the table failed).
 int VideoInit();
 int VideoShutdown();
 int VideoBuildSineTable();
-// Opens the window; 1, or 0 with LibErrorCode 4. Option bits: kVideoOptionDirectX.
+// Opens the window; 1, or 0 with LibErrorCode kLibErrorVideoMode. Option bits: kVideoOptionDirectX.
 int VideoSetMode(int windowed, int width, int height, int bpp, int options);
 void VideoResize(int width, int height);
 void VideoSetBlitMode(int mode);

@@ -28,17 +28,9 @@ constexpr uint32_t kMaskB = 0x001F;
 // Targets
 // ============================================================================
 
-static SprImage *ScreenFirstImage(SprArchive *archive) {
-  if (!archive || !archive->images || archive->images->capacity < 1 || !archive->images->slots[0].used) return nullptr;
-  return static_cast<SprImage *>(TableItem(archive->images, 0));
-}
-
 SDL_Surface *ScreenTargetSurface(SprArchive *archive, int imageSlot) {
-  if (!archive || !archive->images || imageSlot < 0 || imageSlot >= archive->images->capacity ||
-      !archive->images->slots[imageSlot].used)
-    return nullptr;
-  SprImage *image = static_cast<SprImage *>(TableItem(archive->images, imageSlot));
-  return image->storageKind == kSprSurface ? static_cast<SDL_Surface *>(image->data) : nullptr;
+  SprImage *image = SprArchiveImage(archive, imageSlot);
+  return image && image->storageKind == kSprSurface ? static_cast<SDL_Surface *>(image->data) : nullptr;
 }
 
 ScreenTarget *ScreenTargetCreate(int width, int height) {
@@ -86,7 +78,7 @@ int ScreenTargetSelect(SprArchive *target) {
     ScreenCurTarget = nullptr;
     return 1;
   }
-  SprImage *image = ScreenFirstImage(target);
+  SprImage *image = SprArchiveImage(target, 0);
   if (!image || (image->storageKind != kSprRaw && image->storageKind != kSprSurface)) return 0;
   ScreenCurTarget = target;
   ScreenCurImage = 0;
@@ -155,7 +147,7 @@ struct TargetPixels {
 
 // The current target's pixel memory; false when there is none.
 bool ScreenPixels(TargetPixels &out) {
-  SprImage *image = ScreenFirstImage(ScreenCurTarget);
+  SprImage *image = SprArchiveImage(ScreenCurTarget, 0);
   if (!image || !image->data) return false;
   out.image = image;
   if (image->storageKind == kSprSurface) {
@@ -276,7 +268,7 @@ void Fill(int x1, int y1, int x2, int y2, int colour, Op op) {
 
 void ScreenClear(int colour) {
   const uint32_t c = static_cast<uint32_t>(PalGlobalEffectApply565(colour));
-  SprImage *image = ScreenFirstImage(ScreenCurTarget);
+  SprImage *image = SprArchiveImage(ScreenCurTarget, 0);
   if (!image || !image->data) return;
   if (image->storageKind == kSprSurface) {
     // The surface's own clip rectangle equals ours: only the clip is cleared.

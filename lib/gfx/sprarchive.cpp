@@ -9,42 +9,21 @@
 
 namespace {
 
-bool SlotUsed(const Table *table, int slot) {
-  return table && slot >= 0 && slot < table->capacity && table->slots[slot].used;
-}
-
-template <typename F>
-void ForEachUsed(Table *table, F f) {
-  if (!table || table->count <= 0) return;
-  for (int i = table->lowest; i <= table->highest; i++)
-    if (table->slots[i].used) f(i, TableItem(table, i));
-}
-
 void ClearOwnsColours(Table *palettes) {
-  ForEachUsed(palettes, [](int, void *item) { ((PalRecord *)item)->ownsColours = 0; });
+  for (auto [slot, pal] : TableUsed<PalRecord>(palettes)) pal->ownsColours = 0;
 }
 
 // Frees the palettes' own colour arrays and clears the colour fields.
 void DropPalettes(Table *palettes) {
-  ForEachUsed(palettes, [](int, void *item) {
-    auto *pal = (PalRecord *)item;
+  for (auto [slot, pal] : TableUsed<PalRecord>(palettes)) {
     if (pal->ownsColours && pal->colours) std::free(pal->colours);
     pal->ownsColours = 0;
     pal->colours = nullptr;
-  });
+  }
 }
 
 void ReleaseImages(Table *images) {
-  ForEachUsed(images, [](int, void *item) { SprImageRelease((SprImage *)item); });
-}
-
-void EmptyTable(Table *table) {
-  if (!table) return;
-  std::memset(table->slots, 0, (size_t)table->capacity * sizeof(TableSlot));
-  table->count = 0;
-  table->lowest = 0;
-  table->highest = 0;
-  table->cursor = 0;
+  for (auto [slot, image] : TableUsed<SprImage>(images)) SprImageRelease(image);
 }
 
 int AddItem(Table **table, int itemSize, const void *item, int group, int number) {
@@ -52,9 +31,7 @@ int AddItem(Table **table, int itemSize, const void *item, int group, int number
     *table = TableCreate(1, itemSize);
     if (!*table) return 0;
   }
-  Table *t = *table;
-  if (t->count >= t->capacity && !TableGrow(t, t->capacity + (t->growStep > 0 ? t->growStep : 1))) return 0;
-  return TableAdd(t, item, group, number) >= 0;
+  return TableAddGrow(*table, item, group, number) >= 0;
 }
 
 SprArchive *RootOf(SprArchive *archive) { return archive->parent ? archive->parent : archive; }
@@ -118,7 +95,7 @@ SprArchive *SprArchiveShareInto(SprArchive *dest, SprArchive *source) {
       dest->parent = nullptr;
       dest->images = nullptr;
       dest->dataBlock = nullptr;
-      EmptyTable(dest->palettes);
+      TableClear(dest->palettes);
       return nullptr;
     }
     ClearOwnsColours(dest->palettes);
@@ -157,10 +134,10 @@ int SprArchiveClear(SprArchive *archive) {
   if (!archive) return 1;
   if (archive->shareCount > 0) return 0;
   DropPalettes(archive->palettes);
-  EmptyTable(archive->palettes);
+  TableClear(archive->palettes);
   if (!archive->parent) {
     ReleaseImages(archive->images);
-    EmptyTable(archive->images);
+    TableClear(archive->images);
     std::free(archive->dataBlock);
   } else {
     archive->images = nullptr;
@@ -184,21 +161,17 @@ PalRecord *SprArchiveFindPal(SprArchive *archive, int group, int number) {
 }
 
 PalRecord *SprArchiveGetPal(SprArchive *archive, int slot) {
-  if (!archive || !SlotUsed(archive->palettes, slot)) return nullptr;
-  auto *pal = (PalRecord *)TableItem(archive->palettes, slot);
-  if (!pal->colours) return nullptr;
+  PalRecord *pal = archive ? TableGet<PalRecord>(archive->palettes, slot) : nullptr;
+  if (!pal || !pal->colours) return nullptr;
   PalRefresh(pal);
   return pal;
 }
 
 int SprArchiveCopyParentPal(SprArchive *archive, int destSlot, int srcSlot) {
   if (!archive || !archive->parent) return 0;
-  Table *mine = archive->palettes;
-  Table *theirs = archive->parent->palettes;
-  if (!SlotUsed(mine, destSlot) || !SlotUsed(theirs, srcSlot)) return 0;
-  auto *src = (PalRecord *)TableItem(theirs, srcSlot);
-  auto *dst = (PalRecord *)TableItem(mine, destSlot);
-  if (src->colourCount != dst->colourCount) return 0;
+  PalRecord *dst = TableGet<PalRecord>(archive->palettes, destSlot);
+  const PalRecord *src = TableGet<PalRecord>(archive->parent->palettes, srcSlot);
+  if (!dst || !src || src->colourCount != dst->colourCount) return 0;
   std::memcpy(dst, src, sizeof *dst);
   dst->ownsColours = 0;
   return 1;

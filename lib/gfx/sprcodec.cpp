@@ -9,8 +9,7 @@
 
 uint32_t SprDecodedSize(const void *data, size_t length) {
   if (!data || length < 4) return 0;
-  const auto *d = (const unsigned char *)data;
-  return (uint32_t)d[0] | (uint32_t)d[1] << 8 | (uint32_t)d[2] << 16 | (uint32_t)d[3] << 24;
+  return LeU32((const unsigned char *)data);
 }
 
 namespace {

@@ -4,7 +4,6 @@
 // Nothing read from a file is trusted: offsets, lengths, sides, colour counts
 // and decoded sizes are checked before they size or address anything.
 #include "lib/gfx/gfx.h"
-#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,10 +22,6 @@ constexpr uint32_t kVersionMax = 0x02000000;
 constexpr int kSideLimit = 32768;               // sides are 1 .. 32767
 constexpr int64_t kNodeLimit = int64_t(1) << 20;  // more images or palettes than this is absurd
 
-inline uint32_t U32(const unsigned char *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
-inline uint16_t U16(const unsigned char *p) { return (uint16_t)(p[0] | p[1] << 8); }
-inline int16_t S16(const unsigned char *p) { return (int16_t)U16(p); }
-
 bool SideOk(int64_t side) { return side >= 1 && side < kSideLimit; }
 
 // Bytes the rows of an image address: width x height x bytes per pixel.
@@ -34,19 +29,15 @@ int64_t PixelBytes(int64_t width, int64_t height, int bitsPerPixel) {
   return width * height * std::max(1, (bitsPerPixel + 7) / 8);
 }
 
-bool SeekTo(KFstream *s, int64_t pos) { return pos >= 0 && pos <= INT64_MAX / 2 && KFstreamSeek(s, (long)pos, 0) == 0; }
-
 bool ReadAt(KFstream *s, int64_t pos, void *buf, size_t len) {
   if (len == 0) return true;
-  return SeekTo(s, pos) && KFstreamRead(buf, len, 1, s) == 1;
+  return KFstreamSeekTo(s, pos) && KFstreamRead(buf, len, 1, s) == 1;
 }
 
 // Adds an image under the grow-on-full rule; its slot, or -1.
 int AddImageSlot(SprArchive *a, const SprImage *img, int group, int number) {
   if (!a->images && !(a->images = TableCreate(1, sizeof(SprImage)))) return -1;
-  Table *t = a->images;
-  if (t->count >= t->capacity && !TableGrow(t, t->capacity + std::max(1, t->growStep))) return -1;
-  return TableAdd(t, img, group, number);
+  return TableAddGrow(a->images, img, group, number);
 }
 
 struct Selection {
@@ -79,9 +70,9 @@ unsigned char *PcxDecode(KFstream *s, int64_t limit, int *widthOut, int *heightO
     return nullptr;
   }
   const int planes = h[65];
-  const int64_t width = (int64_t)U16(h + 8) - U16(h + 4) + 1;
-  const int64_t height = (int64_t)U16(h + 10) - U16(h + 6) + 1;
-  const int64_t bytesPerLine = U16(h + 66);
+  const int64_t width = (int64_t)LeU16(h + 8) - LeU16(h + 4) + 1;
+  const int64_t height = (int64_t)LeU16(h + 10) - LeU16(h + 6) + 1;
+  const int64_t bytesPerLine = LeU16(h + 66);
   const int bytesPerPixel = planes == 3 ? 3 : 1;
   const int64_t length = bytesPerPixel * width * height;
   // Scan lines hold at least the width; and a coded byte makes at most 63
@@ -191,10 +182,11 @@ struct V1Sub {
 bool ReadV1Sub(KFstream *s, int64_t archiveStart, uint32_t offset, std::unordered_set<uint32_t> *visited,
                V1Sub *sub) {
   if (!visited->insert(offset).second) return false;
-  SeekTo(s, archiveStart + offset);  // a failed seek is left to the read
+  KFstreamSeekTo(s, archiveStart + offset);  // a failed seek is left to the read
   unsigned char b[32];
   if (KFstreamRead(b, 32, 1, s) != 1) return false;
-  *sub = {U32(b), (int32_t)U32(b + 4), S16(b + 8), S16(b + 10), S16(b + 12), S16(b + 14), S16(b + 16), b[18]};
+  *sub = {LeU32(b), (int32_t)LeU32(b + 4), LeS16(b + 8), LeS16(b + 10), LeS16(b + 12), LeS16(b + 14),
+          LeS16(b + 16), b[18]};
   return true;
 }
 
@@ -229,14 +221,14 @@ bool V1Picture(KFstream *s, SprArchive *a, const V1Sub &sub, int *nextPal, int *
 }
 
 SprArchive *ReadV1(KFstream *s, int64_t start, const unsigned char *hdr, SprArchive **made) {
-  const int32_t count = (int32_t)U32(hdr + 20);
+  const int32_t count = (int32_t)LeU32(hdr + 20);
   if (count > kNodeLimit) return nullptr;
   SprArchive *a = *made = SprArchiveCreate(std::max(count, 0), 1);
   if (!a) return nullptr;
   std::vector<int> slotOf((size_t)std::max(count, 0), -1);
   std::unordered_set<uint32_t> visited;
   int nextPal = 0, curPal = -1;
-  uint32_t offset = U32(hdr + 24);
+  uint32_t offset = LeU32(hdr + 24);
   for (int i = 0; i < count; i++) {
     V1Sub sub;
     if (!ReadV1Sub(s, start, offset, &visited, &sub)) return SprArchiveFree(a), nullptr;
@@ -256,20 +248,20 @@ SprArchive *ReadV1(KFstream *s, int64_t start, const unsigned char *hdr, SprArch
     if (slotOf[i] < 0) SprImageRelease(&img);  // a failed add drops the image
     offset = sub.next;
   }
-  SeekTo(s, start + 512);
+  KFstreamSeekTo(s, start + 512);
   return a;
 }
 
 SprArchive *ReadV1Selected(KFstream *s, int64_t start, const unsigned char *hdr, const Selection &sel,
                            SprArchive **made) {
-  const int32_t count = (int32_t)U32(hdr + 20);
+  const int32_t count = (int32_t)LeU32(hdr + 20);
   if (count > kNodeLimit) return nullptr;
   SprArchive *a = *made = SprArchiveCreate((int)sel.pairs.size(), 1);
   if (!a) return nullptr;
   std::unordered_set<uint32_t> visited;
   int nextPal = 0, curPal = -1;
   size_t found = 0;
-  uint32_t offset = U32(hdr + 24);
+  uint32_t offset = LeU32(hdr + 24);
   for (int i = 0; i < count && found < sel.pairs.size(); i++) {
     V1Sub sub;
     if (!ReadV1Sub(s, start, offset, &visited, &sub)) return SprArchiveFree(a), nullptr;
@@ -281,7 +273,7 @@ SprArchive *ReadV1Selected(KFstream *s, int64_t start, const unsigned char *hdr,
     if (AddImageSlot(a, &img, sub.group, sub.number) < 0) SprImageRelease(&img);
     found++;
   }
-  SeekTo(s, start + 512);
+  KFstreamSeekTo(s, start + 512);
   return a;
 }
 
@@ -306,7 +298,7 @@ struct ImgNode {
 // after). False when not even one node can be read.
 bool ReadNodes(KFstream *s, int64_t pos, uint32_t count, size_t size, std::vector<unsigned char> *out) {
   out->assign((size_t)count * size, 0);
-  if (!SeekTo(s, pos)) return false;
+  if (!KFstreamSeekTo(s, pos)) return false;
   const long got = KFstreamRead(out->data(), size, count, s);
   return got >= 1;
 }
@@ -369,8 +361,8 @@ struct V2Reader {
       // No decoder makes more than 132 pixels of a coded byte: a larger size
       // cannot be met, so it is refused before it sizes an allocation.
       if ((int64_t)decoded != required || decoded / 264 > n.length) return false;
-      auto *pixels = (unsigned char *)std::malloc(std::max<size_t>(decoded, 1));
-      if (!pixels) return LibOutOfMemory = 1, false;
+      auto *pixels = (unsigned char *)UtilMalloc(decoded);
+      if (!pixels) return false;
       if (SprDecoderTable[n.kind](packed.data(), packed.size(), pixels) != decoded) {
         std::free(pixels);
         return false;
@@ -498,15 +490,15 @@ struct V2Reader {
 };
 
 SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const Selection &sel, SprArchive **made) {
-  const uint32_t imgOffset = U32(hdr + 36), imgCount = U32(hdr + 40);
-  const uint32_t palOffset = U32(hdr + 44), palCount = U32(hdr + 48);
+  const uint32_t imgOffset = LeU32(hdr + 36), imgCount = LeU32(hdr + 40);
+  const uint32_t palOffset = LeU32(hdr + 44), palCount = LeU32(hdr + 48);
   V2Reader r;
   r.s = s;
   r.start = start;
   r.streamSize = KFstreamSize(s);
-  r.litOffset = U32(hdr + 52);
-  r.litLength = U32(hdr + 56);
-  r.transOffset = U32(hdr + 60);
+  r.litOffset = LeU32(hdr + 52);
+  r.litLength = LeU32(hdr + 56);
+  r.transOffset = LeU32(hdr + 60);
   r.all = sel.all;
   if (imgCount == 0 || palCount == 0 || imgCount > kNodeLimit || palCount > kNodeLimit) return nullptr;
   // The literal block must lie inside the file.
@@ -519,12 +511,12 @@ SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const S
   if (ok) {
     for (uint32_t i = 0; i < palCount; i++) {
       const unsigned char *p = &palBytes[(size_t)i * 16];
-      r.pals.push_back({U16(p), U16(p + 2), U16(p + 4), U16(p + 6), U32(p + 8), U32(p + 12)});
+      r.pals.push_back({LeU16(p), LeU16(p + 2), LeU16(p + 4), LeU16(p + 6), LeU32(p + 8), LeU32(p + 12)});
     }
     for (uint32_t i = 0; i < imgCount; i++) {
       const unsigned char *p = &imgBytes[(size_t)i * 28];
-      r.imgs.push_back({U16(p), U16(p + 2), S16(p + 4), S16(p + 6), S16(p + 8), S16(p + 10), U16(p + 12), p[14],
-                        p[15], U32(p + 16), U32(p + 20), U16(p + 24), U16(p + 26)});
+      r.imgs.push_back({LeU16(p), LeU16(p + 2), LeS16(p + 4), LeS16(p + 6), LeS16(p + 8), LeS16(p + 10),
+                        LeU16(p + 12), p[14], p[15], LeU32(p + 16), LeU32(p + 20), LeU16(p + 24), LeU16(p + 26)});
     }
     palBytes.clear();
     imgBytes.clear();
@@ -538,7 +530,7 @@ SprArchive *ReadV2(KFstream *s, int64_t start, const unsigned char *hdr, const S
     SprArchiveFree(r.a);
     return nullptr;
   }
-  SeekTo(s, start + 512);
+  KFstreamSeekTo(s, start + 512);
   return r.a;
 }
 
@@ -570,7 +562,7 @@ SprArchive *SprArchiveRead(KFstream *stream) {
   if (start < 0) return nullptr;
   unsigned char hdr[512];
   SprArchive *a = nullptr;
-  const uint32_t version = ReadHeader(stream, hdr) ? U32(hdr + 12) : 0;
+  const uint32_t version = ReadHeader(stream, hdr) ? LeU32(hdr + 12) : 0;
   if (version >= kVersion1 && version <= kVersionMax) {
     const Selection all(nullptr);
     a = Guarded([&](SprArchive **made) {
@@ -592,7 +584,7 @@ SprArchive *SprArchiveReadSelected(KFstream *stream, const int *selection) {
   const Selection sel(selection ? selection : kNone);
   if (ReadHeader(stream, hdr)) {
     a = Guarded([&](SprArchive **made) {
-      return U32(hdr + 12) == kVersion1 ? ReadV1Selected(stream, start, hdr, sel, made)
+      return LeU32(hdr + 12) == kVersion1 ? ReadV1Selected(stream, start, hdr, sel, made)
                                         : ReadV2(stream, start, hdr, sel, made);
     });
   }
@@ -624,33 +616,10 @@ SprArchive *SprArchiveFromPcx(KFstream *stream) {
 
 SprArchive *SprArchiveLoad(const char *path) {
   if (!path) return nullptr;
-  KFstream *s = nullptr;
-  if (SprBufferedRead) {
-    FILE *f = PlatformFileOpen(path, "rb");
-    if (!f) return nullptr;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    unsigned char *block = size >= 0 ? (unsigned char *)std::malloc(size > 0 ? (size_t)size : 1) : nullptr;
-    const bool ok = block && std::fseek(f, 0, SEEK_SET) == 0 &&
-                    (size == 0 || std::fread(block, (size_t)size, 1, f) == 1);
-    std::fclose(f);
-    if (!ok) {
-      if (!block && size >= 0) LibOutOfMemory = 1;
-      std::free(block);
-      return nullptr;
-    }
-    s = KFstreamOpenMemory(block, (size_t)size);
-    if (!s) {
-      std::free(block);
-      return nullptr;
-    }
-    s->owned = 1;
-  } else {
-    s = KFstreamOpenFile(path, "rb");
-    if (!s) return nullptr;
-  }
-  KFstreamSeek(s, 0, 0);
-  SprArchive *a = PathFileType(path) == 1 ? SprArchiveFromPcx(s) : SprArchiveRead(s);
+  KFstream *s = SprBufferedRead ? KFstreamOpenWhole(path) : KFstreamOpenFile(path, "rb");
+  if (!s) return nullptr;
+  KFstreamSeekTo(s, 0);
+  SprArchive *a = PathFileType(path) == kFileTypePcx ? SprArchiveFromPcx(s) : SprArchiveRead(s);
   KFstreamClose(s);
   return a;
 }

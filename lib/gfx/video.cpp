@@ -83,7 +83,7 @@ int VideoBuildSineTable() {
 
 int VideoInit() {
   if (!VideoBuildSineTable()) {
-    LibErrorCode = 3;
+    LibErrorCode = kLibErrorGraphics;
     return 0;
   }
   return PalGlobalEffectCreate() ? 1 : 0;
@@ -141,7 +141,7 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
     surface = SDL_SetVideoMode(width, height, bpp, flags);
   }
   if (!surface) {
-    LibErrorCode = 4;
+    LibErrorCode = kLibErrorVideoMode;
     return 0;
   }
   if (!windowed) SDL_ShowCursor(SDL_DISABLE);

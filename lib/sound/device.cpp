@@ -55,14 +55,14 @@ int SndOpen(int mixerChannels) {
   if (SndAudioOpen) return 0;
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-      LibErrorCode = 2;
+      LibErrorCode = kLibErrorSound;
       std::fprintf(stderr, "Couldn't open audio: %s\n", SDL_GetError());
       return 0;
     }
     gAudioStartedHere = true;
   }
   if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 1024) < 0) {
-    LibErrorCode = 2;
+    LibErrorCode = kLibErrorSound;
     std::fprintf(stderr, "Couldn't open audio: %s\n", Mix_GetError());
     StopAudioSubsystem();
     return 0;
@@ -73,7 +73,7 @@ int SndOpen(int mixerChannels) {
   SndMixerChannelCount = Mix_AllocateChannels(wanted);
   auto *table = static_cast<SndChannel *>(UtilCalloc(kSndChannelMax, sizeof(SndChannel)));
   if (!table) {
-    LibErrorCode = 2;
+    LibErrorCode = kLibErrorSound;
     Mix_CloseAudio();
     StopAudioSubsystem();
     SndMixerChannelCount = 0;
@@ -125,15 +125,9 @@ int SndListAdd(SndList *list, Mix_Chunk *chunk, int group, int number) {
 
 void SndListFree(SndList *list) {
   if (!list) return;
-  Table *t = list->samples;
-  if (t && t->count > 0) {
-    for (int slot = t->lowest; slot <= t->highest; slot++) {
-      if (!t->slots[slot].used) continue;
-      auto *sample = static_cast<SndSample *>(TableItem(t, slot));
-      if (sample->kind == kSndSampleChunk && sample->chunk) Mix_FreeChunk(sample->chunk);
-    }
-  }
-  TableFree(t);
+  for (auto [slot, sample] : TableUsed<SndSample>(list->samples))
+    if (sample->kind == kSndSampleChunk && sample->chunk) Mix_FreeChunk(sample->chunk);
+  TableFree(list->samples);
   std::free(list);
 }
 

@@ -38,9 +38,9 @@ void Log(const char *text) {
 // when it opens a file itself; the others it tells from their first bytes.
 Mix_MusicType LibraryTypeGuess(const char *name) {
   switch (PathFileType(name)) {
-    case 5: return MUS_MP3;   // mp3
-    case 6: return MUS_MID;   // mid
-    case 10: return MUS_OGG;  // ogg
+    case kFileTypeMp3: return MUS_MP3;
+    case kFileTypeMidi: return MUS_MID;
+    case kFileTypeOgg: return MUS_OGG;
     default: return MUS_NONE;
   }
 }
@@ -74,11 +74,6 @@ void FreeModule(BgmModule *module) {
   if (!module) return;
   if (module->music) Mix_FreeMusic(module->music);
   std::free(module);
-}
-
-bool SameName(const char *a, const char *b) {
-  size_t n = std::strlen(a);
-  return n == std::strlen(b) && StrEqualNoCaseN(a, b, (int)n);
 }
 
 // Library pause and resume of a track's kind (the pause flags are the callers').
@@ -185,8 +180,8 @@ int BgmLoad(const char *name, BgmTrack *track, int loop) {
   track->loop = loop;
   if (!name || !*name) return 1;
   switch (PathFileType(name)) {
-    case 5:   // mp3
-    case 10:  // ogg
+    case kFileTypeMp3:
+    case kFileTypeOgg:
       if (Setting(BgmGame.playMp3)) {
         SndStreamSetVolume(track->volumeOffset + Setting(BgmGame.mp3Volume));
         if (SndStreamPlay(name, loop)) {
@@ -195,7 +190,7 @@ int BgmLoad(const char *name, BgmTrack *track, int loop) {
         }
       }
       break;
-    case 6:  // mid
+    case kFileTypeMidi:
       if (Setting(BgmGame.playMidi)) {
         track->music = LoadLibraryMusic(name);
         if (track->music) {
@@ -204,7 +199,7 @@ int BgmLoad(const char *name, BgmTrack *track, int loop) {
         }
       }
       break;
-    case 7:  // mod, s3m, xm
+    case kFileTypeModule:
       if (Setting(BgmGame.playMod)) {
         if (SndAudioOpen) {
           BgmModActive = 1;
@@ -223,7 +218,7 @@ int BgmLoad(const char *name, BgmTrack *track, int loop) {
         }
       }
       break;
-    case 8:  // da: a CD track number, recorded but not played
+    case kFileTypeCdTrack:  // recorded but not played
       if (Setting(BgmGame.playCda)) {
         long number = std::strtol(name, nullptr, 10);
         if (number >= 0 && number <= INT32_MAX) {
@@ -256,7 +251,7 @@ int BgmPlay(BgmTrack *track, const char *name, int loop) {
     BgmStop(track);
     return 1;
   }
-  if (track->playing && SameName(track->fileName, name) && track->loop && loop) return 1;
+  if (track->playing && StrEqualNoCase(track->fileName, name) && track->loop && loop) return 1;
   track->volumeOffset = 0;
   if (!BgmLoad(name, track, loop)) {
     GameError("Error loading BGM: %s", name);

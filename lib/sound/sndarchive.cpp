@@ -17,36 +17,10 @@ namespace {
 constexpr size_t kArchiveHeaderSize = 512;
 constexpr size_t kSampleHeaderSize = 16;
 const char kArchiveSignature[12] = "PardovexSnd";
-
-uint32_t ReadLE32(const unsigned char *p) {
-  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
-// An owned memory stream over a malloc'ed block; the block is freed on failure.
-KFstream *OwnedMemoryStream(unsigned char *block, size_t size) {
-  KFstream *s = KFstreamOpenMemory(block, size);
-  if (!s) {
-    std::free(block);
-    return nullptr;
-  }
-  s->owned = 1;
-  return s;
-}
-
-// The whole file in memory, served as an owned memory stream.
-KFstream *OpenBuffered(const char *path) {
-  KFstream *file = KFstreamOpenFile(path, "rb");
-  if (!file) return nullptr;
-  long size = KFstreamSize(file);
-  unsigned char *block = size >= 0 ? static_cast<unsigned char *>(std::malloc(size > 0 ? (size_t)size : 1)) : nullptr;
-  bool ok = block && KFstreamRead(block, 1, (size_t)size, file) == size;
-  KFstreamClose(file);
-  if (!ok) {
-    std::free(block);
-    return nullptr;
-  }
-  return OwnedMemoryStream(block, (size_t)size);
-}
+// Sample formats of a WAV "fmt " chunk whose frames the block alignment must hold.
+constexpr unsigned kWavFormatPcm = 1;
+constexpr unsigned kWavFormatFloat = 3;
+constexpr unsigned kWavFormatExtensible = 0xFFFE;
 
 bool KeptChunk(const unsigned char *code) {
   return std::memcmp(code, "fmt ", 4) == 0 || std::memcmp(code, "data", 4) == 0 ||
@@ -76,27 +50,28 @@ int LibraryInputCheck(KFstream *stream, KFstream **copy) {
   }
   if (offset > 0 && KFstreamSeek(stream, pos + (long)offset, SEEK_SET) == 0) {
     while (size - offset >= 8 && KFstreamRead(head, 1, 8, stream) == 8) {
-      const uint64_t length = ReadLE32(head + 4);
+      const uint64_t length = LeU32(head + 4);
       const uint64_t left = size - offset - 8;
       const uint64_t present = length < left ? length : left;
       if (std::memcmp(head, "fmt ", 4) == 0 && present >= 16) {
         if (KFstreamRead(head, 1, 16, stream) != 16) break;
-        const unsigned code = head[0] | head[1] << 8;
-        const unsigned channels = head[2] | head[3] << 8;
-        const unsigned align = head[12] | head[13] << 8;
-        const unsigned bits = head[14] | head[15] << 8;
-        if ((code == 1 || code == 3 || code == 0xFFFE) && align * 8 < channels * bits) {
+        const unsigned code = LeU16(head);
+        const unsigned channels = LeU16(head + 2);
+        const unsigned align = LeU16(head + 12);
+        const unsigned bits = LeU16(head + 14);
+        if ((code == kWavFormatPcm || code == kWavFormatFloat || code == kWavFormatExtensible) &&
+            align * 8 < channels * bits) {
           ok = 0;
           break;
         }
         if (KFstreamSeek(stream, -16, SEEK_CUR) != 0) break;
       }
       if (length > left) {
-        auto *block = static_cast<unsigned char *>(std::malloc((size_t)size));
+        auto *block = static_cast<unsigned char *>(UtilMalloc((size_t)size));
         if (block && KFstreamSeek(stream, pos, SEEK_SET) == 0 &&
             KFstreamRead(block, 1, (size_t)size, stream) == (long)size) {
           for (int i = 0; i < 4; i++) block[offset + 4 + i] = (unsigned char)(left >> (8 * i));
-          *copy = OwnedMemoryStream(block, (size_t)size);
+          *copy = KFstreamOpenOwned(block, (size_t)size);
         } else {
           std::free(block);
         }
@@ -129,11 +104,11 @@ Mix_Chunk *LibraryLoad(KFstream *stream) {
 SndList *SndLoad(const char *path) {
   if (!path) return nullptr;
   int type = PathFileType(path);
-  if (type != 3 && type != 4) return nullptr;
-  KFstream *stream = SndBufferedRead ? OpenBuffered(path) : KFstreamOpenFile(path, "rb");
+  if (type != kFileTypeWav && type != kFileTypeSounds) return nullptr;
+  KFstream *stream = SndBufferedRead ? KFstreamOpenWhole(path) : KFstreamOpenFile(path, "rb");
   if (!stream) return nullptr;
   SndList *list = nullptr;
-  if (type == 3) {
+  if (type == kFileTypeWav) {
     Mix_Chunk *chunk = SndLoadWav(stream);
     if (chunk) {
       list = SndListCreate(1);
@@ -163,8 +138,8 @@ SndList *SndLoadArchive(KFstream *stream) {
     KFstreamSeek(stream, base, SEEK_SET);
     return nullptr;
   }
-  const uint32_t count = ReadLE32(header + 16);
-  uint64_t next = ReadLE32(header + 20);
+  const uint32_t count = LeU32(header + 16);
+  uint64_t next = LeU32(header + 20);
   // Every sample needs a header of its own after the archive header.
   if (count > (avail - kArchiveHeaderSize) / kSampleHeaderSize) {
     KFstreamSeek(stream, base, SEEK_SET);
@@ -183,27 +158,27 @@ SndList *SndLoadArchive(KFstream *stream) {
       ok = false;
       break;
     }
-    const uint64_t length = ReadLE32(sh + 4);
+    const uint64_t length = LeU32(sh + 4);
     dataTotal += length;
     if (length > avail - next - kSampleHeaderSize || dataTotal > avail) {
       ok = false;
       break;
     }
-    auto *block = static_cast<unsigned char *>(std::malloc(length > 0 ? (size_t)length : 1));
+    auto *block = static_cast<unsigned char *>(UtilMalloc((size_t)length));
     if (!block || KFstreamRead(block, 1, (size_t)length, stream) != (long)length) {
       std::free(block);
       ok = false;
       break;
     }
-    KFstream *image = OwnedMemoryStream(block, (size_t)length);
+    KFstream *image = KFstreamOpenOwned(block, (size_t)length);
     Mix_Chunk *chunk = image ? SndLoadWav(image) : nullptr;
     KFstreamClose(image);
-    if (!chunk || !SndListAdd(list, chunk, (int)ReadLE32(sh + 8), (int)ReadLE32(sh + 12))) {
+    if (!chunk || !SndListAdd(list, chunk, (int)LeU32(sh + 8), (int)LeU32(sh + 12))) {
       if (chunk) Mix_FreeChunk(chunk);
       ok = false;
       break;
     }
-    next = ReadLE32(sh);
+    next = LeU32(sh);
   }
   KFstreamSeek(stream, base, SEEK_SET);
   if (!ok) {
@@ -238,11 +213,11 @@ KFstream *SndWavRepack(KFstream *stream) {
   // The image runs from the noted position to the end of the stream.
   const uint64_t size = (uint64_t)(total - pos);
   if (size < 12) return nullptr;
-  auto *out = static_cast<unsigned char *>(std::malloc((size_t)size));
+  auto *out = static_cast<unsigned char *>(UtilMalloc((size_t)size));
   if (!out) return nullptr;
 
   bool ok = KFstreamSeek(stream, pos, SEEK_SET) == 0 && KFstreamRead(out, 1, 12, stream) == 12 &&
-            std::memcmp(out, "RIFF", 4) == 0 && ReadLE32(out + 4) == size - 8 && std::memcmp(out + 8, "WAVE", 4) == 0;
+            std::memcmp(out, "RIFF", 4) == 0 && LeU32(out + 4) == size - 8 && std::memcmp(out + 8, "WAVE", 4) == 0;
   uint64_t offset = 12;
   uint64_t written = 12;
   bool seenFormat = false;
@@ -253,7 +228,7 @@ KFstream *SndWavRepack(KFstream *stream) {
       ok = false;
       break;
     }
-    const uint64_t chunkSize = ReadLE32(head + 4);
+    const uint64_t chunkSize = LeU32(head + 4);
     const uint64_t length = chunkSize + (chunkSize & 1);
     if (length > size - offset - 8) {
       ok = false;  // the chunk runs past the end of the image
@@ -279,5 +254,5 @@ KFstream *SndWavRepack(KFstream *stream) {
     std::free(out);
     return nullptr;
   }
-  return OwnedMemoryStream(out, (size_t)written);
+  return KFstreamOpenOwned(out, (size_t)written);
 }

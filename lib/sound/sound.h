@@ -45,8 +45,8 @@ extern int32_t SndPanDirection;       // 1, or -1 for reversed stereo; multiplie
 
 // Opens the device (44,100 Hz, signed 16-bit, stereo, 1,024-sample chunks) with
 // the given number of mixer channels, held to 0..kSndMixerChannelMax. 1, or 0
-// when already open or it fails (LibErrorCode 2; the library's reason on
-// standard error).
+// when already open or it fails (LibErrorCode kLibErrorSound; the library's
+// reason on standard error).
 int SndOpen(int mixerChannels);
 void SndClose();
 

@@ -127,6 +127,63 @@ TEST(FileStream, ReadsThroughTheContentPathLayer) {
   EXPECT_EQ(KFstreamOpenFile((dir.path + "/chars/hero/missing.def").c_str(), "rb"), nullptr);
 }
 
+TEST(WholeFileStream, ReadsTheFileIntoAnOwnedBlock) {
+  TestTempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 70000; i++) bytes += (char)(i * 7);  // zeros included, past a stdio buffer
+  dir.Write("Chars/Hero/Hero.SFF", bytes);
+  dir.Write("Chars/Hero/empty.snd", "");
+  const int fds = OpenFdCount();
+  const int oom = LibOutOfMemory.load();
+
+  StreamPtr s(KFstreamOpenWhole((dir.path + "\\chars\\HERO\\hero.sff").c_str()));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(OpenFdCount(), fds);  // the file is closed once read
+  EXPECT_EQ(s->kind, kStreamMemory);
+  EXPECT_EQ(s->owned, 1);
+  ASSERT_EQ(KFstreamSize(s.get()), (long)bytes.size());
+  std::string got(bytes.size(), '\0');
+  EXPECT_EQ(KFstreamRead(got.data(), 1, got.size(), s.get()), (long)got.size());
+  EXPECT_EQ(got, bytes);
+
+  StreamPtr empty(KFstreamOpenWhole(dir.File("Chars/Hero/empty.snd").c_str()));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(KFstreamSize(empty.get()), 0);
+  EXPECT_EQ(KFstreamGetc(empty.get()), -1);
+  EXPECT_EQ(KFstreamOpenWhole(dir.File("Chars/Hero/missing.sff").c_str()), nullptr);
+  EXPECT_EQ(KFstreamOpenWhole(nullptr), nullptr);
+  EXPECT_EQ(LibOutOfMemory.load(), oom);  // a missing file is no allocation failure
+  EXPECT_EQ(OpenFdCount(), fds);
+}
+
+TEST(MemoryStream, OwnedBlocksAndLittleEndianFields) {
+  // The stream frees its block at close, or at once when it cannot be made
+  // (the sanitizer build reports a leak otherwise).
+  auto *block = static_cast<unsigned char *>(std::malloc(6));
+  const unsigned char fields[6] = {0x01, 0x02, 0xFE, 0xFF, 0x03, 0x84};
+  std::memcpy(block, fields, sizeof fields);
+  StreamPtr s(KFstreamOpenOwned(block, sizeof fields));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->owned, 1);
+  EXPECT_EQ(KFstreamReadU16(s.get()), 0x0201);
+  EXPECT_EQ(KFstreamOpenOwned(nullptr, 5), nullptr);
+
+  EXPECT_EQ(LeU16(fields), 0x0201);
+  EXPECT_EQ(LeS16(fields + 2), -2);
+  EXPECT_EQ(LeU16(fields + 2), 0xFFFE);
+  EXPECT_EQ(LeU32(fields + 2), 0x8403FFFEu);
+
+  // Absolute seeks: inside and at the end succeed; before the start, past the
+  // end and on no stream fail and leave the position.
+  const struct { int64_t to; int ok; long at; } seeks[] = {
+      {3, 1, 3}, {6, 1, 6}, {0, 1, 0}, {-1, 0, 0}, {7, 0, 0}, {INT64_MIN, 0, 0}, {INT64_MAX, 0, 0}};
+  for (const auto &c : seeks) {
+    EXPECT_EQ(KFstreamSeekTo(s.get(), c.to), c.ok) << c.to;
+    EXPECT_EQ(KFstreamTell(s.get()), c.at) << c.to;
+  }
+  EXPECT_EQ(KFstreamSeekTo(nullptr, 0), 0);
+}
+
 TEST(PlatformFiles, ResolvesEachComponentWithoutRegardToCase) {
   TestTempDir dir;
   dir.Write("Data/Fonts/F-4x6.DEF", "x");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -153,6 +154,135 @@ TEST(Table, RandomOperationsAgreeWithAMap) {
     ASSERT_EQ(TableFind(t.get(), 1, probe), model.count(probe) ? model[probe] : -1);
   }
   EXPECT_EQ(t->count, (int)model.size());
+}
+
+namespace {
+
+// Slots 0..4 hold 100..104, then slots 1 and 3 are removed: holes inside the
+// used range, free slots above it.
+TablePtr Holed() {
+  TablePtr t = Filled(8, 5);
+  TableRemove(t.get(), 1);
+  TableRemove(t.get(), 3);
+  return t;
+}
+
+using Pairs = std::vector<std::pair<int, int>>;
+
+Pairs Used(const Table *t) {
+  Pairs out;
+  for (auto [slot, item] : TableUsed<int>(t)) out.emplace_back(slot, *item);
+  return out;
+}
+
+}  // namespace
+
+TEST(TableHelpers, GetGivesOnlyUsedSlotsInRange) {
+  TablePtr t = Holed();
+  const struct { int slot; int want; } cases[] = {
+      {0, 100}, {1, -1}, {2, 102}, {3, -1}, {4, 104}, {5, -1},  // holes and free slots above
+      {7, -1},  {8, -1}, {-1, -1}, {INT_MAX, -1}, {INT_MIN, -1}};  // the sentinel and out of range
+  for (const auto &c : cases) {
+    const int *item = TableGet<int>(t.get(), c.slot);
+    EXPECT_EQ(item ? *item : -1, c.want) << "slot " << c.slot;
+  }
+  EXPECT_EQ(TableGet(t.get(), 2), TableItem(t.get(), 2));
+  EXPECT_EQ(TableGet(nullptr, 0), nullptr);
+  TablePtr none(TableCreate(0, sizeof(int)));
+  EXPECT_EQ(TableGet(none.get(), 0), nullptr);
+}
+
+TEST(TableHelpers, WalkMeetsUsedSlotsInOrder) {
+  TablePtr t = Holed();
+  EXPECT_EQ(Used(t.get()), (Pairs{{0, 100}, {2, 102}, {4, 104}}));
+  EXPECT_EQ(Walk(t.get()), (std::vector<int>{100, 102, 104}));
+  TableRemove(t.get(), 0);  // the range starts above slot 0
+  EXPECT_EQ(Used(t.get()), (Pairs{{2, 102}, {4, 104}}));
+  EXPECT_EQ(TableNextUsed(t.get(), -1), 2);
+  EXPECT_EQ(TableNextUsed(t.get(), 2), 4);
+  EXPECT_EQ(TableNextUsed(t.get(), 4), -1);
+  EXPECT_EQ(TableNextUsed(t.get(), INT_MAX), -1);
+
+  TablePtr empty(TableCreate(4, sizeof(int)));
+  EXPECT_TRUE(Used(empty.get()).empty());
+  EXPECT_TRUE(Used(nullptr).empty());
+  TableRemove(t.get(), 2);
+  TableRemove(t.get(), 4);
+  EXPECT_TRUE(Used(t.get()).empty());
+}
+
+TEST(TableHelpers, WalkSurvivesChangesDuringIt) {
+  // Removing the current item, and a later one before it is met.
+  TablePtr t = Filled(8, 6);
+  Pairs met;
+  for (auto [slot, item] : TableUsed<int>(t.get())) {
+    met.emplace_back(slot, *item);
+    if (slot == 1) TableRemove(t.get(), 1);
+    if (slot == 2) TableRemove(t.get(), 4);
+  }
+  EXPECT_EQ(met, (Pairs{{0, 100}, {1, 101}, {2, 102}, {3, 103}, {5, 105}}));
+  EXPECT_EQ(Used(t.get()), (Pairs{{0, 100}, {2, 102}, {3, 103}, {5, 105}}));
+
+  // Removing each item as it is met empties the table and ends the walk,
+  // whether the last item sits in slot 0 or above it (the range then drops
+  // back to slot 0).
+  for (int first : {0, 2, 4}) {
+    TablePtr u = Filled(8, 5);
+    for (int s = 0; s < first; s++) TableRemove(u.get(), s);
+    int visits = 0;
+    for (auto [slot, item] : TableUsed<int>(u.get())) {
+      TableRemove(u.get(), slot);
+      visits++;
+    }
+    EXPECT_EQ(visits, 5 - first) << first;
+    EXPECT_EQ(u->count, 0);
+  }
+  TablePtr one = Filled(4, 1);
+  int visits = 0;
+  for (auto [slot, item] : TableUsed<int>(one.get())) {
+    TableRemove(one.get(), slot);
+    visits++;
+  }
+  EXPECT_EQ(visits, 1);
+
+  // An item added ahead of the walk is met; one added into a hole behind it is not.
+  TablePtr g = Holed();
+  met.clear();
+  for (auto [slot, item] : TableUsed<int>(g.get())) {
+    met.emplace_back(slot, *item);
+    if (slot == 2) {
+      int v = 7;
+      ASSERT_EQ(TableAdd(g.get(), &v, 0, 7), 1);  // the lowest hole
+      ASSERT_EQ(TableAdd(g.get(), &v, 0, 8), 3);
+    }
+  }
+  EXPECT_EQ(met, (Pairs{{0, 100}, {2, 102}, {3, 7}, {4, 104}}));
+}
+
+TEST(TableHelpers, ClearAndGrowingAdd) {
+  TablePtr t = Holed();
+  TableClear(t.get());
+  EXPECT_EQ(t->count, 0);
+  EXPECT_EQ(t->capacity, 8);
+  EXPECT_TRUE(Used(t.get()).empty());
+  EXPECT_EQ(TableFind(t.get(), 0, 2), -1);
+  int v = 9;
+  EXPECT_EQ(TableAdd(t.get(), &v, 0, 9), 0);
+  EXPECT_EQ(t->slots[0].serial, 5);  // the serial counter runs on
+  EXPECT_EQ(Used(t.get()), (Pairs{{0, 9}}));
+  TableClear(nullptr);
+
+  TablePtr g(TableCreate(0, sizeof(int)));
+  for (int i = 0; i < 3; i++) ASSERT_EQ(TableAddGrow(g.get(), &i, 0, i), i);
+  EXPECT_EQ(g->capacity, 3);  // one slot at a time at the start
+  g->growStep = 10;
+  for (int i = 3; i < 14; i++) ASSERT_EQ(TableAddGrow(g.get(), &i, 0, i), i);
+  EXPECT_EQ(g->capacity, 23);
+  for (int i = 14; i < 23; i++) ASSERT_EQ(TableAdd(g.get(), &i, 0, i), i);
+  g->growStep = 0;  // a step below 1 still grows by one
+  EXPECT_EQ(TableAddGrow(g.get(), &v, 0, 23), 23);
+  EXPECT_EQ(g->capacity, 24);
+  for (int i = 0; i < 24; i++) EXPECT_EQ(TableFind(g.get(), 0, i), i);
 }
 
 TEST(Array, DoublesWhenFull) {

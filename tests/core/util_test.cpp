@@ -40,6 +40,14 @@ TEST(Util, AsciiOnlyClassesAndCompares) {
   EXPECT_EQ(StrEqualN("hel", "hel", 4), 0);
 }
 
+TEST(Util, WholeTextCompareWithoutCase) {
+  const struct { const char *a, *b; int same; } cases[] = {
+      {"Random", "random", 1}, {"ADD1", "add1", 1}, {"", "", 1},
+      {"rand", "random", 0},   {"random", "rand", 0}, {"", "a", 0}, {"a", "", 0},
+      {"add", "sub", 0},       {"\xc4x", "\xe4x", 0}, {"\xc4x", "\xc4X", 1}};  // no folding above 127
+  for (const auto &c : cases) EXPECT_EQ(StrEqualNoCase(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
 TEST(Util, PathSplitAndJoin) {
   char dir[kPathMax], name[kPathMax], out[kPathMax];
   ASSERT_EQ(PathSplit("chars\\hero/hero.def", dir, sizeof dir, name, sizeof name), 1);

@@ -25,9 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   AnimInst *inst = AnimInstCreate(set, &archive);
   inst->layer = layer;
   Table *actions = set->actions;
-  for (int slot = actions->lowest; actions->count > 0 && slot <= actions->highest; slot++) {
-    if (!actions->slots[slot].used) continue;
-    AnimAction *action = (AnimAction *)TableItem(actions, slot);
+  for (auto [slot, action] : TableUsed<AnimAction>(actions)) {
     AnimInstChangeAction(inst, actions->slots[slot].key2);
     for (int i = 0; i < action->elementCount && i < 8; i++) {
       AnimInstSetElem(inst, i);

@@ -25,9 +25,7 @@ void Exercise(const uint8_t *data, size_t size) {
   for (int selected = 0; selected < 2; selected++) {
     SprArchive *a = selected ? SprArchiveReadSelected(s, pick) : SprArchiveRead(s);
     if (!a) continue;
-    for (int slot = 0; a->images && slot < a->images->capacity; slot++) {
-      if (!a->images->slots[slot].used) continue;
-      const SprImage *img = (const SprImage *)TableItem(a->images, slot);
+    for (auto [slot, img] : TableUsed<const SprImage>(a->images)) {
       if (const unsigned char *px = SprImageGetPixels(a, slot)) {
         // Touch the last byte every row addresses.
         volatile unsigned char sink = 0;
