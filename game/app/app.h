@@ -35,10 +35,10 @@ struct AIRamp {
 struct Config {
   float gameCoord[5];  // width, height, height / width, centre x, centre y
   int32_t videoWidth, videoHeight, videoDepth;
-  int32_t renderMode;     // 0 software, 2 OpenGL presentation
-  int32_t renderOptions;  // bit 0: the "directx" video driver
+  int32_t renderMode;     // kVideoRender*
+  int32_t renderOptions;  // kVideoOptionDirectX: the "directx" video driver
   int32_t windowed;
-  int32_t blitMode;
+  int32_t blitMode;       // kVideoBlit*
   int32_t videoVretrace;
   int32_t wavChannels;
   int32_t noMusic;

@@ -140,27 +140,27 @@ int ReadVideo(TxtParse *text, Config &cfg) {
     }
   }
 
-  cfg.renderMode = 0;
+  cfg.renderMode = kVideoRenderSoftware;
   if (const char *mode = TxtParseGetValue(text, "rendermode")) {
     auto is = [mode](const char *name) { return StrEqualNoCase(mode, name); };
     if (is("system")) {
-      cfg.renderMode = 0;
+      cfg.renderMode = kVideoRenderSoftware;
     } else if (is("openglscreen")) {
-      cfg.renderMode = 2;
+      cfg.renderMode = kVideoRenderOpenGl;
     } else if (is("directx")) {
-      cfg.renderMode = 0;
-      cfg.renderOptions |= 1;
+      cfg.renderMode = kVideoRenderSoftware;
+      cfg.renderOptions |= kVideoOptionDirectX;
     } else {
       return Fail("Unrecognised RenderMode: %s", mode);
     }
   }
 
-  cfg.blitMode = 0;
+  cfg.blitMode = kVideoBlitNormal;
   if (const char *blit = TxtParseGetValue(text, "blitmode")) {
     switch (FirstLower(blit)) {
-      case 'n': cfg.blitMode = 0; break;
-      case 'p': cfg.blitMode = 1; break;
-      case 't': cfg.blitMode = 2; break;
+      case 'n': cfg.blitMode = kVideoBlitNormal; break;
+      case 'p': cfg.blitMode = kVideoBlitPageFlip; break;
+      case 't': cfg.blitMode = kVideoBlitTriple; break;
       default: return Fail("Unrecognised BlitMode: %s", blit);
     }
   }

@@ -100,7 +100,7 @@ void StartupGraphics(GameVars &g) {
   }
   LogPrintf("success...");
   InputSetResizeHook(VideoResize);
-  if (cfg.blitMode != 0) VideoSetBlitMode(cfg.blitMode);
+  if (cfg.blitMode != kVideoBlitNormal) VideoSetBlitMode(cfg.blitMode);
   LogPrintf("OK\n");
 }
 

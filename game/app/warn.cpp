@@ -56,7 +56,7 @@ void ClipboardDraw(Font *font, const Clipboard *ring, int y) {
   if (!font || !ring || ring->lineCount < 1) return;
   int step = font->cellHeight + font->spacingY;
   for (int line = ring->first; line != ring->current; line = (line + 1) % ring->lineCount) {
-    FontDrawText(ring->lines[line], font, 10.0f, (float)y, 1.0f, 1.0f, 1, 0, 256, 256, 256);
+    FontDrawText(ring->lines[line], font, 10.0f, (float)y, 1.0f, 1.0f, kFontAlignLeft, 0, 256, 256, 256);
     y += step;
   }
   const char *current = ring->lines[ring->current];

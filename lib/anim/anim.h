@@ -119,7 +119,7 @@ struct AnimInst {
   int32_t elemIndex;
   int32_t actionTicks;     // ticks since the action started, never folded
   int32_t elemClock;       // action time the next step shows
-  int32_t transOverride;   // -1: each element's blend mode; else 0..3 for all
+  int32_t transOverride;   // kBlendDefault: each element's blend mode; else the kBlend* for all
   int32_t alphaMulSrc;     // 0..256, used with the override
   int32_t alphaMulDst;     // 0..256, used with the override
   int32_t imageSlot;       // archive image of the current element, -1 none
@@ -408,7 +408,7 @@ struct BGLayer {
   float windowDeltaX, windowDeltaY;
   int32_t windowOffsetX, windowOffsetY;  // computed by BGSetUpdate
   int32_t blend;                   // kBlend* code of "trans"
-  int32_t alphaSrc, alphaDst;      // factors of blend 3
+  int32_t alphaSrc, alphaDst;      // factors of kBlendAddAlpha
   int32_t mask;                    // 1: colour 0 transparent
   int32_t layerNo;                 // drawing group: 0 back, 1 front
   float scaleX, scaleY;            // draw scale, set by BGSetScale

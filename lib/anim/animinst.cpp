@@ -26,7 +26,7 @@ AnimInst *AnimInstCreate(AnimSet *set, SprArchive *archive) {
   if (!inst) return nullptr;
   inst->set = set;
   inst->archive = archive;
-  inst->transOverride = -1;
+  inst->transOverride = kBlendDefault;
   inst->alphaMulSrc = 256;
   inst->alphaMulDst = 256;
   inst->imageSlot = -1;
@@ -209,7 +209,7 @@ void DrawElem(const AnimInst *inst, const AnimElem *e, const DrawArgs &a) {
   }
   const int flips = (e->flags & (kAnimFlipH | kAnimFlipV)) ^ a.flips;
   int trans = e->trans, src = e->alphaSrc, dst = e->alphaDst;
-  if (inst->transOverride != -1) {
+  if (inst->transOverride != kBlendDefault) {
     trans = inst->transOverride;
     src = UtilClampToInt(((int64_t)e->alphaSrc * inst->alphaMulSrc) >> 8);
     dst = UtilClampToInt(inst->alphaMulDst + (((int64_t)(256 - (int64_t)inst->alphaMulDst) * e->alphaDst) >> 8));

@@ -33,7 +33,7 @@ int AnimPersistAdd(AnimPersistArray *array, int x, int y, int flips, AnimSet *se
   rec.scaleY = 1.0f;
   rec.inst.set = set;
   rec.inst.archive = archive;
-  rec.inst.transOverride = -1;
+  rec.inst.transOverride = kBlendDefault;
   rec.inst.alphaMulSrc = 256;
   rec.inst.alphaMulDst = 256;
   rec.inst.imageSlot = -1;

@@ -18,7 +18,7 @@ static const size_t kLineMax = 4095;
 TxtParse *ConfigLoad() {
   KFstream *s = KFstreamOpenFile(kConfigPath, "rt");
   if (!s) return nullptr;
-  TxtParse *t = TxtParseRead(s, 1);
+  TxtParse *t = TxtParseRead(s, kTxtParseKeepRaw);
   KFstreamClose(s);
   return t;
 }

@@ -303,8 +303,14 @@ struct TxtParse {
 extern char TxtParseLanguage[4];
 extern char LangCode[4];
 
-// Mode 1 keeps raw lines. A line is read whole however long it is: only its
-// first 4,095 characters are cleaned and looked up, its raw line keeps all.
+// Read modes of TxtParseRead.
+enum TxtParseMode {
+  kTxtParsePlain = 0,
+  kTxtParseKeepRaw = 1,  // the raw lines are kept too, for editing and saving
+};
+
+// A line is read whole however long it is: only its first 4,095 characters
+// are cleaned and looked up, its raw line keeps all.
 TxtParse *TxtParseRead(KFstream *stream, int mode);
 TxtParse *TxtParseLoadFile(const char *path);
 void TxtParseFree(TxtParse *text);

@@ -232,15 +232,15 @@ TxtParse *TxtParseRead(KFstream *stream, int mode) {
     char buf[kLinePiece], rest[kLinePiece];
     while (KFstreamGets(buf, sizeof buf, stream)) {
       size_t n = std::strlen(buf);
-      if (mode == 1) raw.emplace_back(buf, n);
+      if (mode == kTxtParseKeepRaw) raw.emplace_back(buf, n);
       // A line longer than one read goes on in the next reads: the raw line
       // keeps all of it, the cleaned line only what the first read took.
       for (bool more = LineGoesOn(stream, buf, n); more && KFstreamGets(rest, sizeof rest, stream);) {
         size_t m = std::strlen(rest);
-        if (mode == 1) raw.back().append(rest, m);
+        if (mode == kTxtParseKeepRaw) raw.back().append(rest, m);
         more = LineGoesOn(stream, rest, m);
       }
-      if (mode == 1 && !raw.back().empty() && raw.back().back() == '\n') raw.back().pop_back();
+      if (mode == kTxtParseKeepRaw && !raw.back().empty() && raw.back().back() == '\n') raw.back().pop_back();
       if (const char *semi = (const char *)std::memchr(buf, ';', n)) n = (size_t)(semi - buf);
       if (n && buf[n - 1] == '\n') n--;
       while (n && IsBlank((unsigned char)buf[n - 1])) n--;
@@ -248,7 +248,7 @@ TxtParse *TxtParseRead(KFstream *stream, int mode) {
       while (b < n && IsBlank((unsigned char)buf[b])) b++;
       if (b == n) continue;
       if (buf[b] == '[' && buf[n - 1] == ']') groups.push_back((int32_t)offsets.size());
-      if (mode == 1) keptToRaw.push_back((int32_t)raw.size() - 1);
+      if (mode == kTxtParseKeepRaw) keptToRaw.push_back((int32_t)raw.size() - 1);
       offsets.push_back(text.size());
       text.append(buf + b, n - b);
       text.push_back(0);
@@ -272,7 +272,7 @@ TxtParse *TxtParseRead(KFstream *stream, int mode) {
     t->groupCapacity = t->groupCount + 1;
     if (!groups.empty()) std::memcpy(t->groups, groups.data(), groups.size() * sizeof(int32_t));
 
-    if (mode == 1) {
+    if (mode == kTxtParseKeepRaw) {
       TxtParseRawLines *r = (TxtParseRawLines *)UtilCalloc(1, sizeof(TxtParseRawLines));
       t->rawLines = r;
       if (!r) throw std::bad_alloc();
@@ -302,7 +302,7 @@ TxtParse *TxtParseRead(KFstream *stream, int mode) {
 TxtParse *TxtParseLoadFile(const char *path) {
   KFstream *s = KFstreamOpenFile(path, "rt");
   if (!s) return nullptr;
-  TxtParse *t = TxtParseRead(s, 0);
+  TxtParse *t = TxtParseRead(s, kTxtParsePlain);
   KFstreamClose(s);
   return t;
 }

@@ -212,7 +212,7 @@ Font *FontReadBinary(KFstream *stream, const unsigned char *header) {
   if (!picture || picture->bitsPerPixel != 8 || picture->storageKind != kSprRaw || !picture->data) return nullptr;
 
   if (!KFstreamSeekTo(stream, start + LeU32(header + 24))) return nullptr;
-  TextPtr text(TxtParseRead(stream, 0));
+  TextPtr text(TxtParseRead(stream, kTxtParsePlain));
   if (!text) return nullptr;
   if (TxtParseFindGroup(text.get(), "Def") < 0) return nullptr;
   int colors = 0;
@@ -247,7 +247,7 @@ namespace {
 Font *ReadV2(KFstream *stream, const char *dir, int height) {
   FontPtr font(FontCreate());
   if (!font) return nullptr;
-  TextPtr text(TxtParseRead(stream, 0));
+  TextPtr text(TxtParseRead(stream, kTxtParsePlain));
   if (!text) return nullptr;
   if (TxtParseFindGroup(text.get(), "FNT v2") < 0) return nullptr;
   const char *name = TxtParseGetValue(text.get(), "name");

@@ -256,8 +256,17 @@ struct SDL_Surface;
 extern void (*GfxLogHook)(const char *line);
 void GfxLog(const char *line);
 
-enum { kVideoRenderSoftware = 0, kVideoRenderOpenGl = 2 };
+enum {
+  kVideoRenderSoftware = 0,  // the frame is blitted onto the window surface
+  kVideoRenderOpenGl = 2,    // the frame is uploaded as a texture and drawn as one quad
+};
 enum { kVideoOptionDirectX = 1 };  // option bit of VideoSetMode: the "directx" render mode
+// Blit modes of VideoSetBlitMode, from the configuration's "blitmode".
+enum {
+  kVideoBlitNormal = 0,
+  kVideoBlitPageFlip = 1,  // OpenGL presentation swaps the buffers
+  kVideoBlitTriple = 2,    // a "t..." setting: kept, presents as kVideoBlitNormal
+};
 constexpr int kVideoSineCount = 3600;
 
 struct VideoGlTexture {
@@ -273,8 +282,8 @@ extern int VideoWidth;
 extern int VideoHeight;
 extern int VideoBpp;               // depth asked for (0: the desktop's)
 extern uint32_t VideoFlags;        // SDL flags of the current mode, reused on resize
-extern int VideoBlitMode;          // 0, 1 or 2; 0 after every mode set
-extern int VideoPageFlip;          // 1 exactly when VideoBlitMode is 1
+extern int VideoBlitMode;          // kVideoBlit*; kVideoBlitNormal after every mode set
+extern int VideoPageFlip;          // 1 exactly when VideoBlitMode is kVideoBlitPageFlip
 // Entry i = trunc(sin(i/8 degrees) x 1024), i in 0..3599; cosine of a is entry a + 720.
 extern int32_t *VideoSineTable;
 extern VideoGlTexture VideoGlScreenTex;
@@ -628,12 +637,24 @@ void FontLoadSet(Font **fonts, TxtParse *text, const char *const *dirs);
 // Text drawing and measuring
 // ============================================================================
 
-// Wrapping of FontDrawText: 0 none, 1 at any character, 2 at words. Whoever
-// sets it puts 0 back after its draw.
+// Wrapping of FontDrawText. Whoever sets it puts kFontWrapNone back after its
+// draw.
+enum {
+  kFontWrapNone = 0,
+  kFontWrapChars = 1,  // at any character
+  kFontWrapWords = 2,  // at words
+};
 extern int FontWrapMode;
 
+// Alignments of the text drawers; any other value draws as kFontAlignLeft.
+enum {
+  kFontAlignRight = -1,  // the text ends at x
+  kFontAlignCentre = 0,
+  kFontAlignLeft = 1,    // the text starts at x
+};
+
 // Draws text at (x, y), y being the baseline (a bitmap cell's bottom row).
-// align: 1 left, 0 centred, -1 right (others draw as left). bank: the bitmap
+// align: kFontAlign*. bank: the bitmap
 // colour bank (missing: bank 0). r, g, b: bitmap channel multipliers (256 =
 // unchanged, 255 taken as 256), TrueType text colour (clamped to 255).
 // Nothing for a null font, a scale <= 0 or an empty text.
@@ -647,7 +668,7 @@ void FontDrawTextEx(const char *text, Font *font, float x, float y, float xScale
 // partly typed storyboard texts.
 void FontDrawTextExN(const char *text, int length, Font *font, float x, float y, float xScale, float yScale,
                      int align, int bank, int r, int g, int b);
-// Formats (at most 4,095 characters, longer results cut) and draws at scale 1, align 1.
+// Formats (at most 4,095 characters, longer results cut) and draws at scale 1, left aligned.
 void FontPrintf(Font *font, int x, int y, int bank, int r, int g, int b, const char *format, ...)
     __attribute__((format(printf, 8, 9)));
 // The lines of the first length characters (-1: all), each aligned on its own.

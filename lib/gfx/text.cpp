@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-int FontWrapMode = 0;
+int FontWrapMode = kFontWrapNone;
 
 namespace {
 
@@ -117,14 +117,14 @@ int WrapBreakN(const char *text, size_t length, Font *font, int width, int wordM
 
 void DrawTextN(const char *text, int length, Font *font, float x, float y, float xScale, float yScale, int align,
                int bank, int r, int g, int b) {
-  if (FontWrapMode == 0) {
+  if (FontWrapMode == kFontWrapNone) {
     FontDrawLines(text, length, font, x, y, xScale, yScale, align, bank, r, g, b);
     return;
   }
   // The available width is divided by the scale: a scale of 0 or less (or
   // not a number) draws nothing, as the line drawing does.
   if (!font || !text || !(xScale > 0.0f) || !(yScale > 0.0f)) return;
-  int wordMode = FontWrapMode == 2;
+  int wordMode = FontWrapMode == kFontWrapWords;
   float lineHeight = (float)((long long)font->cellHeight + font->spacingY) * yScale;
   size_t remaining = BoundedLength(text, length);
   while (remaining > 0) {
@@ -149,11 +149,11 @@ void FontDrawText(const char *text, Font *font, float x, float y, float xScale, 
 }
 
 void FontDrawTextAt(const char *text, Font *font, int x, int y, int bank, int r, int g, int b) {
-  FontDrawText(text, font, (float)x, (float)y, 1.0f, 1.0f, 1, bank, r, g, b);
+  FontDrawText(text, font, (float)x, (float)y, 1.0f, 1.0f, kFontAlignLeft, bank, r, g, b);
 }
 
 void FontDrawTextRight(const char *text, Font *font, int x, int y, int r, int g, int b) {
-  FontDrawText(text, font, (float)x, (float)y, 1.0f, 1.0f, -1, 0, r, g, b);
+  FontDrawText(text, font, (float)x, (float)y, 1.0f, 1.0f, kFontAlignRight, 0, r, g, b);
 }
 
 void FontDrawTextEx(const char *text, Font *font, float x, float y, float xScale, float yScale, int align, int bank,
@@ -172,7 +172,7 @@ void FontPrintf(Font *font, int x, int y, int bank, int r, int g, int b, const c
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  FontDrawText(text, font, (float)x, (float)y, 1.0f, 1.0f, 1, bank, r, g, b);
+  FontDrawText(text, font, (float)x, (float)y, 1.0f, 1.0f, kFontAlignLeft, bank, r, g, b);
 }
 
 void FontDrawLines(const char *text, int length, Font *font, float x, float y, float xScale, float yScale, int align,
@@ -188,9 +188,9 @@ void FontDrawLines(const char *text, int length, Font *font, float x, float y, f
     while (end < total && text[end] != '\n') ++end;
     if (end > start) {
       float left = x;
-      if (align == 0 || align == -1) {
+      if (align == kFontAlignCentre || align == kFontAlignRight) {
         float w = (float)TextWidthN(font, text + start, end - start) * xScale;
-        left = align == 0 ? x - w / 2.0f : x - w + 1.0f;
+        left = align == kFontAlignCentre ? x - w / 2.0f : x - w + 1.0f;
       }
       FontDrawLine(font, text + start, (int)(end - start), left, lineY, xScale, yScale, bank, r, g, b);
     }

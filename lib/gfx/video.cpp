@@ -33,7 +33,7 @@ int VideoWidth = 0;
 int VideoHeight = 0;
 int VideoBpp = 0;
 uint32_t VideoFlags = 0;
-int VideoBlitMode = 0;
+int VideoBlitMode = kVideoBlitNormal;
 int VideoPageFlip = 0;
 int32_t *VideoSineTable = nullptr;
 VideoGlTexture VideoGlScreenTex = {0, 0, 0, 0};
@@ -112,7 +112,7 @@ static void VideoGlProjection(int width, int height) {
 
 int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   VideoSurface = nullptr;
-  VideoBlitMode = 0;
+  VideoBlitMode = kVideoBlitNormal;
   VideoPageFlip = 0;
   const bool gl = VideoRenderMode == kVideoRenderOpenGl;
   uint32_t flags;
@@ -191,7 +191,7 @@ void VideoResize(int width, int height) {
 
 void VideoSetBlitMode(int mode) {
   VideoBlitMode = mode;
-  VideoPageFlip = mode == 1 ? 1 : 0;
+  VideoPageFlip = mode == kVideoBlitPageFlip ? 1 : 0;
 }
 
 // ============================================================================
