@@ -1,7 +1,5 @@
 # Build helpers shared by every folder.
 
-set(KORVA_ALL_LIBS "" CACHE INTERNAL "")
-
 function(korva_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
@@ -31,21 +29,33 @@ function(korva_library name folder)
   add_library(${name} STATIC ${srcs})
   korva_warnings(${name})
   target_link_libraries(${name} PUBLIC ${ARGN})
-  set(KORVA_ALL_LIBS ${KORVA_ALL_LIBS} ${name} CACHE INTERNAL "")
 endfunction()
 
-# korva_all: every engine library inside one linker group, so the few upward
-# calls between layers resolve whatever the order.
+# korva_link_cycle(libs...): korva_all, the game libraries inside one linker
+# group (the shell and the game folders call each other), followed by the
+# library layer they build on, in its layer order.
 function(korva_link_cycle)
   add_library(korva_all INTERFACE)
   set(group "-Wl,--start-group")
-  foreach(lib ${KORVA_ALL_LIBS})
+  foreach(lib ${ARGN})
     list(APPEND group "$<TARGET_FILE:${lib}>")
   endforeach()
   list(APPEND group "-Wl,--end-group")
   target_link_libraries(korva_all INTERFACE ${group})
-  foreach(lib ${KORVA_ALL_LIBS})
+  foreach(lib ${ARGN})
     target_link_libraries(korva_all INTERFACE ${lib})
     add_dependencies(korva_all ${lib})
+  endforeach()
+endfunction()
+
+# korva_layer_check(libs...): for each library a small program holding every
+# object of that library and linked, without a group, only with the libraries
+# it builds on. A library that calls up into a later library or the game
+# leaves a symbol undefined, and the build fails.
+function(korva_layer_check)
+  foreach(lib ${ARGN})
+    add_executable(${lib}_layercheck ${CMAKE_SOURCE_DIR}/cmake/layercheck.cpp)
+    korva_warnings(${lib}_layercheck)
+    target_link_libraries(${lib}_layercheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
   endforeach()
 endfunction()

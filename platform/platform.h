@@ -1,5 +1,6 @@
 // Our Linux layer for what the engine takes from its platform: content paths
-// written on Windows, the clock, the fonts folder, the text dialog.
+// written on Windows, the working folder and file kinds, the clock, the quit
+// signals, the fonts folder, the text dialog.
 #ifndef KORVA_PLATFORM_PLATFORM_H
 #define KORVA_PLATFORM_PLATFORM_H
 
@@ -46,6 +47,26 @@ extern const char *PlatformWriteSinkForTests;
 extern void (*PlatformReplaceStepForTests)();
 
 // ============================================================================
+// Working folder and file kinds
+// ============================================================================
+
+// The working folder's absolute path into out: 1, or 0 with out empty when it
+// cannot be read or does not fit.
+int PlatformWorkDirGet(char *out, size_t outCap);
+// Makes folder (taken as given) the working folder: 1, or 0 when it cannot.
+int PlatformWorkDirSet(const char *folder);
+
+enum PlatformFileKind {
+  kPlatformFileNone = 0,     // nothing there, or it cannot be examined
+  kPlatformFileRegular = 1,  // a regular file
+  kPlatformFileFolder = 2,
+  kPlatformFileOther = 3,    // a device, pipe or socket
+};
+// What path (taken as given: resolve content paths first) names, through
+// symbolic links.
+PlatformFileKind PlatformFileKindOf(const char *path);
+
+// ============================================================================
 // Clock
 // ============================================================================
 
@@ -53,6 +74,17 @@ extern void (*PlatformReplaceStepForTests)();
 int64_t PlatformClockFrequency();  // units per second
 int64_t PlatformClockNow();        // raw value in those units
 void PlatformSleepMs(int ms);      // sleep at least ms milliseconds (none for ms <= 0)
+
+// ============================================================================
+// Quit signals
+// ============================================================================
+
+// From now on an interrupt (SIGINT, Ctrl+C) or termination request (SIGTERM)
+// calls handler, in signal context (async-signal-safe work only), instead of
+// ending the process.
+void PlatformQuitSignalsCatch(void (*handler)(int sig));
+// From such a handler: the signal takes its default course (the process ends).
+void PlatformSignalDefault(int sig);
 
 // ============================================================================
 // Installed fonts

@@ -289,6 +289,72 @@ void GameScreenshot();
 extern int GameScreenshotCounter;  // the next number to try
 
 // ============================================================================
+// Game-side sound
+// ============================================================================
+
+// The game's rules over the sound library's channels: nothing plays while the
+// game's sound is disabled (or there is no game block) and group -1 means no sound.
+
+// Plays the sample anonymously.
+void SndPlayIfEnabled(SndList *list, int group, int number);
+// Plays the sample anonymously at volume offset + the sound-effect volume,
+// panned by x (game units from the middle of the screen) when stereo effects are on.
+void SndPlayPanned(SndList *list, int group, int number, int x, int volumeOffset);
+int SndPanFromX(int x);  // -127 left .. 127 right
+// Owner id of a player's numbered channel; -1 for channel -1 (or no player).
+int SndPlayerChannelOwner(int channel, const Player *player);
+
+// ============================================================================
+// Screen frame loop and storyboard playback
+// ============================================================================
+
+// The frame skeleton every screen loop is built on. Between FrameLoopStart
+// and FrameLoopFinish a screen runs each frame as:
+//   FrameLoopBegin       events pumped, the frame's raw key and joystick codes taken
+//   its input and update (no tick while Game->runtime.paused, when it pauses),
+//   and, when the frame is drawn (draw), its screen-wide palette effect
+//   FrameLoopDrawBegin   pause keys and screenshot key; 1 when it draws now
+//   its drawing, when FrameLoopDrawBegin says so
+//   FrameLoopEnd         the wait for the next tick, presentation, frame skipping
+// Main thread only, with the game block.
+
+enum FrameLoopFlag {
+  kFramePause = 1,       // Pause holds the ticks; Scroll Lock lets one through
+  kFrameScreenshot = 2,  // F12 saves a screenshot (GameScreenshot), paused or not
+};
+
+struct FrameLoop {
+  int32_t flags;        // FrameLoopFlag bits of the screen
+  int32_t key;          // the frame's raw key code, 0 none
+  int32_t joy;          // the frame's raw joystick code, 0 none
+  int32_t draw;         // the frame is drawn and presented (frame skipping allows it)
+  int32_t stepPending;  // Scroll Lock let one tick through; the pause holds again after it
+};
+
+// Enters a screen running at tickRate ticks per second: events pumped and
+// the raw and mapped queues emptied, so keys held on entry are no presses.
+void FrameLoopStart(FrameLoop *loop, int tickRate, int flags);
+void FrameLoopBegin(FrameLoop *loop);
+// With kFramePause, paused = the Pause toggle (holding the next frame's tick);
+// with kFrameScreenshot, F12 saves the frame last drawn. When the frame is
+// drawn, the screen-wide effect's frame begins (PalGlobalEffectBeginFrame).
+// The draw flag: 1 when the screen draws now.
+int FrameLoopDrawBegin(FrameLoop *loop);
+// Waits for the next tick unless the game runs unthrottled, presents the draw
+// target and ends the effect's frame when drawn, then updates frame skipping.
+void FrameLoopEnd(FrameLoop *loop);
+// Leaves a screen: frame skipping reset, the screen-wide effect at the
+// identity and, with kFramePause, no pause left behind.
+void FrameLoopFinish(FrameLoop *loop);
+
+// The storyboard playback screen: finds, loads and plays the file at 60 ticks
+// per second to its end or until the user skips it. Null or an empty path does
+// nothing. 1 when played (or nothing to play); 0 when the file is missing or
+// does not load: logged, with the reason in the game error text and a load's
+// details in LibErrorText. Callers that go on without the storyboard ignore it.
+int StoryboardPlay(const char *path);
+
+// ============================================================================
 // Input configuration
 // ============================================================================
 

@@ -78,7 +78,7 @@ void ErrorExitMessage(char *out, size_t cap) {
   }
   PlatformTextDialog("K.O.R.V.A Error", message);
   SDL_Quit();
-  if (Game && Game->startDir[0] && chdir(Game->startDir) != 0) {
+  if (Game && Game->startDir[0] && !PlatformWorkDirSet(Game->startDir)) {
     // Nothing more can be done about it on the way out.
   }
   fflush(nullptr);

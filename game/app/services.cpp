@@ -1,7 +1,5 @@
 // Small services the loaders and screen loops share: data-file lookup,
 // required keys, coordinate maps, dates and frame skipping.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -14,8 +12,7 @@ namespace {
 // and devices are not data files); resolved receives the name found on disk.
 int FindFileOpens(const char *path, char *resolved, size_t cap) {
   if (!PlatformResolvePath(path, resolved, cap)) return 0;
-  struct stat st;
-  if (stat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (PlatformFileKindOf(resolved) != kPlatformFileRegular) return 0;
   FILE *file = fopen(resolved, "rb");
   if (!file) return 0;
   fclose(file);

@@ -2,7 +2,6 @@
 // step logged, and the same services stopped again in the reverse order.
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "game/frontend/frontend.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr uint32_t kPlatformSubsystems = 0xFFFF & ~(uint32_t)SDL_INIT_AUDIO;
 void StartupReadGameDir(GameVars &g) {
   char cwd[kPathMax];
   g.gameDir[0] = 0;
-  if (!getcwd(cwd, sizeof cwd)) return;
+  if (!PlatformWorkDirGet(cwd, sizeof cwd)) return;
   size_t length = strlen(cwd);
   if (length > 0 && cwd[length - 1] == '\\') cwd[--length] = 0;
   if (length == 0 || cwd[length - 1] != '/') {
@@ -51,7 +51,7 @@ void StartupReadGameDir(GameVars &g) {
 void StartupChangeGameDir(GameVars &g, const char *folder) {
   if (!folder || !folder[0]) return;
   TextCopy(g.startDir, sizeof g.startDir, g.gameDir);
-  if (chdir(folder) != 0) {
+  if (!PlatformWorkDirSet(folder)) {
     TextAppend(g.errorText, sizeof g.errorText, "\nCould not change to gamedir ");
     StartupFail(folder);
   }

@@ -337,12 +337,6 @@ void StoryboardApplyFade(Storyboard *storyboard);
 void StoryboardDraw(Storyboard *storyboard);
 // Byte length of the part of a UTF-8 text that n typed characters show.
 int StoryboardTextAdvance(const char *text, int n);
-// The playback screen: finds, loads and plays the file to its end or until
-// the user skips it, in its own frame loop. Null or an empty path does nothing.
-// 1 when played (or nothing to play); 0 when the file is missing or does not
-// load: logged, with the reason in the game error text and a load's details
-// in LibErrorText. Callers that go on without the storyboard ignore it.
-int StoryboardPlay(const char *path);
 
 // ============================================================================
 // Backgrounds

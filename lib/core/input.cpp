@@ -2,10 +2,10 @@
 // to four joysticks, raw event queues for the screens, the change handlers of
 // the mapping layer, and the quit requests.
 #include "lib/core/core.h"
+#include "platform/platform.h"
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,19 +80,7 @@ void InputQueueClear(InputQueue *queue) {
 // previous request is still untaken the program is not listening: the second
 // signal then takes its usual course.
 static void InputQuitSignal(int sig) {
-  if (LibQuitRequested.exchange(1) != 0) {
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-  }
-}
-
-static void InputQuitSignalsInstall() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = InputQuitSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  if (LibQuitRequested.exchange(1) != 0) PlatformSignalDefault(sig);
 }
 
 void InputSetResizeHook(void (*resize)(int width, int height)) { resizeHook = resize; }
@@ -134,7 +122,7 @@ int InputKeyInit() {
   InputQueueClear(&InputKeyQueue);
   InputKeyEnabled = 1;
   InputKeyRepeatSet(keyRepeat);
-  InputQuitSignalsInstall();
+  PlatformQuitSignalsCatch(InputQuitSignal);
   return 1;
 }
 

@@ -183,23 +183,9 @@ int BgmPlayMain(const char *name, int loop);  // BgmPlay on BgmGame.mainTrack
 void BgmStopMain();
 
 // ============================================================================
-// Game-side sound
+// Sound references
 // ============================================================================
 
-// The game's rules over the channels: nothing plays while the game's sound is
-// disabled (or there is no game block) and group -1 means no sound. These read
-// the game's settings, the one place the sound library looks up into the shell.
-
-struct Player;
-
-// Plays the sample anonymously.
-void SndPlayIfEnabled(SndList *list, int group, int number);
-// Plays the sample anonymously at volume offset + the sound-effect volume,
-// panned by x (game units from the middle of the screen) when stereo effects are on.
-void SndPlayPanned(SndList *list, int group, int number, int x, int volumeOffset);
-int SndPanFromX(int x);  // -127 left .. 127 right
-// Owner id of a player's numbered channel; -1 for channel -1 (or no player).
-int SndPlayerChannelOwner(int channel, const Player *player);
 // Reads "group,number" of key: the group is set to -1 first. The number of values read.
 int SndPairRead(TxtParse *text, const char *key, int *group, int *number);
 

@@ -1,9 +1,8 @@
-// Game-side sound: pan from a screen position, player channel owners, sound
-// pairs, and the game's switches and volume over a real (dummy) device.
+// Game-side sound: pan from a screen position, player channel owners, and the
+// game's switches and volume over a real (dummy) device.
 #include <SDL_mixer.h>
 
 #include <cstdlib>
-#include <string>
 
 #include "tests/app/app_test_util.h"
 #include "tests/support/sound_fixtures.h"
@@ -36,7 +35,7 @@ TEST(SndGame, PanFromScreenPosition) {
   EXPECT_EQ(SndPanFromX(400), 0);
 }
 
-TEST(SndGame, PlayerChannelOwnersAndPairs) {
+TEST(SndGame, PlayerChannelOwners) {
   AppBlock block;
   Game->players.slotCount = 60;
   Player player{};
@@ -44,23 +43,6 @@ TEST(SndGame, PlayerChannelOwnersAndPairs) {
   EXPECT_EQ(SndPlayerChannelOwner(2, &player), 1121);
   EXPECT_EQ(SndPlayerChannelOwner(0, &player), 1001);
   EXPECT_EQ(SndPlayerChannelOwner(-1, &player), -1);
-
-  const std::string source = "[S]\none = 5\ntwo = 5,2\n";
-  KFstream *stream = KFstreamOpenMemory(source.data(), source.size());
-  TxtParse *text = TxtParseRead(stream, 0);
-  KFstreamClose(stream);
-  ASSERT_NE(text, nullptr);
-  ASSERT_GE(TxtParseFindGroup(text, "S"), 0);
-  int group = 0, number = 77;
-  EXPECT_EQ(SndPairRead(text, "one", &group, &number), 1);
-  EXPECT_EQ(group, 5);
-  EXPECT_EQ(number, 77);
-  EXPECT_EQ(SndPairRead(text, "two", &group, &number), 2);
-  EXPECT_EQ(number, 2);
-  EXPECT_EQ(SndPairRead(text, "absent", &group, &number), 0);
-  EXPECT_EQ(group, -1);
-  EXPECT_EQ(number, 2);
-  TxtParseFree(text);
 }
 
 TEST(SndGame, SwitchesAndVolumeOverTheDevice) {

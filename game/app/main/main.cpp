@@ -1,9 +1,8 @@
 // The program: start-up, the logo storyboard, the roster, the top-level flow
 // and shutdown, each step in the status log.
-#include <unistd.h>
-
 #include "game/app/app.h"
 #include "game/frontend/frontend.h"
+#include "platform/platform.h"
 
 int main(int argc, char **argv) {
   int normalMode = 0;
@@ -66,7 +65,7 @@ int main(int argc, char **argv) {
   }
 
   LogPrintf("Deinitializing...\n");
-  if (g.startDir[0] && chdir(g.startDir) != 0) LogPrintf("Could not return to %s\n", g.startDir);
+  if (g.startDir[0] && !PlatformWorkDirSet(g.startDir)) LogPrintf("Could not return to %s\n", g.startDir);
   GameShutdown(normalMode);
   LogPrintf("Successful program termination.\n");
   LogPrintf("close log");

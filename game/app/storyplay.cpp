@@ -1,13 +1,7 @@
 // The storyboard playback screen: finds and loads a storyboard file, fits its
-// coordinate space into the game's and runs its own frame loop until the last
-// scene ends or the user skips it. The one place of the library layer that
-// calls up into the shell (status log, file lookup, frame skipping,
-// screenshots and the game variables block), which is why only this file
-// includes the shell's header.
+// coordinate space into the game's and plays it on the shared frame loop
+// until the last scene ends or the user skips it.
 #include "game/app/app.h"
-#include "lib/anim/anim.h"
-#include "lib/anim/animtext.h"
-#include "lib/sound/sound.h"
 
 namespace {
 
@@ -101,32 +95,25 @@ int StoryboardPlay(const char *path) {
 
   ScreenTargetSelect(Game->objects.screenBuffer);
   ScreenClear(0);
-  TimerSetSpeed(60);
-  InputPumpEvents();
-  InputQueueClear(&InputKeyQueue);
-  InputQueueClear(&InputJoyQueue);
-  InputQueueClear(&InputMapQueue);
-  InputMapRebuild();
+  FrameLoop frame;
+  FrameLoopStart(&frame, 60, kFramePause | kFrameScreenshot);
   ScreenSetClip(ox, oy, UtilTruncToInt((float)w * s + (float)ox - 1.0f),
                 UtilTruncToInt((float)h * s + (float)oy - 1.0f));
 
   MusicHold hold;
-  int stepPending = 0;
   bool done = false;
   while (!done) {
     FollowPause(hold);
-    InputPumpEvents();
-    const int key = InputQueueHasEvent(&InputKeyQueue) ? InputKeyQueuePop() : 0;
-    const int joy = InputJoyQueueHasEvent() ? InputJoyQueuePop() : 0;
+    FrameLoopBegin(&frame);
     const int mapped = InputMapHasEvent() ? InputMapPopEvent() : 0;
     int player = 0;
     const int button =
         mapped ? InputFindPlayerButton(&Game->input.p1GameKeys, &Game->input.p2GameKeys, mapped, &player) : 0;
     if (button & kSkipButtons) {
-      LogPrintf("Storyboard playback canceled %X:%i k%X p%X\n", button, player, key, joy);
+      LogPrintf("Storyboard playback canceled %X:%i k%X p%X\n", button, player, frame.key, frame.joy);
       done = true;
     }
-    if (key == kInputKeyEsc || LibQuitRequested) {
+    if (frame.key == kInputKeyEsc || LibQuitRequested) {
       LogPrintf("Storyboard playback canceled by Esc\n");
       done = true;
     }
@@ -136,44 +123,19 @@ int StoryboardPlay(const char *path) {
       LogPrintf("Storyboard playback finished OK\n");
       done = true;
     }
-
-    // Pause: Scroll Lock lets exactly one tick through before the pause holds
-    // again; F12 takes a screenshot, paused or not.
-    Game->runtime.paused = InputPauseToggle;
-    const int wasPending = stepPending;
-    if (stepPending) {
-      InputPauseToggle = 1;
-      stepPending = 0;
-    }
-    if (Game->runtime.paused && key == kInputKeyScrollLock && !wasPending) {
-      InputPauseToggle = 0;
-      stepPending = 1;
-    }
-    if (key == kInputKeyF12) GameScreenshot();
-
-    const int skipped = Game->runtime.skipDraw;
-    if (!skipped) {
+    if (frame.draw) {
       PalGlobalEffectReset();
       StoryboardApplyFade(sb);
-      PalGlobalEffectBeginFrame();
-      StoryboardDraw(sb);
     }
-    if (!Game->runFlags.speedUp) TimerWaitNextTick();
-    if (!skipped) {
-      ScreenPresent(Game->objects.drawTarget);
-      PalGlobalEffectEndFrame();
-    }
-    GameFrameSkipUpdate();
+    if (FrameLoopDrawBegin(&frame)) StoryboardDraw(sb);
+    FrameLoopEnd(&frame);
   }
 
   // Music the loop paused or muted sounds again before the storyboard goes
   // (and before it stops its own music), so no pause or silent volume
   // outlives the screen.
   ReleaseMusic(hold);
-  GameFrameSkipReset();
-  PalGlobalEffectReset();
-  Game->runtime.paused = 0;
-  InputPauseToggle = 0;
+  FrameLoopFinish(&frame);
   StoryboardFree(handle);
   LogPrintf("Finished playing storyboard %s: %s\n", path, "scene");
   return 1;

@@ -1,8 +1,5 @@
 // Game-side sound: the game's switches, volumes and stereo placement over the
-// logical channels. Reads the game variables block (an upward call the design
-// allows for game-side sound).
-#include "lib/sound/sound.h"
-
+// logical channels of the sound library.
 #include "game/app/app.h"
 
 namespace {
@@ -45,10 +42,4 @@ int SndPlayerChannelOwner(int channel, const Player *player) {
   if (channel == -1 || !player) return -1;
   int slots = Game ? Game->players.slotCount : 0;
   return 1000 + player->PlayerNo + channel * slots;
-}
-
-int SndPairRead(TxtParse *text, const char *key, int *group, int *number) {
-  if (group) *group = -1;
-  if (!text || !key || !group || !number) return 0;
-  return TxtParseGetFormat(text, key, "%i,%i", group, number);
 }

@@ -1,7 +1,8 @@
 // The storyboard playback screen under the dummy drivers, with key events
 // injected between frames: the natural end, skipping by Esc, the window's
 // close and the buttons, pause and single steps, screenshots, the music it
-// pauses or mutes, and the files it cannot play.
+// pauses or mutes, and the files it cannot play; and the frame loop it runs
+// on, for screens that neither pause nor take screenshots.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -286,6 +287,40 @@ TEST_F(StoryPlay, FilesItCannotPlayAreLoggedAndSkipped) {
   EXPECT_EQ(Log(), "Playing storyboard bad.def: scene\n\nError loading storyboard: bad.def\n");
   EXPECT_EQ(std::string(LibErrorText).find("Can't access group scenedef"), 0u) << "the details stay in the library text";
   EXPECT_EQ(waits, 0);
+}
+
+TEST_F(StoryPlay, FrameLoopFlagsChooseWhetherPauseAndTheScreenshotKeyApply) {
+  const struct {
+    int flags;
+    int paused;
+    bool shot;
+  } cases[] = {
+      {0, 0, false},
+      {kFramePause, 1, false},
+      {kFrameScreenshot, 0, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.flags);
+    Start(64, 48);
+    TimerSetSpeed(20);
+    FrameLoop frame;
+    FrameLoopStart(&frame, 60, c.flags);  // the test clock steps whole ticks of 60 a second
+    EXPECT_EQ(TimerTicksPerSecond, 60);
+    PushKey(SDLK_PAUSE);
+    PushKey(SDLK_PAUSE, false);
+    PushKey(SDLK_F12);
+    for (int i = 0; i < 3; ++i) {  // one raw key a frame
+      FrameLoopBegin(&frame);
+      EXPECT_EQ(FrameLoopDrawBegin(&frame), 1);
+      FrameLoopEnd(&frame);
+    }
+    EXPECT_EQ(Game->runtime.paused, c.paused);
+    EXPECT_EQ(access("korva000.png", F_OK) == 0, c.shot);
+    FrameLoopFinish(&frame);
+    EXPECT_EQ(Game->runtime.paused, 0);
+    EXPECT_EQ(InputPauseToggle, c.paused ? 0 : 1) << "a screen that does not pause leaves the toggle alone";
+    TearDown();
+  }
 }
 
 }  // namespace
