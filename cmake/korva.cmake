@@ -13,8 +13,17 @@ if(KORVA_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(KORVA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 if(KORVA_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Coverage that follows the inputs alone, so that a run with a fixed seed is
+  # repeatable: no stack-depth features (they follow where the stack happens to
+  # lie) and no tracing of comparisons (their operands include addresses, which
+  # the fuzzer would copy into inputs; scripts/test also passes -use_cmp=0).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-coverage=stack-depth,trace-cmp
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

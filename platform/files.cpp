@@ -89,7 +89,9 @@ int PlatformResolvePath(const char *path, char *out, size_t outCap) {
   if (!path || !out || outCap == 0) return 0;
   std::string slashed = Slashed(path);
   std::string result = slashed;
-  bool found = !slashed.empty() && (Exists(slashed) || ResolveComponents(slashed, result));
+  // The matched names must also name something: a file asked for as a folder
+  // ("a.def/") or a link to nothing matches entries but opens nothing.
+  bool found = !slashed.empty() && (Exists(slashed) || (ResolveComponents(slashed, result) && Exists(result)));
   if (!found) result = slashed;
   if (result.size() >= outCap) {
     out[0] = 0;

@@ -267,9 +267,15 @@ void FontDrawLineTtf(Font *font, const char *text, int length, float x, float y,
   // SDL rectangles hold 16-bit positions; a line placed beyond them is not drawn.
   if (destX < INT16_MIN || destX > INT16_MAX || destY < INT16_MIN || destY > INT16_MAX) return;
 
+  // A font whose lines have no height (inverted metrics) has nothing to draw,
+  // and the library writes past the surfaces it renders for it.
+  if (TTF_FontHeight(font->ttf) <= 0) return;
   SDL_Surface *rendered = font->blend == 0 ? TTF_RenderUTF8_Solid(font->ttf, line.c_str(), colour)
                                            : TTF_RenderUTF8_Blended(font->ttf, line.c_str(), colour);
-  if (!rendered) return;
+  if (!rendered || rendered->w <= 0 || rendered->h <= 0 || !rendered->pixels) {
+    SDL_FreeSurface(rendered);
+    return;
+  }
   SDL_Surface *shownSurface = rendered;
   if (xScale != 1.0f || yScale != 1.0f) {
     shownSurface = zoomSurface(rendered, (double)xScale, (double)yScale, SMOOTHING_OFF);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,7 @@ TEST(MemoryStream, OwnedBlocksAndLittleEndianFields) {
 TEST(PlatformFiles, ResolvesEachComponentWithoutRegardToCase) {
   TestTempDir dir;
   dir.Write("Data/Fonts/F-4x6.DEF", "x");
+  ASSERT_EQ(symlink("nowhere", (dir.path + "/Data/Gone").c_str()), 0);
   char out[1024];
   const struct { std::string asked, want; int found; } cases[] = {
       {dir.path + "/Data/Fonts/F-4x6.DEF", dir.path + "/Data/Fonts/F-4x6.DEF", 1},
@@ -194,6 +196,9 @@ TEST(PlatformFiles, ResolvesEachComponentWithoutRegardToCase) {
       {dir.path + "/DATA//fonts/./f-4x6.def", dir.path + "/Data/Fonts/./F-4x6.DEF", 1},
       {dir.path + "/data/", dir.path + "/Data/", 1},
       {dir.path + "\\data\\nothing.def", dir.path + "/data/nothing.def", 0},
+      // Entries that match but name nothing to open.
+      {dir.path + "/data/fonts/f-4x6.def/", dir.path + "/data/fonts/f-4x6.def/", 0},
+      {dir.path + "/data/gone", dir.path + "/data/gone", 0},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(PlatformResolvePath(c.asked.c_str(), out, sizeof out), c.found) << c.asked;

@@ -1,13 +1,18 @@
 // Font files from untrusted content: read as a file would be (either form),
 // or with the bytes wrapped as the picture and text of a binary font; every
-// font that loads is measured and drawn.
+// font that loads is measured and drawn. Definitions read from the working
+// folder, which holds a TrueType font "f.ttf"; the TrueType library is started
+// as the engine starts it.
 #include "lib/gfx/gfx.h"
+#include "tests/fuzz/fuzz_common.h"
 #include "tests/support/sprwrite.h"
+#include "tests/support/ttfwrite.h"
+
+#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -17,35 +22,19 @@ void PutLe32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[at + (size_t)i] = (uint8_t)(value >> (8 * i));
 }
 
-void Exercise(Font *font) {
-  static ScreenTarget *target = nullptr;
-  if (!PalGlobal) PalGlobalEffectCreate();
-  if (!target) target = ScreenTargetCreate(64, 32);
-  ScreenTargetSelect(target);
-  static const char kText[] = "Az09 ;[\t-\x7f\xc3\xa9\nwrap me please";
-  FontTextWidth(font, kText);
-  FontWrapBreak(kText, font, 20, 1);
-  for (int mode = 0; mode <= 2; ++mode) {
-    FontWrapMode = mode;
-    FontDrawText(kText, font, 3.5f, 20, 1, 1, mode - 1, 3, 128, 255, 256);
-    FontDrawText(kText, font, 60, 31, 2, 0.5f, 0, 0, 256, 256, 256);
-  }
-  FontWrapMode = 0;
-}
-
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  if (!TTF_WasInit() && TTF_Init() != 0) std::abort();
+  FuzzEnterScratchFolder(argc, argv);
+  const std::vector<uint8_t> ttf = TtfFixtureImage();
+  if (!FuzzWriteFile("f.ttf", ttf.data(), ttf.size())) std::abort();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FontTtfSystemFonts = 0;
-  if (size < 3) return 0;
-  // Names of device files could make a load block or read without end.
-  std::string lower(reinterpret_cast<const char *>(data), size);
-  for (char &c : lower) c = (char)tolower((unsigned char)c);
-  for (const char *device : {"dev", "proc", "sys"}) {
-    for (size_t at = lower.find(device); at != std::string::npos; at = lower.find(device, at + 1)) {
-      if (at > 0 && (lower[at - 1] == '/' || lower[at - 1] == '\\')) return 0;
-    }
-  }
+  if (size < 3 || FuzzNamesDevices(data, size)) return 0;
   std::vector<uint8_t> bytes;
   const uint8_t *rest = data + 3;
   size_t restSize = size - 3;
@@ -80,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bytes.insert(bytes.end(), rest + split, rest + restSize);
   }
   KFstream *stream = KFstreamOpenMemory(bytes.data(), bytes.size());
-  Font *font = FontLoadStream(stream, "/nonexistent-korva-fuzz/", data[1] & 0x3F);
+  Font *font = FontLoadStream(stream, "", data[1] & 0x3F);
   KFstreamClose(stream);
   if (font) {
-    Exercise(font);
+    FuzzExerciseFont(font);
     FontFree(font);
   }
   return 0;

@@ -2,8 +2,8 @@
 // first bytes build a well-formed archive from the input and then damage it at
 // offsets the input picks, so the fuzzer reaches past the headers quickly.
 #include "lib/core/core.h"
+#include "tests/fuzz/fuzz_common.h"
 
-#include <unistd.h>
 #include <unzip.h>
 #include <zip.h>
 
@@ -12,20 +12,16 @@
 #include <string>
 #include <vector>
 
-static const std::string &ArchivePath() {
-  static const std::string path = "/tmp/korva-fuzz-zip-" + std::to_string(getpid()) + ".zip";
-  return path;
-}
+// Rewritten for every input, inside the target's working folder.
+static const std::string kArchivePath = "input.zip";
 
-static void WriteFile(const std::string &path, const uint8_t *data, size_t size) {
-  if (FILE *f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  FuzzEnterScratchFolder(argc, argv);
+  return 0;
 }
 
 static void BuildDamaged(const uint8_t *data, size_t size) {
-  const std::string &path = ArchivePath();
+  const std::string &path = kArchivePath;
   size_t half = size / 2;
   zipFile z = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
   if (!z) return;
@@ -45,7 +41,7 @@ static void BuildDamaged(const uint8_t *data, size_t size) {
   }
   if (bytes.empty()) return;
   for (size_t i = half; i + 3 <= size; i += 3) bytes[(data[i] | data[i + 1] << 8) % bytes.size()] = data[i + 2];
-  WriteFile(path, bytes.data(), bytes.size());
+  FuzzWriteFile(path.c_str(), bytes.data(), bytes.size());
 }
 
 static void ReadAll(KFstream *s) {
@@ -60,12 +56,12 @@ static void ReadAll(KFstream *s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
-  const std::string &path = ArchivePath();
+  const std::string &path = kArchivePath;
   std::string first = "dir/member.txt", second = "B.BIN";
   if (data[0] & 1) {
     BuildDamaged(data, size);
   } else {
-    WriteFile(path, data + 1, size - 1);
+    FuzzWriteFile(path.c_str(), data + 1, size - 1);
     // Take the member names from the archive itself.
     if (unzFile z = unzOpen(path.c_str())) {
       char name[300];

@@ -3,6 +3,7 @@
 #include "tests/gfx/font_helpers.h"
 #include "platform/platform.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/ttfwrite.h"
 
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -177,6 +178,26 @@ TEST_F(TrueType, ScaledLinesAreTheRenderedLineEnlarged) {
     }
   }
   EXPECT_GT(inked, 20);
+}
+
+TEST_F(TrueType, LinesOfAFontWithInvertedMetricsDrawNothing) {
+  // Ascender 0 over a descender above the baseline: the library gives the
+  // lines no height, and renders surfaces without rows (which the zoom
+  // cannot take) or writes past them.
+  TestTempDir tmp;
+  const std::vector<uint8_t> image = TtfFixtureImage({0, 1000});
+  tmp.Write("inverted.ttf", std::string(image.begin(), image.end()));
+  for (int blend : {0, 1}) {
+    SCOPED_TRACE(blend);
+    FontHolder f(FontFromText(TtfDef("inverted.ttf", "10,12", blend), tmp.path.c_str()));
+    ASSERT_NE(f.font, nullptr);
+    ASSERT_LE(TTF_FontHeight(f.font->ttf), 0);
+    TestTarget t(64, 32);
+    ScreenClear(0x001F);
+    FontDrawText("Az", f.font, 5, 20, 1, 1, 1, 0, 256, 256, 256);
+    FontDrawText("Az", f.font, 5, 20, 2, 3, 1, 0, 256, 256, 256);
+    for (int p : t.Pixels()) ASSERT_EQ(p, 0x001F);
+  }
 }
 
 TEST_F(TrueType, WrapBreaksAndPartLines) {

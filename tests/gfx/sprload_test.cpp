@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -432,8 +433,8 @@ TEST(SprLoad, ArchiveInsideALargerStream) {
   const auto model = SprModelImages(kSprRaw, false);
   const int pick[] = {(int)model[1].group, (int)model[1].number, -1, 0};
   for (const Bytes &file : {SprWriteV1(model, pals), SprWriteV2(SprModelImages(kSprRle5, true), pals)}) {
-    Bytes b(100, 0xEE);
-    b.insert(b.end(), file.begin(), file.end());
+    Bytes b(100 + file.size(), 0xEE);
+    std::copy(file.begin(), file.end(), b.begin() + 100);
     KFstream *s = KFstreamOpenMemory(b.data(), b.size());
     ASSERT_EQ(KFstreamSeek(s, 100, 0), 0);
     ArchivePtr all(SprArchiveRead(s));

@@ -4,22 +4,7 @@
 
 #include <cstring>
 
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
 namespace {
-
-// The audio library's MIDI reader keeps a copy of every file it loads (a leak
-// of the library, not ours): allocations made inside this scope are not reported.
-struct LibraryMidiLeakScope {
-  bool on;
-  explicit LibraryMidiLeakScope(bool midi) : on(midi && __lsan_disable) {
-    if (on) __lsan_disable();
-  }
-  ~LibraryMidiLeakScope() {
-    if (on) __lsan_enable();
-  }
-};
 
 std::string gLog;
 std::string gDebug;
@@ -88,7 +73,7 @@ TEST_F(MusicTest, EveryKindTheLibraryPlaysIsPlayedAndTheOthersAreLogged) {
       ADD_FAILURE() << "could not make " << c.name;
       continue;
     }
-    LibraryMidiLeakScope midiLeak(c.kind == kBgmMidi);
+    AudioLibraryLeakScope midiLeak(c.kind == kBgmMidi);
     Mix_Music *probe = Mix_LoadMUS(path.c_str());
     bool playable = probe != nullptr;
     if (probe) Mix_FreeMusic(probe);

@@ -1,5 +1,8 @@
 #include "tests/support/sound_fixtures.h"
 
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -155,5 +158,117 @@ Bytes MidiImage() {
   out.push_back((uint8_t)(track.size() >> 8));
   out.push_back((uint8_t)track.size());
   out.insert(out.end(), track.begin(), track.end());
+  return out;
+}
+
+Bytes Mp3SilenceImage(int frames) {
+  const std::string title = "korva test";
+  Bytes out = {'I', 'D', '3', 3, 0, 0};  // ID3v2.3, no flags
+  const uint32_t frameSize = (uint32_t)title.size() + 1, tagSize = 10 + frameSize;
+  for (int shift = 21; shift >= 0; shift -= 7) out.push_back((uint8_t)((tagSize >> shift) & 0x7F));  // sync-safe
+  for (char c : std::string("TIT2")) out.push_back((uint8_t)c);
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back((uint8_t)(frameSize >> shift));
+  out.push_back(0);
+  out.push_back(0);
+  out.push_back(0);  // ISO-8859-1
+  out.insert(out.end(), title.begin(), title.end());
+  // 144 x 128,000 / 44,100 = 417 bytes a frame. All-zero side information
+  // gives granules without data: silence.
+  for (int f = 0; f < frames; f++) {
+    Bytes frame(417, 0);
+    frame[0] = 0xFF;
+    frame[1] = 0xFB;  // MPEG-1, layer III, no checksum
+    frame[2] = 0x90;  // 128 kbit/s, 44,100 Hz, no padding
+    frame[3] = 0x00;  // stereo
+    out.insert(out.end(), frame.begin(), frame.end());
+  }
+  return out;
+}
+
+namespace {
+
+uint32_t OggCrc(const uint8_t *data, size_t size) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < size; i++) {
+    crc ^= (uint32_t)data[i] << 24;
+    for (int bit = 0; bit < 8; bit++) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+void AppendPage(Bytes &out, const ogg_page &page) {
+  out.insert(out.end(), page.header, page.header + page.header_len);
+  out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+}  // namespace
+
+void OggFixChecksums(Bytes &image) {
+  constexpr size_t kHeader = 27;
+  for (size_t at = 0; at + kHeader <= image.size(); at++) {
+    if (std::memcmp(&image[at], "OggS", 4) != 0) continue;
+    const size_t segments = image[at + 26];
+    if (at + kHeader + segments > image.size()) break;
+    size_t body = 0;
+    for (size_t s = 0; s < segments; s++) body += image[at + kHeader + s];
+    const size_t length = kHeader + segments + body;
+    if (at + length > image.size()) break;
+    std::memset(&image[at + 22], 0, 4);
+    const uint32_t crc = OggCrc(&image[at], length);
+    for (int i = 0; i < 4; i++) image[at + 22 + (size_t)i] = (uint8_t)(crc >> (8 * i));
+    at += length - 1;
+  }
+}
+
+Bytes OggVorbisImage() {
+  const int rate = 11025, frames = rate / 10;
+  vorbis_info info;
+  vorbis_info_init(&info);
+  Bytes out;
+  if (vorbis_encode_init_vbr(&info, 1, rate, 0.0f) != 0) {
+    vorbis_info_clear(&info);
+    return out;
+  }
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_comment_add_tag(&comment, "TITLE", "korva test");
+  vorbis_dsp_state dsp;
+  vorbis_block block;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 0x4B525641);
+  ogg_packet id, comments, codebooks;
+  vorbis_analysis_headerout(&dsp, &comment, &id, &comments, &codebooks);
+  ogg_stream_packetin(&stream, &id);
+  ogg_stream_packetin(&stream, &comments);
+  ogg_stream_packetin(&stream, &codebooks);
+  ogg_page page;
+  while (ogg_stream_flush(&stream, &page)) AppendPage(out, page);
+  // The tone, then the end of the input.
+  for (int pass = 0; pass < 2; pass++) {
+    if (pass == 0) {
+      float **buffer = vorbis_analysis_buffer(&dsp, frames);
+      for (int i = 0; i < frames; i++) buffer[0][i] = 0.5f * (float)std::sin(2.0 * M_PI * 440.0 * i / rate);
+      vorbis_analysis_wrote(&dsp, frames);
+    } else {
+      vorbis_analysis_wrote(&dsp, 0);
+    }
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page)) AppendPage(out, page);
+      }
+    }
+  }
+  while (ogg_stream_flush(&stream, &page)) AppendPage(out, page);
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
   return out;
 }

@@ -1,5 +1,7 @@
 // Fixture writers for the sound tests, fuzz seeds and the demo-game generator:
-// WAV images chunk by chunk, sound archives, and tiny tracker-module and MIDI songs.
+// WAV images chunk by chunk, sound archives, and tiny tracker-module, MIDI,
+// MP3 and Ogg Vorbis songs; and the scope that keeps the audio library's own
+// leaks out of the leak reports.
 #ifndef KORVA_TESTS_SUPPORT_SOUND_FIXTURES_H
 #define KORVA_TESTS_SUPPORT_SOUND_FIXTURES_H
 
@@ -46,5 +48,32 @@ Bytes SndArchiveImage(const std::vector<SndArchiveEntry> &entries, bool reversed
 Bytes ModImage();
 // A standard MIDI file (format 0) playing a few notes on a piano.
 Bytes MidiImage();
+// An MP3 stream of silent MPEG-1 layer III frames (44,100 Hz, 128 kbit/s,
+// stereo) after an ID3v2 tag naming its title.
+Bytes Mp3SilenceImage(int frames);
+// An Ogg Vorbis stream of a short mono tone (11,025 Hz), encoded here.
+Bytes OggVorbisImage();
+// Puts the checksum of every whole Ogg page of the image in its place (after a
+// change to the page's bytes).
+void OggFixChecksums(Bytes &image);
+
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+// Allocations the audio library makes inside this scope and never frees are not
+// reported (in builds with a leak checker): its MIDI reader keeps a copy of
+// every file it loads, and its music loader keeps the file open when a file is
+// too short to hold the marks of its type (under 12 bytes).
+struct AudioLibraryLeakScope {
+  bool on;
+  explicit AudioLibraryLeakScope(bool leaks) : on(leaks && __lsan_disable) {
+    if (on) __lsan_disable();
+  }
+  ~AudioLibraryLeakScope() {
+    if (on) __lsan_enable();
+  }
+  AudioLibraryLeakScope(const AudioLibraryLeakScope &) = delete;
+  AudioLibraryLeakScope &operator=(const AudioLibraryLeakScope &) = delete;
+};
 
 #endif
