@@ -1,8 +1,30 @@
-// gfx library: records and operations for the other folders.
+// Graphics library: palettes and their effects, sprite archives with their
+// codecs, decode cache and files, the window and its presentation, the 16-bit
+// render target and its primitives, the sprite blitters and their front ends,
+// fonts and text.
+//
+// Index of this file:
+//   Palettes and palette effects
+//   Sprite archive records
+//   Sprite pixel codecs
+//   Decode pool and decode cache
+//   Sprite archive files
+//   Video mode set-up and the OpenGL screen texture
+//   Render target, clip rectangle, drawing primitives and presentation
+//   PNG writer
+//   Blend modes and unscaled blits
+//   Stretched blits
+//   Rotated blits
+//   Sprite drawing front ends
+//   Rotated drawing front ends
+//   Fonts
+//   Text drawing and measuring
 #ifndef KORVA_LIB_GFX_GFX_H
 #define KORVA_LIB_GFX_GFX_H
 
 #include "lib/core/core.h"
+
+struct SDL_Surface;  // the video library's surface: render targets and the window
 
 // ============================================================================
 // Palettes and palette effects
@@ -95,8 +117,6 @@ int PalReadRGB256(KFstream *stream, PalColour *colours);
 // ============================================================================
 // Sprite archive records
 // ============================================================================
-
-struct SDL_Surface;
 
 enum {
   kSprRaw = 0,      // pixel bytes, row after row
@@ -248,8 +268,6 @@ unsigned char *SprPcxDecode(KFstream *stream, int *width, int *height, int *bits
 // ============================================================================
 // Video mode set-up and the OpenGL screen texture
 // ============================================================================
-
-struct SDL_Surface;
 
 // Where the graphics layer's status lines go; the shell points it at its log.
 // The default writes the line to standard error.
