@@ -1,6 +1,14 @@
 // Our Linux layer for what the engine takes from its platform: content paths
 // written on Windows, the working folder and file kinds, the clock, the quit
 // signals, the fonts folder, the text dialog.
+//
+// Index of this file:
+//   Files
+//   Working folder and file kinds
+//   Clock
+//   Quit signals
+//   Installed fonts
+//   Text dialog
 #ifndef KORVA_PLATFORM_PLATFORM_H
 #define KORVA_PLATFORM_PLATFORM_H
 

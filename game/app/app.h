@@ -1,6 +1,18 @@
 // app: the application shell. The game variables block and its engine
 // objects, the status log, warnings and the fatal exit, file lookup and the
 // small services the screen loops share.
+//
+// Index of this file:
+//   Game variables block
+//   Status log, warnings and the fatal exit
+//   File lookup and small game services
+//   Game-side sound
+//   Screen frame loop and storyboard playback
+//   Input configuration
+//   Configuration file and user options
+//   Command line
+//   Entry, start-up and shutdown
+//   Top-level flow and running one match
 #ifndef KORVA_GAME_APP_APP_H
 #define KORVA_GAME_APP_APP_H
 

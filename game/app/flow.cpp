@@ -48,22 +48,25 @@ void FlowPersistClear() {
   PlayerPersistClear(1);
 }
 
+// Runs body under the precache lock when there is one: its result.
+template <class Body>
+auto FlowPrecacheLocked(Body body) {
+  PrecacheState &precache = Game->precache;
+  if (precache.mutex) {
+    std::lock_guard<std::mutex> lock(*precache.mutex);
+    return body();
+  }
+  return body();
+}
+
 // Cancels a running precache job and waits for its worker.
 void FlowPrecacheJoin() {
   PrecacheState &precache = Game->precache;
   if (!precache.enabled) return;
-  auto locked = [&precache](auto body) {
-    if (precache.mutex) {
-      std::lock_guard<std::mutex> lock(*precache.mutex);
-      return body();
-    }
-    return body();
-  };
-  int active = locked([&precache] { return precache.jobActive; });
+  int active = FlowPrecacheLocked([&precache] { return precache.jobActive; });
   if (!active) return;
-  locked([&precache] {
+  FlowPrecacheLocked([&precache] {
     if (precache.jobActive) precache.cancel = 1;
-    return 0;
   });
   PrecacheWait();
 }
@@ -108,8 +111,6 @@ int FlowQuickVersusAddCharacter(const char *name) {
   TextCopy(info.folder, sizeof info.folder, folder);
   return list.count++;
 }
-
-enum FlowStep { kFlowIntro, kFlowTitle, kFlowSelect, kFlowNextMatch, kFlowStagePick, kFlowEndMode };
 
 }  // namespace
 
@@ -189,155 +190,204 @@ void MainQuickVersusSetup(const CmdLineOptions *options) {
   if (options->stage[0]) TextFormat(g.stageFile, sizeof g.stageFile, "stages/%s.def", options->stage);
 }
 
-void MainFlowRun(int normalMode) {
+// ============================================================================
+// The steps of the flow
+// ============================================================================
+
+namespace {
+
+// The steps of the top-level flow; each returns the one that follows it.
+enum FlowStep {
+  kFlowIntro,       // the intro storyboard, once per run
+  kFlowTitle,       // the title menu picks the mode, or leaves
+  kFlowSelect,      // the select screen (or the attract set-up) fills the sides
+  kFlowNextMatch,   // the next opponents of the mode, and the first match's storyboard
+  kFlowStagePick,   // a stage when none or "random" is set
+  kFlowVersus,      // the versus screen
+  kFlowMatch,       // one match
+  kFlowReselect,    // the select screen asked for during the match
+  kFlowAfterMatch,  // the victory screen and whether the mode goes on
+  kFlowEndMode,     // the mode is over
+  kFlowDone,        // leave the flow
+};
+
+// What the steps share over one run of the flow.
+struct Flow {
+  int normalMode;  // 0 for the quick-versus match of the command line
+  int mode;        // the game mode being played
+};
+
+FlowStep FlowIntro(Flow &flow) {
+  GameVars &g = *Game;
+  if (flow.normalMode && g.introStoryboard[0] && !g.introPlayed) {
+    StoryboardPlay(g.introStoryboard);
+    g.introPlayed = 1;
+  }
+  return kFlowTitle;
+}
+
+FlowStep FlowTitle(Flow &flow) {
+  GameVars &g = *Game;
+  MatchSetup &setup = g.matchSetup;
+  FlowPersistClear();
+  if (!flow.normalMode) {
+    flow.mode = setup.gameMode = kGameModeVersus;
+    return kFlowSelect;
+  }
+  TitleMenuRun();
+  if (setup.gameMode == kGameModeExit) {
+    BgmStop(&g.music);
+    return kFlowDone;
+  }
+  flow.mode = setup.gameMode;
+  return kFlowSelect;
+}
+
+// After the select screen: the arcade order (its first opponents queued for
+// the precache worker) and the survival opponents.
+void FlowOpponentsPlan() {
+  GameVars &g = *Game;
+  MatchSetup &setup = g.matchSetup;
+  if (setup.arcadeSide) {
+    SelectArcadeOrderBuild();
+    if (g.precache.enabled) {
+      FlowPrecacheLocked([] { PrecacheQueueArcadeNext(0); });
+      PrecacheStart();
+    }
+  }
+  if (setup.survivalSide) {
+    int other = setup.survivalSide == 1 ? 1 : 0;
+    SelectSurvivalOpponents(&g.team[other], other, 1);
+  }
+}
+
+FlowStep FlowSelect(Flow &flow) {
   GameVars &g = *Game;
   MatchSetup &setup = g.matchSetup;
   MatchState &match = g.match;
-  int mode = 0;
+  FlowPersistClear();
+  match.matchNo = 0;
+  if (flow.normalMode) {
+    if (!match.demoMode || match.demo.selectEnabled) {
+      if (!SelectScreenRun(flow.mode, setup.chooser)) return kFlowTitle;
+      FlowOpponentsPlan();
+    } else {
+      MainAttractSetup();
+      BgmStop(&g.music);
+    }
+    // A stage for modes whose select screen picks none.
+    if (!g.stageFile[0] && g.charList.count > 0)
+      TextCopy(g.stageFile, sizeof g.stageFile, g.charList.roster[FlowRandom() % (uint32_t)g.charList.count].stage);
+  } else if (!g.stageFile[0]) {
+    TextCopy(g.stageFile, sizeof g.stageFile, g.startStage);
+  }
+  g.training.open = 0;
+  g.training.page = 0;
+  g.training.enabled = setup.matchType == kMatchTraining ? 1 : 0;
+  return kFlowNextMatch;
+}
+
+FlowStep FlowNextMatch(Flow &) {
+  GameVars &g = *Game;
+  MatchSetup &setup = g.matchSetup;
+  MatchState &match = g.match;
+  match.matchNo++;
+  match.totalMatches++;
+  g.stageMusicFile[0] = 0;
+  if (setup.arcadeSide) {
+    int last = SelectArcadeNextOpponents();
+    if (last != -1) FlowCopyStage(last);
+    if (match.matchNo == 1) {
+      TimerSetSpeed(60);
+      const TeamMember &first = g.team[setup.arcadeSide == 2 ? 1 : 0].lineups[0].members[0];
+      if (first.charIndex >= 0 && first.charIndex < g.charList.count) {
+        const CharInfo &info = g.charList.roster[first.charIndex];
+        char path[kPathMax];
+        MainCharStoryboardPath(&info, info.introStoryboard, path, sizeof path);
+        if (path[0]) StoryboardPlay(path);
+      }
+    }
+  }
+  return kFlowStagePick;
+}
+
+FlowStep FlowStagePick(Flow &) {
+  GameVars &g = *Game;
+  MatchSetup &setup = g.matchSetup;
+  if (!g.stageFile[0] || StrEqualNoCase(g.stageFile, "random")) {
+    if (setup.stageCount > 0 && setup.stages) {
+      TextCopy(g.stageFile, sizeof g.stageFile, setup.stages[FlowRandom() % (uint32_t)setup.stageCount].path);
+    } else {
+      TextCopy(g.stageFile, sizeof g.stageFile, g.startStage);
+    }
+  }
+  return kFlowVersus;
+}
+
+FlowStep FlowVersus(Flow &flow) {
+  MatchState &match = Game->match;
+  if (flow.normalMode && (!match.demoMode || match.demo.vsScreenEnabled) && !VersusScreenRun()) return kFlowEndMode;
+  return kFlowMatch;
+}
+
+FlowStep FlowMatch(Flow &) {
+  if (!MainRunMatch()) ErrorExit();
+  return Game->backToSelect ? kFlowReselect : kFlowAfterMatch;
+}
+
+// A new pick goes on with the next opponents; a cancelled one goes back to the title.
+FlowStep FlowReselect(Flow &flow) {
+  GameVars &g = *Game;
+  FlowPersistClear();
+  int selected = SelectScreenRun(flow.mode, g.matchSetup.chooser);
+  g.backToSelect = 0;
+  if (!selected) return kFlowTitle;
+  int last = SelectArcadeNextOpponents();
+  if (last >= 0 && last < g.charList.count && g.charList.roster[last].stage[0]) FlowCopyStage(last);
+  g.match.totalMatches++;
+  return kFlowStagePick;
+}
+
+FlowStep FlowAfterMatch(Flow &) {
+  GameVars &g = *Game;
   bool anotherMatch = false;
-  FlowStep step = kFlowIntro;
-  for (;;) {
+  if (g.matchSetup.arcadeSide) {
+    CharList &list = g.charList;
+    list.arcadeMatches++;
+    list.arcadePos += SelectArcadeNextCount();
+    if (list.arcadePos >= list.arcadeLength) return kFlowEndMode;
+    anotherMatch = true;
+  }
+  if (g.endGameLoop == 0 && !VictoryScreenRun()) return kFlowEndMode;
+  return anotherMatch && g.endGameLoop == 0 ? kFlowNextMatch : kFlowEndMode;
+}
+
+FlowStep FlowEndMode(Flow &flow) {
+  GameVars &g = *Game;
+  FlowPrecacheJoin();
+  if (!flow.normalMode) return kFlowDone;
+  for (int i = 0; i < g.charList.count; i++) g.charList.roster[i].freePalMask = g.charList.roster[i].palMask;
+  const MatchSetup &setup = g.matchSetup;
+  return setup.arcadeSide || setup.survivalSide || g.match.demoMode ? kFlowIntro : kFlowSelect;
+}
+
+}  // namespace
+
+void MainFlowRun(int normalMode) {
+  Flow flow{normalMode, 0};
+  for (FlowStep step = kFlowIntro; step != kFlowDone;) {
     switch (step) {
-      case kFlowIntro:
-        if (normalMode && g.introStoryboard[0] && !g.introPlayed) {
-          StoryboardPlay(g.introStoryboard);
-          g.introPlayed = 1;
-        }
-        step = kFlowTitle;
-        break;
-
-      case kFlowTitle:
-        FlowPersistClear();
-        if (normalMode) {
-          TitleMenuRun();
-          if (setup.gameMode == kGameModeExit) {
-            BgmStop(&g.music);
-            return;
-          }
-          mode = setup.gameMode;
-        } else {
-          mode = setup.gameMode = kGameModeVersus;
-        }
-        step = kFlowSelect;
-        break;
-
-      case kFlowSelect: {
-        FlowPersistClear();
-        match.matchNo = 0;
-        if (normalMode) {
-          if (!match.demoMode || match.demo.selectEnabled) {
-            if (!SelectScreenRun(mode, setup.chooser)) {
-              step = kFlowTitle;
-              break;
-            }
-            if (setup.arcadeSide) {
-              SelectArcadeOrderBuild();
-              if (g.precache.enabled) {
-                if (g.precache.mutex) {
-                  std::lock_guard<std::mutex> lock(*g.precache.mutex);
-                  PrecacheQueueArcadeNext(0);
-                } else {
-                  PrecacheQueueArcadeNext(0);
-                }
-                PrecacheStart();
-              }
-            }
-            if (setup.survivalSide) {
-              int other = setup.survivalSide == 1 ? 1 : 0;
-              SelectSurvivalOpponents(&g.team[other], other, 1);
-            }
-          } else {
-            MainAttractSetup();
-            BgmStop(&g.music);
-          }
-          // A stage for modes whose select screen picks none.
-          if (!g.stageFile[0] && g.charList.count > 0)
-            TextCopy(g.stageFile, sizeof g.stageFile,
-                     g.charList.roster[FlowRandom() % (uint32_t)g.charList.count].stage);
-        } else if (!g.stageFile[0]) {
-          TextCopy(g.stageFile, sizeof g.stageFile, g.startStage);
-        }
-        g.training.open = 0;
-        g.training.page = 0;
-        g.training.enabled = setup.matchType == kMatchTraining ? 1 : 0;
-        step = kFlowNextMatch;
-        break;
-      }
-
-      case kFlowNextMatch:
-        match.matchNo++;
-        match.totalMatches++;
-        g.stageMusicFile[0] = 0;
-        if (setup.arcadeSide) {
-          int last = SelectArcadeNextOpponents();
-          if (last != -1) FlowCopyStage(last);
-          if (match.matchNo == 1) {
-            TimerSetSpeed(60);
-            const TeamMember &first = g.team[setup.arcadeSide == 2 ? 1 : 0].lineups[0].members[0];
-            if (first.charIndex >= 0 && first.charIndex < g.charList.count) {
-              const CharInfo &info = g.charList.roster[first.charIndex];
-              char path[kPathMax];
-              MainCharStoryboardPath(&info, info.introStoryboard, path, sizeof path);
-              if (path[0]) StoryboardPlay(path);
-            }
-          }
-        }
-        step = kFlowStagePick;
-        break;
-
-      case kFlowStagePick: {
-        if (!g.stageFile[0] || StrEqualNoCase(g.stageFile, "random")) {
-          if (setup.stageCount > 0 && setup.stages) {
-            TextCopy(g.stageFile, sizeof g.stageFile, setup.stages[FlowRandom() % (uint32_t)setup.stageCount].path);
-          } else {
-            TextCopy(g.stageFile, sizeof g.stageFile, g.startStage);
-          }
-        }
-        if (normalMode && (!match.demoMode || match.demo.vsScreenEnabled) && !VersusScreenRun()) {
-          step = kFlowEndMode;
-          break;
-        }
-        if (!MainRunMatch()) ErrorExit();
-
-        if (g.backToSelect) {
-          FlowPersistClear();
-          int selected = SelectScreenRun(mode, setup.chooser);
-          g.backToSelect = 0;
-          if (!selected) {
-            step = kFlowTitle;
-            break;
-          }
-          int last = SelectArcadeNextOpponents();
-          if (last >= 0 && last < g.charList.count && g.charList.roster[last].stage[0]) FlowCopyStage(last);
-          match.totalMatches++;
-          step = kFlowStagePick;
-          break;
-        }
-        anotherMatch = false;
-        if (setup.arcadeSide) {
-          CharList &list = g.charList;
-          list.arcadeMatches++;
-          list.arcadePos += SelectArcadeNextCount();
-          if (list.arcadePos >= list.arcadeLength) {
-            step = kFlowEndMode;
-            break;
-          }
-          anotherMatch = true;
-        }
-        if (g.endGameLoop == 0 && !VictoryScreenRun()) {
-          step = kFlowEndMode;
-          break;
-        }
-        step = anotherMatch && g.endGameLoop == 0 ? kFlowNextMatch : kFlowEndMode;
-        break;
-      }
-
-      case kFlowEndMode:
-        FlowPrecacheJoin();
-        if (!normalMode) return;
-        for (int i = 0; i < g.charList.count; i++) g.charList.roster[i].freePalMask = g.charList.roster[i].palMask;
-        step = setup.arcadeSide || setup.survivalSide || match.demoMode ? kFlowIntro : kFlowSelect;
-        break;
+      case kFlowIntro: step = FlowIntro(flow); break;
+      case kFlowTitle: step = FlowTitle(flow); break;
+      case kFlowSelect: step = FlowSelect(flow); break;
+      case kFlowNextMatch: step = FlowNextMatch(flow); break;
+      case kFlowStagePick: step = FlowStagePick(flow); break;
+      case kFlowVersus: step = FlowVersus(flow); break;
+      case kFlowMatch: step = FlowMatch(flow); break;
+      case kFlowReselect: step = FlowReselect(flow); break;
+      case kFlowAfterMatch: step = FlowAfterMatch(flow); break;
+      case kFlowEndMode: step = FlowEndMode(flow); break;
+      case kFlowDone: break;
     }
   }
 }

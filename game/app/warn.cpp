@@ -1,8 +1,6 @@
-// Script warnings on the on-screen ring, its drawing, and the per-thread game
-// error text.
+// Script warnings on the on-screen ring, and its drawing.
 #include <cstdarg>
 #include <cstring>
-#include <mutex>
 
 #include "game/app/app.h"
 
@@ -10,16 +8,6 @@ namespace {
 
 int WarnGameTime() { return Game ? Game->runtime.gameTime : 0; }
 Clipboard *WarnRing() { return Game ? Game->debugText : nullptr; }
-
-// A worker's own game error text; null on threads that use the block's.
-thread_local char *OwnErrorText = nullptr;
-thread_local char OwnErrorTextBuffer[kErrorTextSize];
-char SpareErrorText[kErrorTextSize];  // while there is no block
-
-// Texts a worker left for the main thread.
-std::mutex HandOverMutex;
-char HandOverGame[kErrorTextSize];
-char HandOverLib[kLibErrorTextSize];
 
 }  // namespace
 
@@ -61,36 +49,4 @@ void ClipboardDraw(Font *font, const Clipboard *ring, int y) {
   }
   const char *current = ring->lines[ring->current];
   if (current[0]) FontDrawText(current, font, 10.0f, (float)y, 1.0f, 1.0f, 1, 0, 256, 256, 256);
-}
-
-char *GameErrorText() {
-  if (OwnErrorText) return OwnErrorText;
-  return Game ? Game->errorText : SpareErrorText;
-}
-
-void GameErrorTextMakeOwn() {
-  OwnErrorTextBuffer[0] = 0;
-  OwnErrorText = OwnErrorTextBuffer;
-}
-
-void GameErrorTextsHandOver() {
-  std::lock_guard<std::mutex> lock(HandOverMutex);
-  TextCopy(HandOverGame, sizeof HandOverGame, GameErrorText());
-  TextCopy(HandOverLib, sizeof HandOverLib, LibErrorText);
-}
-
-int GameErrorTextsCollect() {
-  std::lock_guard<std::mutex> lock(HandOverMutex);
-  int taken = 0;
-  if (HandOverGame[0]) {
-    TextCopy(GameErrorText(), kErrorTextSize, HandOverGame);
-    taken = 1;
-  }
-  if (HandOverLib[0]) {
-    TextCopy(LibErrorText, kLibErrorTextSize, HandOverLib);
-    taken = 1;
-  }
-  HandOverGame[0] = 0;
-  HandOverLib[0] = 0;
-  return taken;
 }

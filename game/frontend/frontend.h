@@ -1,5 +1,11 @@
 // frontend: the motif and its screens, the select definition and roster, the
 // select, versus and victory screens and the title menu.
+//
+// Index of this file:
+//   Motif
+//   Select definition and roster
+//   Screens
+//   Arcade ladder and survival opponents
 #ifndef KORVA_GAME_FRONTEND_FRONTEND_H
 #define KORVA_GAME_FRONTEND_FRONTEND_H
 

@@ -1,5 +1,11 @@
 // match: the match with its game loop, rounds, stage, fight screen, the
 // post-match screens, the match log and the random generators.
+//
+// Index of this file:
+//   Random generators
+//   Stage and fight screen
+//   Match start, game loop and post-match screens
+//   Match log
 #ifndef KORVA_GAME_MATCH_MATCH_H
 #define KORVA_GAME_MATCH_MATCH_H
 

@@ -1,5 +1,10 @@
 // players: characters, the character cache, the precache worker and the
 // players of a match.
+//
+// Index of this file:
+//   Character cache and precache worker
+//   Players
+//   After-images and palette groups
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_H
 #define KORVA_GAME_PLAYERS_PLAYERS_H
 

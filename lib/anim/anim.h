@@ -1,14 +1,27 @@
-// anim library: records and operations for the other folders.
+// Animation library: collision boxes, animation definitions and their running
+// instances, the priority sprite layer, persistent animations, storyboards,
+// backgrounds and parallax floors, all drawn from sprite archives.
+//
+// Index of this file:
+//   Collision box lists
+//   Animation definitions
+//   Animation instances and sprite draw dispatch
+//   Priority sprite layer
+//   Persistent animations
+//   Storyboards
+//   Backgrounds
+//   Parallax floors
 #ifndef KORVA_LIB_ANIM_ANIM_H
 #define KORVA_LIB_ANIM_ANIM_H
 
+#include <cfloat>
+
 #include "lib/core/core.h"
+#include "lib/gfx/gfx.h"  // sprite archives and palettes drawn by the sections below
 
 // ============================================================================
 // Collision box lists
 // ============================================================================
-
-#include "lib/gfx/gfx.h"  // sprite archives and palettes drawn by the sections below
 
 // A rectangle relative to its owner's origin, y downward, edges inclusive,
 // x1 <= x2 and y1 <= y2.
@@ -369,8 +382,6 @@ enum {
   kBGCtrlSinY = 12,
   kBGCtrlDummy = 20,
 };
-
-#include <cfloat>
 
 constexpr int kBGCtrlIdMax = 10;
 // A controller's "x" or "y" that was not given (the most negative finite float).

@@ -1,6 +1,19 @@
 // Library core: reporting values, the bounded text helper, keyed slot tables,
 // small utilities, read streams, the definition-text reader and configuration
 // editing. Later sections: frame timer, clipboard ring, input devices.
+//
+// Index of this file:
+//   Reporting values of the library layer
+//   Bounded texts
+//   Keyed slot table
+//   Small utilities
+//   Read streams: files, memory blocks and zip members
+//   Definition-text reader
+//   Configuration-file editing ("data/korva.cfg")
+//   Frame timer
+//   Clipboard text ring
+//   Input devices
+//   Input mapping and button buffers
 #ifndef KORVA_LIB_CORE_CORE_H
 #define KORVA_LIB_CORE_CORE_H
 

@@ -71,9 +71,7 @@ void BlitWithOp(Mode mode, const ModeArgs &m, const BlitSources &s, Walk &&walk)
   }
 }
 
-// Converts toward zero, saturated to int32 (callers refuse NaN first).
-
-// The members by geometry, mode and flip (blit.cpp, blit_stretch.cpp, blit_rotate.cpp).
+// The members by geometry, mode and flip (blit_unscaled.cpp, blit_stretch.cpp, blit_rotate.cpp).
 template <bool kH, bool kV>
 void UnscaledMember(SprArchive *archive, int slot, int x, int y, Mode mode, const ModeArgs &m);
 template <bool kH, bool kV>

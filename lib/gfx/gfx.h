@@ -1,8 +1,30 @@
-// gfx library: records and operations for the other folders.
+// Graphics library: palettes and their effects, sprite archives with their
+// codecs, decode cache and files, the window and its presentation, the 16-bit
+// render target and its primitives, the sprite blitters and their front ends,
+// fonts and text.
+//
+// Index of this file:
+//   Palettes and palette effects
+//   Sprite archive records
+//   Sprite pixel codecs
+//   Decode pool and decode cache
+//   Sprite archive files
+//   Video mode set-up and the OpenGL screen texture
+//   Render target, clip rectangle, drawing primitives and presentation
+//   PNG writer
+//   Blend modes and unscaled blits
+//   Stretched blits
+//   Rotated blits
+//   Sprite drawing front ends
+//   Rotated drawing front ends
+//   Fonts
+//   Text drawing and measuring
 #ifndef KORVA_LIB_GFX_GFX_H
 #define KORVA_LIB_GFX_GFX_H
 
 #include "lib/core/core.h"
+
+struct SDL_Surface;  // the video library's surface: render targets and the window
 
 // ============================================================================
 // Palettes and palette effects
@@ -95,8 +117,6 @@ int PalReadRGB256(KFstream *stream, PalColour *colours);
 // ============================================================================
 // Sprite archive records
 // ============================================================================
-
-struct SDL_Surface;
 
 enum {
   kSprRaw = 0,      // pixel bytes, row after row
@@ -246,10 +266,8 @@ unsigned char *SprPcxDecode(KFstream *stream, int *width, int *height, int *bits
                             PalRecord *pal);
 
 // ============================================================================
-// Video mode set-up and presentation
+// Video mode set-up and the OpenGL screen texture
 // ============================================================================
-
-struct SDL_Surface;
 
 // Where the graphics layer's status lines go; the shell points it at its log.
 // The default writes the line to standard error.
@@ -301,22 +319,16 @@ int VideoBuildSineTable();
 int VideoSetMode(int windowed, int width, int height, int bpp, int options);
 void VideoResize(int width, int height);
 void VideoSetBlitMode(int mode);
-// Shows the target's image; software mode puts its top-left corner at (x, y).
-void ScreenPresentAt(SprArchive *target, int x, int y);
-// Shows the target on the whole window, scaled when the sizes differ (in
-// OpenGL mode the quad always covers the window and does the scaling).
-void ScreenPresent(SprArchive *target);
 int VideoGlTexCreate(VideoGlTexture *texture);
 int VideoGlTexDelete(VideoGlTexture *texture);  // 0 while in use
 int VideoGlTexCopyScreen(VideoGlTexture *texture, int width, int height);
 int VideoGlTexUpload(const void *rgbaPixels, int width, int height);
 void VideoGlDrawQuad(int width, int height);
-// The scaler of ScreenPresent (nearest-neighbour zoom); replaceable by tests.
-// Returns a new surface the caller frees, or null.
-extern SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY);
+// Uploads the 16-bit frame into the screen texture and draws it over the window.
+void VideoGlPresent(SDL_Surface *frame);
 
 // ============================================================================
-// Render target, clip rectangle and drawing primitives
+// Render target, clip rectangle, drawing primitives and presentation
 // ============================================================================
 
 // A render target: an archive holding one 16-bit RGB565 image (key 0, 0) on an
@@ -365,6 +377,14 @@ void ScreenFillRect(int x1, int y1, int x2, int y2, int colour);
 void ScreenFillRectAdd(int x1, int y1, int x2, int y2, int colour);
 void ScreenFillRectHalfAdd(int x1, int y1, int x2, int y2, int colour);
 void ScreenFillRectSub(int x1, int y1, int x2, int y2, int colour);
+// Shows the target's image; software mode puts its top-left corner at (x, y).
+void ScreenPresentAt(SprArchive *target, int x, int y);
+// Shows the target on the whole window, scaled when the sizes differ (in
+// OpenGL mode the quad always covers the window and does the scaling).
+void ScreenPresent(SprArchive *target);
+// The scaler of ScreenPresent (nearest-neighbour zoom); replaceable by tests.
+// Returns a new surface the caller frees, or null.
+extern SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY);
 
 // ============================================================================
 // PNG writer

@@ -1,7 +1,9 @@
-// The render target, its clip rectangle and the drawing primitives.
+// The render target, its clip rectangle, the drawing primitives and the
+// presentation of a target on the window.
 #include "lib/gfx/gfx.h"
 
 #include <SDL/SDL.h>
+#include <SDL/SDL_rotozoom.h>
 
 #include <algorithm>
 #include <cmath>
@@ -485,4 +487,65 @@ void ScreenDrawLine(float x1, float y1, float x2, float y2, int colour) {
   const uint16_t c = static_cast<uint16_t>(PalGlobalEffectApply565(colour));
   TargetPixels t;
   if (ScreenPixels16(t)) LineClipped(t, x1, y1, x2, y2, c);
+}
+
+// ============================================================================
+// Presentation
+// ============================================================================
+
+static SDL_Surface *VideoZoomNearest(SDL_Surface *source, double zoomX, double zoomY) {
+  return zoomSurface(source, zoomX, zoomY, SMOOTHING_OFF);
+}
+
+SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY) = VideoZoomNearest;
+
+static void ScreenBlitToWindow(SDL_Surface *frame, int x, int y) {
+  if (!VideoSurface) return;
+  SDL_Rect at;
+  at.x = static_cast<Sint16>(x);
+  at.y = static_cast<Sint16>(y);
+  at.w = 0;
+  at.h = 0;
+  SDL_BlitSurface(frame, nullptr, VideoSurface, &at);
+  SDL_UpdateRect(VideoSurface, 0, 0, 0, 0);
+}
+
+// Every present in OpenGL mode shows the frame, whatever the blit mode.
+static void ScreenSwapIfOpenGl() {
+  if (VideoRenderMode == kVideoRenderOpenGl) SDL_GL_SwapBuffers();
+}
+
+static void ScreenPresentOnce(SDL_Surface *frame, int x, int y) {
+  if (VideoRenderMode == kVideoRenderOpenGl)
+    VideoGlPresent(frame);
+  else
+    ScreenBlitToWindow(frame, x, y);
+}
+
+void ScreenPresentAt(SprArchive *target, int x, int y) {
+  SDL_Surface *frame = ScreenTargetSurface(target, 0);
+  if (!frame) return;
+  ScreenPresentOnce(frame, x, y);
+  ScreenSwapIfOpenGl();
+}
+
+void ScreenPresent(SprArchive *target) {
+  SDL_Surface *frame = ScreenTargetSurface(target, 0);
+  if (!frame) return;
+  // The OpenGL quad always covers the window and does the scaling itself.
+  if (VideoRenderMode == kVideoRenderOpenGl || (frame->w == VideoWidth && frame->h == VideoHeight)) {
+    ScreenPresentOnce(frame, 0, 0);
+    ScreenSwapIfOpenGl();
+    return;
+  }
+  SDL_Surface *scaled = VideoZoomHook ? VideoZoomHook(frame, static_cast<double>(VideoWidth) / frame->w,
+                                                      static_cast<double>(VideoHeight) / frame->h)
+                                      : nullptr;
+  if (scaled) {
+    ScreenBlitToWindow(scaled, 0, 0);
+    SDL_FreeSurface(scaled);
+    return;
+  }
+  // No scaled copy: show the frame unscaled in the middle of the window.
+  ScreenBlitToWindow(frame, (VideoWidth - frame->w) / 2, (VideoHeight - frame->h) / 2);
 }

@@ -1,11 +1,10 @@
-// The window: mode set-up, resize, the sine table, and presentation of the
-// render target in software (SDL blit) and OpenGL (one textured quad) modes.
+// The window: mode set-up, resize, the sine table, and the OpenGL screen
+// texture the render target is drawn through in OpenGL mode.
 #include "lib/gfx/gfx.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <SDL/SDL.h>
-#include <SDL/SDL_rotozoom.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -42,12 +41,6 @@ int VideoGlUploadWidth = 0;
 int VideoGlUploadHeight = 0;
 int VideoGlTexReady = 0;
 int VideoGlTexStale = 0;
-
-static SDL_Surface *VideoZoomNearest(SDL_Surface *source, double zoomX, double zoomY) {
-  return zoomSurface(source, zoomX, zoomY, SMOOTHING_OFF);
-}
-
-SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY) = VideoZoomNearest;
 
 // SDL 1.2 video flags, as the mode set combines them.
 constexpr uint32_t kFlagHwSurface = 0x1;
@@ -297,8 +290,7 @@ static void VideoGlPadEdges(const std::vector<unsigned char> &rgba, int width, i
   VideoGlOk();
 }
 
-// Uploads the 16-bit frame into the screen texture and draws it over the window.
-static void VideoGlPresent(SDL_Surface *frame) {
+void VideoGlPresent(SDL_Surface *frame) {
   const int width = frame->w;
   const int height = frame->h;
   std::vector<unsigned char> rgba;
@@ -341,59 +333,4 @@ static void VideoGlPresent(SDL_Surface *frame) {
   VideoGlTexUpload(rgba.data(), width, height);
   VideoGlPadEdges(rgba, width, height);
   VideoGlDrawQuad(VideoSurface ? VideoSurface->w : VideoWidth, VideoSurface ? VideoSurface->h : VideoHeight);
-}
-
-// ============================================================================
-// Presentation
-// ============================================================================
-
-static void VideoBlitToWindow(SDL_Surface *frame, int x, int y) {
-  if (!VideoSurface) return;
-  SDL_Rect at;
-  at.x = static_cast<Sint16>(x);
-  at.y = static_cast<Sint16>(y);
-  at.w = 0;
-  at.h = 0;
-  SDL_BlitSurface(frame, nullptr, VideoSurface, &at);
-  SDL_UpdateRect(VideoSurface, 0, 0, 0, 0);
-}
-
-// Every present in OpenGL mode shows the frame, whatever the blit mode.
-static void VideoSwapIfOpenGl() {
-  if (VideoRenderMode == kVideoRenderOpenGl) SDL_GL_SwapBuffers();
-}
-
-static void VideoPresentOnce(SDL_Surface *frame, int x, int y) {
-  if (VideoRenderMode == kVideoRenderOpenGl)
-    VideoGlPresent(frame);
-  else
-    VideoBlitToWindow(frame, x, y);
-}
-
-void ScreenPresentAt(SprArchive *target, int x, int y) {
-  SDL_Surface *frame = ScreenTargetSurface(target, 0);
-  if (!frame) return;
-  VideoPresentOnce(frame, x, y);
-  VideoSwapIfOpenGl();
-}
-
-void ScreenPresent(SprArchive *target) {
-  SDL_Surface *frame = ScreenTargetSurface(target, 0);
-  if (!frame) return;
-  // The OpenGL quad always covers the window and does the scaling itself.
-  if (VideoRenderMode == kVideoRenderOpenGl || (frame->w == VideoWidth && frame->h == VideoHeight)) {
-    VideoPresentOnce(frame, 0, 0);
-    VideoSwapIfOpenGl();
-    return;
-  }
-  SDL_Surface *scaled = VideoZoomHook ? VideoZoomHook(frame, static_cast<double>(VideoWidth) / frame->w,
-                                                      static_cast<double>(VideoHeight) / frame->h)
-                                      : nullptr;
-  if (scaled) {
-    VideoBlitToWindow(scaled, 0, 0);
-    SDL_FreeSurface(scaled);
-    return;
-  }
-  // No scaled copy: show the frame unscaled in the middle of the window.
-  VideoBlitToWindow(frame, (VideoWidth - frame->w) / 2, (VideoHeight - frame->h) / 2);
 }

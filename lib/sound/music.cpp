@@ -1,5 +1,6 @@
 // Background music: one library music stream shared by every track, chosen by
-// file type (streamed MP3 and Ogg, MIDI, tracker modules, CD track numbers).
+// file type (streamed MP3 and Ogg, MIDI, tracker modules, CD track numbers),
+// and the music choices definition groups make.
 #include "lib/sound/sound.h"
 
 #include "platform/platform.h"
@@ -348,3 +349,20 @@ void BgmPausedFadeStep(BgmTrack *track) {
 int BgmPlayMain(const char *name, int loop) { return BgmPlay(BgmGame.mainTrack, name, loop); }
 
 void BgmStopMain() { BgmStop(BgmGame.mainTrack); }
+
+// ============================================================================
+// Music choices of definition groups: a file name key and its ".loop" key
+// ============================================================================
+
+int BgmEntryRead(TxtParse *text, const char *key, BgmEntry *entry) {
+  if (!entry) return 0;
+  entry->fileName[0] = 0;
+  entry->loop = 1;
+  if (!text || !key) return 0;
+  const char *value = TxtParseGetValue(text, key);
+  if (!value || !*value) return 0;
+  TextCopy(entry->fileName, sizeof entry->fileName, value);
+  char loopKey[kPathMax];
+  if (TextFormat(loopKey, sizeof loopKey, "%s.loop", key)) TxtParseGetInt(text, loopKey, &entry->loop);
+  return 1;
+}

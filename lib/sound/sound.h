@@ -1,4 +1,11 @@
-// sound library: records and operations for the other folders.
+// Sound library: the audio device with its sample lists and logical channels,
+// sound archives and WAV samples, background music, and sound references.
+//
+// Index of this file:
+//   Audio device, sample lists and logical channels
+//   Sound archives and WAV samples
+//   Music
+//   Sound references
 #ifndef KORVA_LIB_SOUND_SOUND_H
 #define KORVA_LIB_SOUND_SOUND_H
 

@@ -14,7 +14,7 @@ TEST(GameFindFile, SearchOrderTable) {
   TestChdir in(dir.path);
   AppBlock block;
   TextCopy(Game->motif.motifDir, sizeof Game->motif.motifDir, "data/sys/");
-  for (const char *file : {"chars/kfm/a.def", "data/sys/a.def", "a.def", "data/a.def", "data/sys/b.def", "b.def",
+  for (const char *file : {"chars/hero/a.def", "data/sys/a.def", "a.def", "data/a.def", "data/sys/b.def", "b.def",
                            "data/b.def", "c.def", "data/c.def", "data/d.def", "data/sys/e.def", "sub/f.def",
                            "data/g.def", "data/sys/chars/h.def", "abs/i.def"}) {
     dir.Write(file, file);
@@ -28,17 +28,17 @@ TEST(GameFindFile, SearchOrderTable) {
     std::string folder;
   };
   const Case cases[] = {
-      {"a.def", "chars/kfm/", "chars/kfm/a.def", "chars/kfm/"},
+      {"a.def", "chars/hero/", "chars/hero/a.def", "chars/hero/"},
       {"a.def", nullptr, "data/sys/a.def", "data/sys/"},
-      {"b.def", "chars/kfm/", "data/sys/b.def", "data/sys/"},
-      {"c.def", "chars/kfm/", "./c.def", "./"},
-      {"d.def", "chars/kfm/", "data/d.def", "data/"},
+      {"b.def", "chars/hero/", "data/sys/b.def", "data/sys/"},
+      {"c.def", "chars/hero/", "./c.def", "./"},
+      {"d.def", "chars/hero/", "data/d.def", "data/"},
       {"E.DEF", nullptr, "data/sys/e.def", "data/sys/"},
       {"SUB\\F.def", nullptr, "./sub/f.def", "./sub/"},
       {"g.def", nullptr, "data/g.def", "data/"},
       {"chars/H.def", "nowhere/", "data/sys/chars/h.def", "data/sys/chars/"},
-      {"C:" + abs + "i.def", "chars/kfm/", abs + "i.def", abs},
-      {"C:zz.def", "chars/kfm/", "", ""},
+      {"C:" + abs + "i.def", "chars/hero/", abs + "i.def", abs},
+      {"C:zz.def", "chars/hero/", "", ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
