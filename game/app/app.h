@@ -222,8 +222,9 @@ int GameVarsInit();
 // Releases every engine object and the block; clears Game. Nothing without a block.
 void GameVarsFree();
 // Points the library layer's upward hooks (graphics log lines, the music
-// player's view of the settings) at the shell. GameVarsInit calls it; start-up
-// may call it earlier so that the video layer's lines reach the log.
+// player's view of the settings, the window focus into match.appActive) at
+// the shell. GameVarsInit calls it; start-up may call it earlier so that the
+// video layer's lines reach the log.
 void GameHooksInstall();
 // Test seam: when n (3..9 or 12) is set, step n of GameVarsInit fails as if its
 // object could not be created.

@@ -31,6 +31,19 @@ constexpr int kLibErrorTextSize = 256;
 // The library's error text. Each thread has its own: the precache worker's
 // messages stay with it until the main thread collects them.
 extern constinit thread_local char LibErrorText[kLibErrorTextSize];
+// Why a read stream operation failed (KFstreamError).
+enum KFstreamErrorCode {
+  kStreamErrorNone = 0,
+  kStreamErrorNoMemory = -1,  // the stream record or a member block could not be allocated
+  kStreamErrorOpen = -2,      // the file or the zip archive (or its member, for an open) could not be opened
+  kStreamErrorZip = -3,       // the zip reader could not find or read the member
+  kStreamErrorSeek = -6,      // a seek outside the data, or the file's own seek failed
+  kStreamErrorKind = -10,     // the stream's kind (or the seek origin) does not allow the operation
+};
+// The calling thread's last stream failure (kStreamError*), per thread like
+// LibErrorText. Failing opens, member loads and seeks write it; a success
+// leaves it as it was, so a caller clears it to learn about one call.
+extern constinit thread_local int KFstreamError;
 // Set to 1 by every failed allocation of the library layer; never cleared.
 extern std::atomic<int> LibOutOfMemory;
 // Start-up failure classes of LibErrorCode.
@@ -247,15 +260,23 @@ struct KFstream {
   int32_t atEnd;
 };
 
+// Null with KFstreamError kStreamErrorNoMemory or kStreamErrorOpen.
 KFstream *KFstreamOpenFile(const char *path, const char *mode);
 KFstream *KFstreamOpenMemory(const void *data, size_t size);  // not owned
 // A memory stream that owns block (malloc'ed; freed at close). Null when the
 // stream cannot be made, and block is freed then too.
 KFstream *KFstreamOpenOwned(void *block, size_t size);
 // The whole file at a content path read into an owned memory stream. Null
-// when it cannot be opened or read; a failed allocation sets LibOutOfMemory.
+// when it cannot be opened or read (KFstreamError kStreamErrorOpen); a failed
+// allocation sets LibOutOfMemory (and kStreamErrorNoMemory).
 KFstream *KFstreamOpenWhole(const char *path);
+// The archive with the member loaded; null with KFstreamError
+// kStreamErrorNoMemory, or kStreamErrorOpen for any other failure.
 KFstream *KFstreamOpenZip(const char *archivePath, const char *memberName);
+// 1 with the member read whole (position 0). 0 with KFstreamError
+// kStreamErrorKind for a stream that is not a zip stream, else
+// kStreamErrorZip (kStreamErrorNoMemory for its block); a zip stream then
+// holds no member and reads as empty.
 int KFstreamLoadZipMember(KFstream *stream, const char *memberName);
 int KFstreamDropZipMember(KFstream *stream);  // 1 when the member closed cleanly (CRC ok)
 void KFstreamDropBlock(KFstream *stream);
@@ -263,9 +284,12 @@ int KFstreamClose(KFstream *stream);          // 0, or -1 for null
 int KFstreamGetc(KFstream *stream);           // 0..255, or -1 at the end
 char *KFstreamGets(char *buffer, int size, KFstream *stream);
 long KFstreamRead(void *buffer, size_t itemSize, size_t count, KFstream *stream);
-int KFstreamSeek(KFstream *stream, long offset, int whence);  // 0 on success
+// 0 on success; clears the end flag. Non-zero with KFstreamError
+// kStreamErrorSeek (outside the data, or the file's seek failed) or
+// kStreamErrorKind (a kind or origin other than SEEK_SET, SEEK_CUR, SEEK_END).
+int KFstreamSeek(KFstream *stream, long offset, int whence);
 // To an absolute position: 1, or 0 for a position below 0 or beyond the long
-// range, or a failed seek.
+// range (KFstreamError kStreamErrorSeek), or a failed seek.
 int KFstreamSeekTo(KFstream *stream, int64_t position);
 long KFstreamTell(KFstream *stream);
 long KFstreamSize(KFstream *stream);
@@ -544,9 +568,13 @@ void InputJoySetDevices(const InputJoyDevices *devices);  // null restores SDL's
 // layer installs its resize (VideoResize) here, keeping the core below it.
 // Null (the start) drops resizes.
 void InputSetResizeHook(void (*resize)(int width, int height));
+// What the event pump calls when the window gains (1) or loses (0) the input
+// focus: the shell keeps its application-active flag with it, keeping the core
+// below the shell. Null (the start) drops focus changes.
+void InputSetFocusHook(void (*focus)(int active));
 
 // Drain SDL's event queue: keys and joysticks to their layers, the close
-// request to LibQuitRequested, window resizes to the resize hook.
+// request to LibQuitRequested, window resizes and focus changes to their hooks.
 void InputPumpEvents();
 // Also makes SIGINT and SIGTERM quit requests; a second one that arrives
 // before any loop took the first ends the program as usual.
