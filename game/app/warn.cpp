@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "game/app/app.h"
 
@@ -16,10 +18,12 @@ thread_local char *OwnErrorText = nullptr;
 thread_local char OwnErrorTextBuffer[kErrorTextSize];
 char SpareErrorText[kErrorTextSize];  // while there is no block
 
-// Texts a worker left for the main thread.
+// Texts a worker left for the main thread, and its notices for the debug
+// text ring, which only the main thread writes.
 std::mutex HandOverMutex;
 char HandOverGame[kErrorTextSize];
 char HandOverLib[kLibErrorTextSize];
+std::vector<std::string> HandOverNotices;
 
 }  // namespace
 
@@ -79,8 +83,26 @@ void GameErrorTextsHandOver() {
   TextCopy(HandOverLib, sizeof HandOverLib, LibErrorText);
 }
 
+void GameNoticeF(const char *format, ...) {
+  if (!format) return;
+  char text[kErrorTextSize];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (OwnErrorText) {
+    std::lock_guard<std::mutex> lock(HandOverMutex);
+    HandOverNotices.emplace_back(text);
+    return;
+  }
+  if (Clipboard *ring = WarnRing()) ClipboardAppend(ring, "%s", text);
+}
+
 int GameErrorTextsCollect() {
   std::lock_guard<std::mutex> lock(HandOverMutex);
+  if (Clipboard *ring = WarnRing())
+    for (const std::string &notice : HandOverNotices) ClipboardAppend(ring, "%s", notice.c_str());
+  HandOverNotices.clear();
   int taken = 0;
   if (HandOverGame[0]) {
     TextCopy(GameErrorText(), kErrorTextSize, HandOverGame);
