@@ -1,10 +1,12 @@
-// Library core: reporting values, the bounded text helper, keyed slot tables,
-// small utilities, read streams, the definition-text reader and configuration
-// editing. Later sections: frame timer, clipboard ring, input devices.
+// Library core: reporting values, the bounded text helper, the key index,
+// keyed slot tables, small utilities, read streams, the definition-text reader
+// and configuration editing. Later sections: frame timer, clipboard ring, input
+// devices.
 //
 // Index of this file:
 //   Reporting values of the library layer
 //   Bounded texts
+//   Key index
 //   Keyed slot table
 //   Small utilities
 //   Read streams: files, memory blocks and zip members
@@ -74,6 +76,51 @@ int LibErrorSet(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 int LibErrorAppend(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ============================================================================
+// Key index: from a 64-bit key to the lowest position holding it. The slot
+// table and the decode pool keep one beside their own records so that a
+// look-up gives what their linear search would, without the search.
+// ============================================================================
+
+// One key; count 0 marks an empty entry.
+struct KeyIndexEntry {
+  uint64_t key;
+  uint32_t head;   // lowest position holding the key
+  uint32_t count;  // positions holding it
+};
+
+// Open addressing with linear probing, at most three quarters full. All zero
+// means "not built": the owner then searches its records itself.
+struct KeyIndex {
+  KeyIndexEntry *entries;  // a power of two of them; null when not built
+  uint32_t mask;           // entries - 1
+  uint32_t size;           // keys held
+  uint32_t shift;          // 64 - log2(entries): the hash keeps the top bits
+};
+
+inline uint32_t KeyIndexHome(const KeyIndex *index, uint64_t key) {
+  return (uint32_t)((key * 0x9E3779B97F4A7C15ull) >> index->shift);
+}
+// The key's entry, or null when absent (or the index is not built).
+inline const KeyIndexEntry *KeyIndexFind(const KeyIndex *index, uint64_t key) {
+  if (!index->entries) return nullptr;
+  for (uint32_t i = KeyIndexHome(index, key);; i = (i + 1) & index->mask) {
+    const KeyIndexEntry *e = &index->entries[i];
+    if (e->count == 0) return nullptr;
+    if (e->key == key) return e;
+  }
+}
+// Built and empty, with room for `expected` keys: 1, or 0 (not built) when out
+// of memory.
+int KeyIndexReset(KeyIndex *index, uint32_t expected);
+void KeyIndexFree(KeyIndex *index);  // not built afterwards
+// One more position holds the key. 0 when growing failed: the index is then
+// freed (not built), never left missing a key.
+int KeyIndexAdd(KeyIndex *index, uint64_t key, uint32_t position);
+// One position fewer holds the key: its entry while others still hold it (the
+// caller mends head when that position was the head), null when the key went.
+KeyIndexEntry *KeyIndexDrop(KeyIndex *index, uint64_t key);
+
+// ============================================================================
 // Keyed slot table
 // ============================================================================
 
@@ -95,6 +142,10 @@ struct Table {
   int32_t cursor;
   int32_t lowest;
   int32_t highest;
+  // The keys of the used slots, built on the first look-up that would search
+  // a wide range. Keys change only through the functions below (TableSetKeys
+  // for a used slot), which keep it up to date.
+  KeyIndex index;
 };
 
 Table *TableCreate(int capacity, int itemSize);       // null when out of memory
@@ -115,6 +166,9 @@ void TableClear(Table *table);
 // TableAdd that first grows a full table by growStep slots (at least 1): the
 // slot, or -1 when the table cannot grow.
 int TableAddGrow(Table *table, const void *item, int key1, int key2);
+// New keys for a used slot: 1, or 0 (nothing changed) when the slot is unused
+// or out of range.
+int TableSetKeys(Table *table, int slot, int key1, int key2);
 // Item pointer of a slot (no check).
 inline void *TableItem(const Table *table, int slot) {
   return table->items + (size_t)slot * (size_t)table->itemSize;

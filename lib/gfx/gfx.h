@@ -224,6 +224,7 @@ struct Pool {
   uint32_t size;           // buffer bytes, a multiple of 1024
   unsigned char *buffer;
   int64_t clock;           // cost of the window the last allocation chose
+  KeyIndex index;          // offset of the first block of each key (when built)
 };
 
 extern Pool *SprDecodePool;  // the decode cache's pool, made at start-up
@@ -234,6 +235,8 @@ void PoolFree(Pool *pool);
 // request does not fit the pool. Valid until the next request to the pool.
 void *PoolGet(Pool *pool, uint32_t size, uint64_t ownerKey, int32_t priority, int *hit);
 void *PoolAlloc(Pool *pool, uint32_t size, uint64_t ownerKey, int32_t priority);
+// Frees a used block of the pool, merging it with free neighbours (previous:
+// the block before it, or null for the first): the free block that covers it.
 PoolBlock *PoolFreeBlock(Pool *pool, PoolBlock *block, PoolBlock *previous);
 
 // Decoded pixels of compressed data through the cache (keyed by data's
