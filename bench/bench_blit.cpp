@@ -9,9 +9,9 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -22,11 +22,57 @@ namespace {
 
 constexpr int kTW = 640, kTH = 480, kS = 128, kX = 256, kY = 176;
 
+struct Sprite {
+  SprArchive *archive = nullptr;
+  SDL_Surface *sdl = nullptr;
+  std::vector<uint8_t> pixels;
+  int w = 0, h = 0;
+};
+
+// A one-image archive and the matching colour-keyed SDL surface of the same
+// pixels and colours; the axis is at the bottom centre, as a fighter's.
+Sprite MakeSprite(int w, int h, std::vector<uint8_t> pixels) {
+  Sprite sp;
+  sp.w = w;
+  sp.h = h;
+  sp.pixels = std::move(pixels);
+  PalColour cols[256];
+  SDL_Color sdlCols[256];
+  for (int i = 0; i < 256; i++) {
+    cols[i] = {(uint8_t)(i * 37 & 0xF8), (uint8_t)(i * 91 & 0xFC), (uint8_t)(i * 53 & 0xF8), 0};
+    sdlCols[i] = {cols[i].r, cols[i].g, cols[i].b, 0};
+  }
+  sp.archive = SprArchiveCreate(1, 1);
+  PalRecord pal;
+  PalInit(&pal, 256, cols, 1);
+  SprArchiveAddPal(sp.archive, &pal, 1, 1);
+  SprImage image;
+  std::memset(&image, 0, sizeof image);
+  image.width = w;
+  image.height = h;
+  image.xAxis = w / 2;
+  image.yAxis = h - 1;
+  image.bitsPerPixel = 8;
+  image.colourCount = 256;
+  image.storageKind = kSprRaw;
+  image.dataLength = w * h;
+  image.data = sp.pixels.data();
+  image.palSlot = 0;
+  SprImageBuildRows(&image);
+  SprArchiveAddImage(sp.archive, &image, 0, 0);
+  sp.sdl = SDL_CreateRGBSurface(0, w, h, 8, 0, 0, 0, 0);
+  SDL_SetColors(sp.sdl, sdlCols, 0, 256);
+  SDL_SetColorKey(sp.sdl, SDL_SRCCOLORKEY, 0);
+  for (int y = 0; y < h; y++)
+    std::memcpy((uint8_t *)sp.sdl->pixels + y * sp.sdl->pitch, &sp.pixels[(size_t)y * w], w);
+  return sp;
+}
+
 struct Scene {
   SprArchive *target = nullptr;
   SprArchive *sprite = nullptr;
   SDL_Surface *sdlSprite = nullptr;
-  std::vector<uint8_t> pixels;
+  Sprite silhouette;  // owns sprite and sdlSprite
   std::vector<uint16_t> copyRow;
   bool ok = false;
 };
@@ -39,7 +85,7 @@ Scene &GetScene() {
   if (!VideoSineTable) VideoBuildSineTable();
   s.target = ScreenTargetCreate(kTW, kTH);
   ScreenTargetSelect(s.target);
-  s.pixels.resize(kS * kS);
+  std::vector<uint8_t> pixels(kS * kS);
   uint32_t seed = 12345;
   for (int y = 0; y < kS; y++)
     for (int x = 0; x < kS; x++) {
@@ -47,38 +93,11 @@ Scene &GetScene() {
       double dx = (x - 64) / 52.0, dy = (y - 64) / 62.0;
       double r = dx * dx + dy * dy + ((seed >> 16) % 8) * 0.01;
       bool hole = ((x / 9 + y / 13) % 7) == 0;
-      s.pixels[y * kS + x] = r < 1.0 && !hole ? (uint8_t)(1 + (x * 7 + y * 3 + (seed >> 20) % 5) % 255) : 0;
+      pixels[y * kS + x] = r < 1.0 && !hole ? (uint8_t)(1 + (x * 7 + y * 3 + (seed >> 20) % 5) % 255) : 0;
     }
-  PalColour cols[256];
-  SDL_Color sdlCols[256];
-  for (int i = 0; i < 256; i++) {
-    cols[i] = {(uint8_t)(i * 37 & 0xF8), (uint8_t)(i * 91 & 0xFC), (uint8_t)(i * 53 & 0xF8), 0};
-    sdlCols[i] = {cols[i].r, cols[i].g, cols[i].b, 0};
-  }
-  s.sprite = SprArchiveCreate(1, 1);
-  PalRecord pal;
-  PalInit(&pal, 256, cols, 1);
-  SprArchiveAddPal(s.sprite, &pal, 1, 1);
-  SprImage image;
-  std::memset(&image, 0, sizeof image);
-  image.width = kS;
-  image.height = kS;
-  image.xAxis = kS / 2;
-  image.yAxis = kS - 1;
-  image.bitsPerPixel = 8;
-  image.colourCount = 256;
-  image.storageKind = kSprRaw;
-  image.dataLength = kS * kS;
-  image.data = s.pixels.data();
-  image.palSlot = 0;
-  SprImageBuildRows(&image);
-  SprArchiveAddImage(s.sprite, &image, 0, 0);
-
-  s.sdlSprite = SDL_CreateRGBSurface(0, kS, kS, 8, 0, 0, 0, 0);
-  SDL_SetColors(s.sdlSprite, sdlCols, 0, 256);
-  SDL_SetColorKey(s.sdlSprite, SDL_SRCCOLORKEY, 0);
-  for (int y = 0; y < kS; y++)
-    std::memcpy((uint8_t *)s.sdlSprite->pixels + y * s.sdlSprite->pitch, &s.pixels[y * kS], kS);
+  s.silhouette = MakeSprite(kS, kS, std::move(pixels));
+  s.sprite = s.silhouette.archive;
+  s.sdlSprite = s.silhouette.sdl;
   s.copyRow.assign(kS * 2, 0x1234);
   s.ok = s.target && s.sprite && s.sdlSprite;
   return s;
@@ -117,6 +136,19 @@ std::vector<uint16_t> TargetCopy() {
   return out;
 }
 
+// Our draw leaves the target as SDL's blit of the same surface does; else the
+// benchmark is skipped.
+bool SameAsSdl(benchmark::State &state, const std::function<void()> &sdl, const std::function<void()> &ours) {
+  SDL_FillRect(TargetSurface(), nullptr, 0x4321);
+  sdl();
+  std::vector<uint16_t> want = TargetCopy();
+  SDL_FillRect(TargetSurface(), nullptr, 0x4321);
+  ours();
+  if (TargetCopy() == want) return true;
+  state.SkipWithError("Normal blit differs from SDL's");
+  return false;
+}
+
 void Run(benchmark::State &state, const std::function<void()> &ours, int coveredW, int coveredH) {
   Scene &s = GetScene();
   if (!s.ok) {
@@ -135,16 +167,7 @@ void Run(benchmark::State &state, const std::function<void()> &ours, int covered
 
 void BM_Normal(benchmark::State &state) {
   Scene &s = GetScene();
-  // Bit-exact with SDL's blit of the same colour-keyed surface.
-  SDL_FillRect(TargetSurface(), nullptr, 0x4321);
-  SdlBlit();
-  std::vector<uint16_t> sdl = TargetCopy();
-  SDL_FillRect(TargetSurface(), nullptr, 0x4321);
-  BlitDrawNormal(s.sprite, 0, kX, kY);
-  if (TargetCopy() != sdl) {
-    state.SkipWithError("Normal blit differs from SDL's");
-    return;
-  }
+  if (!SameAsSdl(state, SdlBlit, [&] { BlitDrawNormal(s.sprite, 0, kX, kY); })) return;
   Run(state, [&] { BlitDrawNormal(s.sprite, 0, kX, kY); }, kS, kS);
 }
 void BM_NormalH(benchmark::State &state) {
@@ -179,51 +202,6 @@ void BM_AddAlphaRotate30(benchmark::State &state) {
 // surfaces. A set draws its sprites in turn, so no branch history carries over
 // from one draw to the next.
 // ---------------------------------------------------------------------------
-
-struct Sprite {
-  SprArchive *archive = nullptr;
-  SDL_Surface *sdl = nullptr;
-  std::vector<uint8_t> pixels;
-  int w = 0, h = 0;
-};
-
-// A one-image archive and the matching colour-keyed SDL surface; the axis is
-// at the bottom centre, as a fighter's.
-Sprite MakeSprite(int w, int h, std::vector<uint8_t> pixels) {
-  Sprite sp;
-  sp.w = w;
-  sp.h = h;
-  sp.pixels = std::move(pixels);
-  PalColour cols[256];
-  SDL_Color sdlCols[256];
-  for (int i = 0; i < 256; i++) {
-    cols[i] = {(uint8_t)(i * 37 & 0xF8), (uint8_t)(i * 91 & 0xFC), (uint8_t)(i * 53 & 0xF8), 0};
-    sdlCols[i] = {cols[i].r, cols[i].g, cols[i].b, 0};
-  }
-  sp.archive = SprArchiveCreate(1, 1);
-  PalRecord pal;
-  PalInit(&pal, 256, cols, 1);
-  SprArchiveAddPal(sp.archive, &pal, 1, 1);
-  SprImage image;
-  std::memset(&image, 0, sizeof image);
-  image.width = w;
-  image.height = h;
-  image.xAxis = w / 2;
-  image.yAxis = h - 1;
-  image.bitsPerPixel = 8;
-  image.colourCount = 256;
-  image.storageKind = kSprRaw;
-  image.dataLength = w * h;
-  image.data = sp.pixels.data();
-  image.palSlot = 0;
-  SprImageBuildRows(&image);
-  SprArchiveAddImage(sp.archive, &image, 0, 0);
-  sp.sdl = SDL_CreateRGBSurface(0, w, h, 8, 0, 0, 0, 0);
-  SDL_SetColors(sp.sdl, sdlCols, 0, 256);
-  SDL_SetColorKey(sp.sdl, SDL_SRCCOLORKEY, 0);
-  for (int y = 0; y < h; y++) std::memcpy((uint8_t *)sp.sdl->pixels + y * sp.sdl->pitch, &sp.pixels[(size_t)y * w], w);
-  return sp;
-}
 
 uint32_t Next(uint32_t &seed) {
   seed = seed * 1103515245u + 12345u;
@@ -265,7 +243,7 @@ SpriteSet &Set(const char *name) {
   GetScene();
   SpriteSet set;
   std::string n = name;
-  if (n == "silhouette") set.sprites.push_back(MakeSprite(kS, kS, GetScene().pixels));
+  if (n == "silhouette") set.sprites.push_back(GetScene().silhouette);
   if (n == "opaque") set.sprites.push_back(MakeSprite(kS, kS, Solid(kS, kS, false)));
   if (n == "scattered") set.sprites.push_back(MakeSprite(kS, kS, Solid(kS, kS, true)));
   if (n == "small16") set.sprites.push_back(MakeSprite(16, 16, Blob(16, 16, 7)));
@@ -299,17 +277,8 @@ void RunSet(benchmark::State &state, const char *name) {
   Scene &s = GetScene();
   const SpriteSet &set = Set(name);
   ScreenTargetSelect(s.target);
-  for (const Sprite &sp : set.sprites) {
-    SDL_FillRect(TargetSurface(), nullptr, 0x4321);
-    SdlSet(SpriteSet{{sp}});
-    std::vector<uint16_t> sdl = TargetCopy();
-    SDL_FillRect(TargetSurface(), nullptr, 0x4321);
-    BlitDrawNormal(sp.archive, 0, kX, kY);
-    if (TargetCopy() != sdl) {
-      state.SkipWithError("Normal blit differs from SDL's");
-      return;
-    }
-  }
+  for (const Sprite &sp : set.sprites)
+    if (!SameAsSdl(state, [&] { SdlSet(SpriteSet{{sp}}); }, [&] { BlitDrawNormal(sp.archive, 0, kX, kY); })) return;
   for (auto _ : state) {
     OursSet(set);
     benchmark::ClobberMemory();
