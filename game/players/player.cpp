@@ -119,7 +119,7 @@ Player *PlayerCreate(CharDef *def) {
   p->PowerRef = &p->Power;
   p->PowerMaxRef = &p->PowerMax;
 
-  const int palMax = g.config.playerPalMax;
+  const int palMax = g.config.playerPalMax > 0 && g.config.playerPalMax < 12 ? 12 : g.config.playerPalMax;
   p->OwnSprites = SprArchiveCreate(0, palMax > 0 ? palMax : 0);
   if (Failed(kPlayerCreateSprites, p->OwnSprites)) return CreateFails(p, "Out of memory for sprite\n");
   if (def) {

@@ -1,8 +1,8 @@
 // Provisional script services: the least that lets characters load and
 // players change state before the statedef compiler and the state run land.
 // A state file is accepted when it holds a statedef group; each statedef is
-// entered in the table by its number with the defaults of an empty group and
-// no controllers.
+// entered in the table by its number with the defaults of an empty group (its
+// expressions empty) and no controllers.
 #include <cstdlib>
 #include <cstring>
 
@@ -19,10 +19,13 @@ int AddStatedefs(TxtParse *text, StateTable *table, int count) {
     const char *header = text->lines[text->groups[g]];
     if (!StrEqualNoCaseN(header + 1, "statedef ", 9)) continue;
     const long number = strtol(header + 10, nullptr, 10);
+    // A negative statedef reads no keys: its entry fields stay zero.
     StateDef def = {};
-    def.Type = kStateTypeStand;
-    def.MoveType = kMoveTypeIdle;
-    def.Physics = kPhysicsNone;
+    if (number >= 0) {
+      def.Type = kStateTypeStand;
+      def.MoveType = kMoveTypeIdle;
+      def.Physics = kPhysicsNone;
+    }
     if (TableAdd(table->Defs, &def, UtilClampToInt(number), 0) < 0) return 0;
   }
   return 1;

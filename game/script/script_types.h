@@ -119,23 +119,31 @@ struct CmdBuffer {
 };
 
 // ============================================================================
-// Compiled expressions
+// Compiled expressions (the statedefs' fields; the same declaration as the
+// expression compiler's, so one of the two copies goes when both are present)
 // ============================================================================
 
+struct TrigToken;
+
+// One compiled token: an int, a float, an operator code (in i) or a trigger.
+union ExprValue {
+  int32_t i;
+  float f;
+  TrigToken *trig;
+};
+
 // A compiled expression. Zero-filled it is the empty form, which evaluates to
-// the int 0; Count -1 is a constant held in Values itself; Count 1..128 is a
-// postfix list of tokens owned by the record.
+// the int 0; Count says which form it is, and so which union member is live.
 struct Expr {
   union {
-    int32_t Int;
-    float Float;
-    int32_t *Tokens;  // Count token values
-  } Values;
+    ExprValue *Values;  // token form: Count token values, owned
+    ExprValue Value;    // constant form: the value
+  };
   union {
-    int32_t Kind;     // constant form: 0 int, 1 float
-    uint8_t *Kinds;   // token form: Count token kinds
-  } Types;
-  int32_t Count;
+    uint8_t *Types;     // token form: Count ExprTokenType bytes, owned
+    uint8_t Type;       // constant form: kExprInt or kExprFloat
+  };
+  int32_t Count;        // kExprConstant, 0 empty, else 1..kExprTokenMax tokens in postfix order
 };
 
 // ============================================================================
