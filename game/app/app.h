@@ -115,6 +115,7 @@ struct CmdLineValues {
 
 struct DebugState {
   int32_t stageLoadTime;  // hundredths of a second spent loading stages
+  int32_t playerLoadTime[kPlayerRootSlots];  // hundredths of a second: the last load for players 1..4
   int32_t runStart, runEnd;
   int32_t quickVersus;
   int32_t debug, allowDebugMode, allowDebugKeys;

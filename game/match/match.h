@@ -4,6 +4,8 @@
 // Index of this file:
 //   Random generators
 //   Stage and fight screen
+//   Camera
+//   Win icons
 //   Match start, game loop and post-match screens
 //   Match log
 #ifndef KORVA_GAME_MATCH_MATCH_H
@@ -61,6 +63,20 @@ void FightTeammateFacesFree();
 // A length given for a 320-wide screen in game units: v x W / 320, W the game
 // width truncated to an integer (640 without the game block).
 float CameraScale320(float v);
+// The camera's stage position: its position plus its screen offsets in stage
+// units (times the stage's scale).
+float CameraGetX();
+float CameraGetY();
+
+// ============================================================================
+// Win icons
+// ============================================================================
+
+// Records a win icon of kind (FightWinIconKind, or -1 to take it from the hit
+// attribute bits) for team side 1 or 2.
+void FightWinIconSet(int kind, int side, int attr);
+// Records the icon of a KO: by a teammate, with no side, or by the attacker's attack.
+void FightWinIconRecordKO(int defenderSide, int attackerSide, int attr);
 
 // ============================================================================
 // Match start, game loop and post-match screens

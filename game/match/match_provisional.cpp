@@ -1,5 +1,6 @@
 // Provisional match services: the least that lets the shell build and run
-// before the match folder lands. There is no stage and no match yet.
+// before the match folder lands. There is no stage and no match yet, and no
+// fight screen to show win icons; the camera is read as it stands.
 #include "game/app/app.h"
 #include "game/match/match.h"
 
@@ -35,3 +36,18 @@ void MatchPickVictoryQuote() {}
 void MatchUnload() {}
 void MatchLogHeader() {}
 void MatchLogRound() {}
+
+float CameraGetX() {
+  if (!Game) return 0.0f;
+  const Camera &camera = Game->runtime.camera;
+  return (float)camera.offsetX * Game->stage.coord.scaleX + camera.x;
+}
+
+float CameraGetY() {
+  if (!Game) return 0.0f;
+  const Camera &camera = Game->runtime.camera;
+  return (float)camera.offsetY * Game->stage.coord.scaleX + camera.y;
+}
+
+void FightWinIconSet(int, int, int) {}
+void FightWinIconRecordKO(int, int, int) {}

@@ -43,6 +43,28 @@ struct EngineRuntime {
   Camera camera;
 };
 
+// The round state machine's states (MatchState::roundState).
+enum RoundState : int32_t {
+  kRoundPreIntro = 0,   // the screen fades in
+  kRoundIntro = 1,
+  kRoundFight = 2,
+  kRoundOver = 3,       // KO, double KO or time over, with slow motion
+  kRoundWinPoses = 4,   // win poses, then the round ends
+};
+
+// Kinds of win icon.
+enum FightWinIconKind : int32_t {
+  kWinIconNormal = 0,
+  kWinIconSpecial = 1,
+  kWinIconHyper = 2,
+  kWinIconChip = 3,      // KO by guard damage
+  kWinIconTimeOver = 4,
+  kWinIconThrow = 5,
+  kWinIconSuicide = 6,   // KO without an attacker
+  kWinIconTeammate = 7,  // KO by a member of the own side
+  kWinIconPerfect = 8,   // the perfect mark
+};
+
 // Match and round state (the fields the shell touches; the match folder owns the rest).
 struct MatchState {
   int32_t controlEnabled;  // players read their input; set to 1 at match start
@@ -52,6 +74,8 @@ struct MatchState {
   int32_t demoMode;        // attract mode runs
   MotifDemoMode demo;
   int32_t roundNo;
+  int32_t roundState;      // RoundState
+  int32_t roundStateTimer; // ticks in the current round state
   int32_t matchNo;
   int32_t totalMatches;
   int32_t matchWinner;     // side that won the match
@@ -74,6 +98,7 @@ struct StageDef {
 struct FightDef {
   int32_t matchWins;          // rounds a side must win
   int32_t matchMaxDrawGames;
+  int32_t overWaitTime;       // [Round] "over.waittime": round-over ticks before input locks and life stays
 };
 
 struct TeamMember {
@@ -100,12 +125,22 @@ struct TeamLineup {
   TeamMember members[4];
 };
 
+constexpr int kPersistVars = 60;
+constexpr int kPersistFVars = 40;
+
+// The variables a member keeps between rounds and matches.
+struct PersistVars {
+  int32_t intVars[kPersistVars];
+  float floatVars[kPersistFVars];
+};
+
 // One side.
 struct Team {
   int32_t lineupIndex;
   int32_t lineupCount;
   int32_t totalMembers;
   TeamLineup lineups[4];
+  PersistVars persist[4][4];  // by line-up and member
 };
 
 // Turns-mode faces of the waiting line-ups of one side.

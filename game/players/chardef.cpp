@@ -8,13 +8,11 @@
 
 #include "game/app/app.h"
 #include "game/match/match.h"
-#include "game/players/players.h"
+#include "game/players/players_local.h"
 #include "game/script/script.h"
 
 namespace {
 
-// The version word of a version 1.01 sprite archive.
-constexpr uint32_t kSprVersion101 = 0x01000100;
 constexpr int kCharPalFiles = 12;  // "pal1" .. "pal12" become palettes (1,1) .. (1,12)
 constexpr int kCharStateFiles = 10;  // "st0" .. "st9"
 

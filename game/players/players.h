@@ -3,14 +3,19 @@
 //
 // Index of this file:
 //   Characters: definitions, constants and victory quotes
-//   Learned AI hints
+//   Learned AI hints and the computer player
 //   Character cache and precache worker
-//   Players
+//   Players: the record, its creation and the sides of a match
+//   Players: round reset and basic actions
+//   Players: queries
+//   Helpers, hits, explods and projectiles
 //   After-images and palette groups
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_H
 #define KORVA_GAME_PLAYERS_PLAYERS_H
 
 #include "game/players/players_types.h"
+
+struct ExplodPool;
 
 // ============================================================================
 // Characters: definitions, constants and victory quotes
@@ -41,24 +46,56 @@ int CharDefLoadConstants(TxtParse *text, CharDef *def);
 extern const TrigConstEntry TrigConstTable[kCharConstCount];
 
 // ============================================================================
-// Learned AI hints
+// Learned AI hints and the computer player
 // ============================================================================
 
+// Creates both hint lists (80 ground and 40 air records) and marks the body
+// extents unset. 1, or 0 when out of memory (nothing left allocated).
+int AIHintTablesCreate(AIHintTables *tables);
 // Reads a hint file into tables (made anew, empty first). 1, or 0: no file
 // (no message) or a file that is not a hint file (reason in the game error text).
 int AIHintFileRead(const char *path, AIHintTables *tables);
+// Writes the tables as a hint file. 1, or 0 (no message) when a list is
+// missing or the file cannot be written.
+int AIHintFileWrite(const char *path, const AIHintTables *tables);
 // Frees both lists and zeroes the record.
 void AIHintTablesFree(AIHintTables *tables);
+// Empties both lists, keeping their capacity.
+void AIHintTablesClear(AIHintTables *tables);
+// Merges source's records into dest (missing lists are made). 1, or 0 when
+// a list cannot be made.
+int AIHintTablesMerge(AIHintTables *dest, const AIHintTables *source);
+// The player's computer player: learning on, its own hint tables made, no
+// launched projectile, level 4. 1, or 0 when out of memory.
+int AIInit(Player *player);
+// The round's fresh computer player: everything cleared but the learning
+// part and the level; the computer-control flag too.
+void AIReset(Player *player);
 
 // ============================================================================
 // Character cache and precache worker
 // ============================================================================
 
-// The roster entry's loaded definition, loading it when it is not cached
-// (evicting the oldest unused one first). Null on failure.
+// Every roster entry is a cache slot (its useCount, lastUse and def), the
+// roster's loadedCount counts the loaded ones and Config.playerCache is the
+// limit. Releasing a use is the caller's: useCount - 1, and when it reaches 0
+// lastUse = CharCacheClock, which then advances. The cache runs on the main
+// thread or the precache worker, never on both at once (the main thread waits
+// for the worker first), so it takes no lock.
+
+// The cache clock: advances each time a released entry is stamped.
+extern int32_t CharCacheClock;
+// Takes one use of the roster entry's character, loading it when it is not
+// cached (evicting the least recently used unused one when the limit is
+// reached, or raising the limit by one when none is unused). Null with the
+// loader's messages and "\nError loading <folder/def>" in the game error text;
+// the entry's use count is unchanged then.
 CharDef *CharCacheAcquire(int rosterIndex);
-// Unloads every cached character (saving learned AI hints when dirWritable).
+// Unloads every cached character whatever its use count, saving learned AI
+// hints when dirWritable (shutdown).
 void CharCacheUnloadAll();
+// 1 when one more character can be loaded without exceeding the limit.
+int CharCacheHasRoom();
 // Queues the opponents of the next arcade match (lookAhead 0) for background
 // loading. 1, or 0 when the queue is full. Takes no lock.
 int PrecacheQueueArcadeNext(int lookAhead);
@@ -72,11 +109,165 @@ int PrecacheStart();
 void PrecacheWait();
 
 // ============================================================================
-// Players
+// Players: the record, its creation and the sides of a match
 // ============================================================================
 
-// Clears side's store of persistent variables (0 = side 1, 1 = side 2).
+// Main thread only. Sides are 0 (team side 1) and 1 (team side 2).
+
+// A new player record made from def, reset for a round; a null def makes an
+// empty helper record. Null with the reason in the game error text (and
+// nothing left allocated).
+Player *PlayerCreate(CharDef *def);
+// Merges what the player learned into its character, then frees the record
+// and everything it owns. Null ignored.
+void PlayerDestroy(Player *player);
+// Test seam: when set to a PlayerCreateStep, that step of PlayerCreate fails
+// as if its allocation had.
+extern int PlayerCreateFailStepForTests;
+enum PlayerCreateStep {
+  kPlayerCreateRecord = 1,
+  kPlayerCreateSprites,      // the own sprite archive
+  kPlayerCreateSpriteShare,  // sharing the character's archive into it
+  kPlayerCreateProjSprites,  // the projectiles' shared copy
+  kPlayerCreateAnim,
+  kPlayerCreateProjectiles,
+  kPlayerCreateAI,
+  kPlayerCreateTargets,
+  kPlayerCreateHitArrays,
+  kPlayerCreateClip,
+};
+// The computer level of a new player: the difficulty option with the
+// arcade, team or survival ramp, 1..8; in other matches the option as it is.
+int PlayerCalcAILevel();
+// Lists the required sprites and actions the player's character lacks on the
+// debug text. 1 when nothing is missing.
+int PlayerCheckRequired(Player *player);
+// Loads the side's current line-up: fatal exit on any failure. The side keeps
+// its power gauge.
+void PlayerLoadSide(int side);
+// Acquires the characters of the side's current line-up and creates, places
+// and activates its players. 1, or 0 with the reason in the game error text.
+int PlayerCreateSide(int side);
+// Stores the persistent variables of the side's running players, drops every
+// reference to them, destroys them and releases their cache uses. 1.
+int PlayerRemoveSide(int side);
+// Removes the leaving player's explods, targets and helpers, and every
+// reference other players hold to it. 1.
+int PlayerDropRefs(Player *player);
+// A human side with line-ups left picks the next one with its held keys:
+// Left and Right rotate them (mirrored for side 1), Jump with four left skips two.
+void PlayerTeamRotate(int side);
+// Clears side's store of persistent variables.
 void PlayerPersistClear(int side);
+// -1.0, 0.0 or 1.0.
+float FloatSign(float value);
+
+// ============================================================================
+// Players: round reset and basic actions
+// ============================================================================
+
+// Puts the record back to its start-of-round state; nothing without a character.
+void PlayerRoundReset(Player *player);
+// Sets the Active flag of player playerNo, keeping the table's active count
+// and range (lowest and highest active slot; 0 and -1 when none).
+void PlayerSetActive(int playerNo, int active);
+// Changes state (StateNo, PrevStateNo, StateTime 0), warning when the state
+// the player runs lacks it. 1 when found (or 0 was asked), else 0.
+int PlayerChangeState(Player *player, int stateNo);
+// Life within 0..LifeMax, with the round-over, no-KO and helper guards, and
+// the win icon of a root player knocked out in the fight.
+void PlayerSetLife(Player *player, int value);
+// The side's shared power within 0..max; ignored once the round is over.
+void PlayerSetPower(Player *player, int value);
+// Changes the action within the animation set the instance uses now,
+// restarting it; a missing action warns and sets InvalidAction.
+void PlayerChangeAction(Player *player, int action);
+// The same, starting at element (1-based); a missing element warns too.
+void PlayerChangeActionElem(Player *player, int action, int element);
+// ChangeAnim: on the character's own animations.
+void PlayerChangeAnim(Player *player, int action);
+void PlayerChangeAnimElem(Player *player, int action, int element);
+// ChangeAnim2: on the custom-state owner's animations.
+void PlayerChangeAnim2(Player *player, int action);
+void PlayerChangeAnim2Elem(Player *player, int action, int element);
+// Turns a player that may turn to face p2 when p2 is behind it.
+void PlayerAutoTurn(Player *player, Player *p2);
+// Facing reversed, the buttons' left and right following it.
+void PlayerTurn(Player *player);
+
+// ============================================================================
+// Players: queries
+// ============================================================================
+
+// All walk the table's active range in slot order; null when none.
+
+// The opponent a player should face: a target while it attacks, else the
+// nearest by body distance.
+Player *PlayerFindP2(Player *player);
+// The n-th (0-based) active root player of the same team side, not the
+// player or its root.
+Player *PlayerGetPartner(Player *player, int n);
+int PlayerCountPartners(Player *player);
+// The n-th active root player of the other team side.
+Player *PlayerGetEnemy(Player *player, int n);
+int PlayerCountEnemies(Player *player);
+// The nearer (n 0) or farther (n 1) of the two opposing root players; a tie
+// makes the second of the pair the nearer.
+Player *PlayerGetEnemyNear(Player *player, int n);
+Player *PlayerFindById(int id);
+// (other's PosX - player's PosX) x player's Facing: positive in front.
+float PlayerDistX(const Player *player, const Player *other);
+// From the player's front edge to the other's nearest edge, along its facing.
+float PlayerBodyDistX(const Player *player, const Player *other);
+// 1 when the player stands less than 5 units from a screen edge.
+int PlayerNearScreenEdge(const Player *player);
+// 1 when an opponent's attack or projectile has the defender in guard distance.
+int PlayerInGuardDist(const Player *defender);
+int PlayerAttackInGuardDist(const Player *attacker, const Player *defender);
+// The affected-team bits with own and other side exchanged, against mask.
+int HitDefAffectsTeamMirrored(const HitDef *hitDef, int teamMask);
+TargetEntry *PlayerTargetFind(Table *targets, const Player *target);
+// The first target whose last hit had the hit id (-1 any), and their number.
+TargetEntry *PlayerTargetById(Table *targets, int id);
+int PlayerTargetCount(Table *targets, int id);
+// 1 when the player's own character has the action, whatever set it plays now.
+int PlayerHasOwnAction(const Player *player, int action);
+// Character units of the states the player runs (the custom-state owner's)
+// to game units, and back.
+float PlayerLocalToGame(const Player *player, float value);
+float PlayerGameToLocal(const Player *player, float value);
+
+// Position types of PlayerPosTypeOrigin.
+enum PosType {
+  kPosP1 = 0,
+  kPosFront = 1,
+  kPosBack = 2,
+  kPosLeft = 3,
+  kPosRight = 4,
+  kPosP2 = 5,
+};
+// The origin of a position type. Every out may be null; the bind outs are
+// used only when both are given. *space: 0 relative to a player, 1 stage space.
+void PlayerPosTypeOrigin(Player *player, int posType, Player *p2, float *x, float *y, float **bindX,
+                         float **bindY, int *facing, int *space);
+
+// ============================================================================
+// Helpers, hits, explods and projectiles
+// ============================================================================
+
+// Removes a helper record from the match; nothing for other records.
+void HelperRemove(Player *player);
+// Drops every target of the player but keep (null: all).
+void HitTargetsDrop(Player *player, Player *keep);
+// Removes the owner's explods with that id (-1: every id) from the pool.
+void ExplodRemoveById(ExplodPool *pool, int ownerId, int id);
+// A list of capacity projectile slots drawing with anims and sprites; null
+// when out of memory (nothing left allocated).
+ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites);
+// Frees the list, handing its projectiles' after-images back. Null ignored.
+void ProjListFree(ProjList *list);
+// Removes the projectile in slot, releasing its after-image.
+void ProjRemove(ProjList *list, int slot);
 
 // ============================================================================
 // After-images and palette groups
@@ -86,7 +277,13 @@ void PlayerPersistClear(int side);
 // allocation fails (nothing left allocated).
 AfterImagePool *AfterImagePoolCreate(int trailCount);
 void AfterImagePoolFree(AfterImagePool *pool);  // null ignored
+// Hands a trail back to its pool. Null ignored.
+void AfterImageRelease(AfterImage *record);
 // Resets every registered palette not changed this frame to the neutral effect.
 void PalFXGroupResetAll();
+// Resets the grouped palettes and empties the palette-group array.
+void PalFXGroupClear();
+// Builds the palette-group array of the match afresh.
+void PalFXGroupRebuild();
 
 #endif

@@ -1,24 +1,20 @@
 // Provisional character and player services: the least that lets the shell
-// build and run before the players folder lands. There is no roster to load,
-// and a hint file gives no learned moves yet.
+// and the players build and run before their owners land. A hint file gives
+// no learned moves yet and nobody learns; there are no helpers, explods,
+// after-images or palette groups to act on; projectile lists only hold slots.
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "game/app/app.h"
 #include "game/players/players.h"
+#include "platform/platform.h"
 
 struct AfterImagePool {
   int32_t trailCount;
 };
 
-CharDef *CharCacheAcquire(int rosterIndex) {
-  TextFormat(GameErrorText(), kErrorTextSize, "Can't load character %i: characters are not available yet",
-             rosterIndex);
-  return nullptr;
-}
-
-void CharCacheUnloadAll() {}
 int PrecacheQueueArcadeNext(int) { return 1; }
 int PrecacheStart() { return 0; }
 
@@ -30,8 +26,6 @@ void PrecacheWait() {
   Game->precache.cancel = 0;
 }
 
-void PlayerPersistClear(int) {}
-
 AfterImagePool *AfterImagePoolCreate(int trailCount) {
   if (trailCount < 1) trailCount = 1;
   AfterImagePool *pool = (AfterImagePool *)UtilCalloc(1, sizeof(AfterImagePool));
@@ -40,17 +34,17 @@ AfterImagePool *AfterImagePoolCreate(int trailCount) {
 }
 
 void AfterImagePoolFree(AfterImagePool *pool) { free(pool); }
+void AfterImageRelease(AfterImage *) {}
 
 void PalFXGroupResetAll() {}
+void PalFXGroupClear() {}
+void PalFXGroupRebuild() {}
 
-void AIHintTablesFree(AIHintTables *tables) {
-  if (!tables) return;
-  TableFree(tables->Ground);
-  TableFree(tables->Air);
-  *tables = AIHintTables{};
-}
+// ============================================================================
+// Learned AI hints and the computer player
+// ============================================================================
 
-int AIHintFileRead(const char *path, AIHintTables *tables) {
+int AIHintTablesCreate(AIHintTables *tables) {
   if (!tables) return 0;
   AIHintTablesFree(tables);
   tables->Ground = TableCreate(kAIHintGroundMax, sizeof(AIHint));
@@ -61,6 +55,32 @@ int AIHintFileRead(const char *path, AIHintTables *tables) {
   }
   for (AIStatBox &box : tables->BodyExtents)
     for (AIStat *stat : {&box.left, &box.top, &box.right, &box.bottom}) stat->average = -FLT_MAX;
+  return 1;
+}
+
+void AIHintTablesFree(AIHintTables *tables) {
+  if (!tables) return;
+  TableFree(tables->Ground);
+  TableFree(tables->Air);
+  *tables = AIHintTables{};
+}
+
+void AIHintTablesClear(AIHintTables *tables) {
+  if (!tables) return;
+  TableClear(tables->Ground);
+  TableClear(tables->Air);
+}
+
+// Makes the missing lists; nothing is learned yet, so there is nothing to merge.
+int AIHintTablesMerge(AIHintTables *dest, const AIHintTables *) {
+  if (!dest) return 0;
+  if (!dest->Ground) dest->Ground = TableCreate(kAIHintGroundMax, sizeof(AIHint));
+  if (!dest->Air) dest->Air = TableCreate(kAIHintAirMax, sizeof(AIHint));
+  return dest->Ground && dest->Air;
+}
+
+int AIHintFileRead(const char *path, AIHintTables *tables) {
+  if (!AIHintTablesCreate(tables)) return 0;
   KFstream *file = path ? KFstreamOpenFile(path, "rb") : nullptr;
   if (!file) return 0;
   char header[64];
@@ -75,4 +95,102 @@ int AIHintFileRead(const char *path, AIHintTables *tables) {
     return 0;
   }
   return 1;
+}
+
+// The header and the two lists in file order, as little-endian words.
+int AIHintFileWrite(const char *path, const AIHintTables *tables) {
+  if (!path || !tables || !tables->Ground || !tables->Air) return 0;
+  std::string bytes(64, '\0');
+  memcpy(&bytes[0], "PardovexAIB", 12);
+  auto put32 = [&bytes](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) bytes[at + (size_t)i] = (char)(v >> (8 * i));
+  };
+  put32(12, 256);
+  bytes[16] = (char)(2009 & 0xff);
+  bytes[17] = (char)(2009 >> 8);
+  bytes[18] = 12;
+  bytes[19] = 8;
+  for (const Table *list : {tables->Ground, tables->Air}) {
+    const size_t at = bytes.size();
+    bytes.resize(at + 4);
+    put32(at, (uint32_t)list->count);
+    for (auto [slot, hint] : TableUsed<AIHint>(list)) bytes.append((const char *)hint, sizeof(AIHint));
+  }
+  bytes.append((const char *)tables->BodyExtents, sizeof tables->BodyExtents);
+  return PlatformFileReplace(path, bytes.data(), bytes.size());
+}
+
+int AIInit(Player *player) {
+  if (!player) return 0;
+  AIBlock &ai = player->AI;
+  ai.AILearning = 1;
+  ai.AILaunchedProj = -1;
+  ai.AILevel = 4;
+  ai.AIMoveCmds[0] = ai.AIAskedCmds[0] = ai.AIChosenCmds[0] = -1;
+  return AIHintTablesCreate(&ai.AIHints);
+}
+
+void AIReset(Player *player) {
+  if (!player) return;
+  AIBlock &ai = player->AI;
+  // The learning part (AILearning to AIFromCtrl) and the level stay.
+  AIBlock kept = ai;
+  ai = AIBlock{};
+  ai.AILearning = kept.AILearning;
+  ai.AIHints = kept.AIHints;
+  ai.AISnap = kept.AISnap;
+  memcpy(ai.AIMoveCmds, kept.AIMoveCmds, sizeof ai.AIMoveCmds);
+  ai.AIMoveTick = kept.AIMoveTick;
+  memcpy(ai.AIAskedCmds, kept.AIAskedCmds, sizeof ai.AIAskedCmds);
+  ai.AILaunchedProj = kept.AILaunchedProj;
+  ai.AIFromStateNo = kept.AIFromStateNo;
+  ai.AIFromStateType = kept.AIFromStateType;
+  ai.AIFromMoveType = kept.AIFromMoveType;
+  ai.AIFromCtrl = kept.AIFromCtrl;
+  ai.AILevel = kept.AILevel;
+  ai.AIChosenCmds[0] = -1;
+}
+
+// ============================================================================
+// Helpers, hits, explods and projectiles
+// ============================================================================
+
+void HelperRemove(Player *player) {
+  if (player && player->IsHelper) PlayerSetActive(player->PlayerNo, 0);
+}
+
+void HitTargetsDrop(Player *player, Player *keep) {
+  if (!player) return;
+  for (auto [slot, entry] : TableUsed<TargetEntry>(player->Targets))
+    if (!keep || entry->Target != keep) TableRemove(player->Targets, slot);
+}
+
+void ExplodRemoveById(ExplodPool *, int, int) {}
+
+ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites) {
+  ProjList *list = (ProjList *)UtilCalloc(1, sizeof(ProjList));
+  if (!list) return nullptr;
+  list->table = TableCreate(capacity, sizeof(Projectile));
+  if (!list->table) {
+    free(list);
+    return nullptr;
+  }
+  list->anims = anims;
+  list->sprites = sprites;
+  return list;
+}
+
+void ProjListFree(ProjList *list) {
+  if (!list) return;
+  for (auto [slot, projectile] : TableUsed<Projectile>(list->table)) AfterImageRelease(projectile->afterImage);
+  TableFree(list->table);
+  free(list);
+}
+
+void ProjRemove(ProjList *list, int slot) {
+  Projectile *projectile = list ? TableGet<Projectile>(list->table, slot) : nullptr;
+  if (!projectile) return;
+  AfterImageRelease(projectile->afterImage);
+  projectile->afterImage = nullptr;
+  TableRemove(list->table, slot);
 }

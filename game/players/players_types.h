@@ -1,5 +1,14 @@
 // players: the records of the character and player folder that the game
 // variables block embeds. Types only, so the block's header can include it.
+//
+// Index of this file:
+//   Learned AI hints
+//   Computer player
+//   Characters
+//   Projectiles
+//   Get-hit data and targets
+//   Players
+//   Precache worker and palette groups
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_TYPES_H
 #define KORVA_GAME_PLAYERS_PLAYERS_TYPES_H
 
@@ -7,14 +16,17 @@
 #include <mutex>
 
 #include "lib/core/core.h"
+#include "lib/anim/anim.h"
 #include "game/app/app_types.h"
+#include "game/players/palfx_types.h"
 #include "game/script/script_types.h"
 
 struct SprArchive;
-struct AnimSet;
 struct SndList;
+struct AfterImage;      // one after-image trail
 struct AfterImagePool;  // the after-image trails of a match
 struct PalGroup;        // one registered palette of a palette group
+struct Player;
 
 // ============================================================================
 // Learned AI hints
@@ -71,6 +83,99 @@ struct AIHintTables {
   Table *Ground;                // AIHint keyed (0, state number): moves started standing or crouching
   Table *Air;                   // moves started in the air
   AIStatBox BodyExtents[4];     // body boxes of the states 0, 20, 11 and 50
+};
+
+// ============================================================================
+// Computer player
+// ============================================================================
+
+constexpr int kAICandidateMax = 50;  // counter moves: at most 49, then a null
+constexpr int kAIEventMax = 10;      // events posted to a player in one tick
+constexpr int kAICmdListSize = 10;   // up to 9 command labels, then -1
+
+// AIEvent::kind values.
+enum AIEventKind : int32_t {
+  kAIEventNone = -1,           // what a search that found nothing gives
+  kAIEventAttackStarted = 0,
+  kAIEventAttackEnded = 1,
+  kAIEventConsumed = 2,
+};
+
+// An attack announced to a player during the current tick.
+struct AIEvent {
+  Player *source;   // the player that posted it
+  int32_t kind;     // AIEventKind
+  int32_t stateNo;  // started: the attacker's state (0 without a hint table); ended: -1
+  Table *hints;     // the attacker's hint list for the state type it attacked from, or null
+};
+
+// A move under observation for learning.
+struct AISnapshot {
+  int32_t phase;             // 0 closed, 1 open, 2 an attack was seen
+  int32_t time;              // ticks since the move started
+  int32_t startStateType;
+  int32_t startX, startY;    // truncated position at the start
+  int32_t startFacing;
+  int32_t lastHitDefSerial;  // the last HitDef activation counted for damage
+  int32_t projId;            // the projectile the move launched
+  int32_t contactKind;       // 0 none, 1 guarded, 2 hit; fixed at the first non-zero
+  AIHint record;             // the record being filled
+};
+
+// AIBlock::AIMode values.
+enum AIModeKind : int32_t {
+  kAIModeIdle = 0,
+  kAIModeMove = 1,
+  kAIModePerform = 2,  // perform the chosen move
+  kAIModeGuard = 3,
+  kAIModeRandom = 4,   // random play
+};
+
+// The computer player of one player. Its first word is the computer-control
+// flag.
+struct AIBlock {
+  int32_t AIControlled;
+  int32_t AIMode;                       // AIModeKind
+  int32_t AIPrevMode;
+  int32_t AIModeTime;
+  int32_t AIStepKind;                   // the move-plan step under way: 1 walk, 2 jump
+  int32_t AIStepTime;
+  int32_t AIStepStartX, AIStepStartY;
+  struct {
+    int32_t kind;                       // 0 none, 1 walk, 2 jump
+    int32_t x, y;                       // target, game units
+  } AISteps[2];
+  int32_t AIStepIndex;
+  AIHint *AIChosenHint;                 // the move mode 2 performs
+  int32_t AIChosenStateType;            // 0 not chosen
+  int32_t AIChosenDone;
+  AIHint *AICurrentHint;                // the player's own record of the move it is in
+  Player *AIWatchedEnemy;
+  AIHint AIWatchedHint;                 // a copy of the watched opponent's record
+  int32_t AIWatching;
+  int32_t AIWatchTime;
+  int32_t AIGuardCooldown;
+  int32_t AICrouchGuard;
+  AIHint *AICandidates[kAICandidateMax];
+  int32_t AICandidateCount;
+  AIEvent AIEvents[kAIEventMax];
+  int32_t AIEventCount;
+  int32_t AIAttackPosted;
+  int32_t TrainControl, TrainDummyMode, TrainGuard, TrainDistMax, TrainDistMin, TrainButtonJam;
+  int32_t TrainDelay;
+  InputButtonBuffer AIKeys;             // the AI key queue
+  int32_t AIEnemyNear;
+  // The learning part, which a round reset keeps (with AILevel).
+  int32_t AILearning;
+  AIHintTables AIHints;                 // the player's own hint tables
+  AISnapshot AISnap;
+  int32_t AIMoveCmds[kAICmdListSize];   // command labels that led to the observed move, -1 ended
+  int32_t AIMoveTick;
+  int32_t AIAskedCmds[kAICmdListSize];  // labels the "command" trigger asked about, -1 ended
+  int32_t AILaunchedProj;               // id of the last launched projectile, -1 none
+  int32_t AIFromStateNo, AIFromStateType, AIFromMoveType, AIFromCtrl;
+  int32_t AILevel;                      // 1..8
+  int32_t AIChosenCmds[kAICmdListSize]; // labels chosen this tick, -1 ended
 };
 
 // ============================================================================
@@ -160,20 +265,259 @@ struct CharDef {
 };
 
 // ============================================================================
+// Projectiles
+// ============================================================================
+
+// Projectile::state values.
+enum ProjState : int32_t {
+  kProjMoving = 1,
+  kProjRemoved = 2,
+  kProjCancelled = 3,
+  kProjSpent = 4,  // its hits on players used up
+};
+
+// One projectile of a player.
+struct Projectile {
+  int32_t id;
+  int32_t state;                               // ProjState
+  int32_t teamSide;                            // the owner's
+  int32_t priority;
+  int32_t hitAnim, remAnim, cancelAnim;        // actions; -1 none
+  int32_t hitsLeft;
+  int32_t age;                                 // ticks since launch, without its hit pause and freezes
+  int32_t time;                                // ticks in the current state
+  int32_t hitPause;
+  int32_t missTimeLeft, missTime;
+  int32_t facing;                              // 1 or -1
+  int32_t removeOnHit;
+  int32_t removeTime;                          // -1 never
+  int32_t shadowColor;                         // 0 none, -1 the stage's, else a frame-buffer colour
+  float posX, posY;                            // stage coordinates
+  float drawScale;
+  float scaleX, scaleY;
+  float screenX, screenY;
+  float velX, velY;
+  float remVelX, remVelY;                      // taken when the end animation starts
+  float velMulX, velMulY;
+  float accelX, accelY;
+  int32_t edgeBound;                           // game units beyond the screen before removal
+  int32_t stageLeft, heightLow, stageRight, heightHigh;
+  HitDef hitDef;
+  AnimInst anim;
+  int32_t sprPriority;
+  int32_t frozen;
+  int32_t hitPending, pendingHitPause, pendingMissTime;
+  int32_t pauseMoveTime, superMoveTime;        // -1 always
+  AfterImage *afterImage;
+};
+
+// A player's projectiles: a fixed-capacity table of Projectile records (both
+// keys 0), with the animations and sprites they draw with.
+struct ProjList {
+  Table *table;
+  AnimSet *anims;
+  SprArchive *sprites;
+};
+
+// ============================================================================
+// Get-hit data and targets
+// ============================================================================
+
+constexpr int kHitOverrideSlots = 8;
+constexpr int32_t kHitAttrAll = 0xfff;  // every attack attribute
+
+// What the hits a player took left: the hit-by masks, the get-hit variables
+// (named as the "gethitvar" trigger reads them), the overrides and the
+// bookkeeping of who hit it.
+struct GetHit {
+  int32_t HitLockTime;         // ticks the player can be hit by nothing
+  int32_t HitBy, NotHitBy;     // attributes that may hit; kHitAttrAll when free
+  int32_t HitByTime, NotHitByTime;
+  int32_t XVelAdd, YVelAdd;
+  Player *LastAttacker;        // whose hit or guard reached it last
+  int32_t Type;                // nothing writes it: reads 0
+  int32_t AnimType;            // 0 Light .. 5 DiagUp
+  int32_t AirType, GroundType; // 0 None, 1 High, 2 Low, 3 Trip
+  int32_t Damage;              // life still to be taken off
+  int32_t HitCount, FallCount;
+  int32_t HitShakeTime;
+  int32_t HitTime, SlideTime, CtrlTime;
+  int32_t RecoverTime;         // ticks before recovering from lying down
+  int32_t LastHitAttr;
+  float XOff, YOff;            // displacement still to be applied
+  float XVel, YVel, YAccel;
+  int32_t ChainId;             // the id of the last hit's definition
+  int32_t Guarded;
+  Player *BoundBy;             // whose target binding holds it ("isbound")
+  int32_t Fall;
+  int32_t FallDamage;
+  float FallXVel, FallYVel;    // FallXVel: kNotGivenFloat when not given
+  int32_t FallRecover, FallTime, FallRecoverTime, FallKill;
+  EnvShakeState FallEnvShake;  // the shake to start on landing
+  HitOverrideSlot HitOverrides[kHitOverrideSlots];
+  int32_t *LastHitSerial;      // slot count + 1 entries: serial of each attacker's last hit
+  float CornerPushVel;
+  int32_t TicksSinceGetHit;
+};
+
+// One entry of a player's target table.
+struct TargetEntry {
+  Player *Target;
+  int32_t JugglePoints;  // left against this attacker
+  int32_t HitSerial;     // serial of the attacker's hit definition that last hit it
+  int32_t BindX, BindY;  // game units
+  int32_t BindTime;
+  int32_t LastBindTime;  // as of the last state tick
+};
+
+// ============================================================================
 // Players
 // ============================================================================
 
 constexpr int kPlayerNameSize = 48;
 constexpr int kPlayerRootSlots = 4;
+constexpr int kPlayerTargetSlots = 8;
+constexpr int kPlayerVars = 60;
+constexpr int kPlayerFVars = 40;
+constexpr int kPlayerSysVars = 5;
+constexpr int kPlayerCmdLabels = 128;
+constexpr int kPlayerCtrlPersist = 512;  // controllers of one statedef with a persistence counter
 
-// One player or helper of a match (the fields the shell and the library layer
-// read; the player folder owns the rest).
+// Indexes of Player::AssertFlags.
+enum PlayerAssertFlag {
+  kAssertNoStandGuard, kAssertNoCrouchGuard, kAssertNoAirGuard, kAssertNoAutoTurn, kAssertNoShadow,
+  kAssertNoJuggleCheck, kAssertNoWalk, kAssertUnguardable, kAssertInvisible,
+  kAssertFlagCount  // 9
+};
+
+// Player::HelperType values.
+enum HelperKind : int32_t {
+  kHelperNormal = 0,
+  kHelperPlayer = 1,      // counts as a player: found as an opponent, can be knocked out
+  kHelperProjectile = 2,
+};
+
+// Push-back motion a hit gives.
+struct PlayerPushBack {
+  float velX, velY;
+  float mulX, mulY;   // per-tick factors, 1.0 at a reset
+  int32_t threshold;  // stop threshold
+  int32_t time;       // -1 until the threshold stops it
+};
+
+// One fighter of a match, a root player or a helper record. Allocated
+// zero-filled; owned by the player table.
 struct Player {
+  CharDef *Char;               // null in a helper record until a helper is spawned into it
   int32_t Id;                  // unique player id, from the table's next-id counter
   int32_t PlayerNo;            // the slot in the player table: 1..4 root players, 5 and up helpers
+  int32_t TeamSide;            // 1 for side 0, 2 for side 1
+  int32_t Side;                // 0 or 1; -1 until given a side
+  int32_t LineupIndex, MemberIndex;
+  int32_t IsHelper;            // made without a character
   char Name[kPlayerNameSize];  // the character's name, at most 47 characters
-  InputButtonBuffer Buttons;   // cleared when the player is created
-  int32_t StateNo;             // current state number
+  CharConst Const[kCharConstCount];  // the character's constants; the scripts may change the copy
+  int32_t Active;
+  int32_t Life, LifeMax;
+  int32_t LifeShown, LifeTrail;      // the life bar's value and damage trail
+  int32_t *PowerRef, *PowerMaxRef;   // the side leader's Power and PowerMax: every power access
+  int32_t Power, PowerMax;           // this record's own store
+  int32_t PowerShown, PowerLevelShown;
+  float AttackMul, DefenceMul;
+  int32_t Facing;                    // 1 right, -1 left
+
+  // Motion and per-tick settings.
+  int32_t PendingFacing;
+  int32_t Visible;
+  float PosX, PosY;                  // game units
+  float PrevPosX, PrevPosY;
+  float VelX, VelY;                  // VelX in screen direction
+  float DrawOffsetX, DrawOffsetY;
+  int32_t SprPriority, AirJumpsLeft, ScreenEdgeLeft, ScreenEdgeRight, PauseMoveTime, SuperMoveTime;
+  int32_t ScreenBound, MoveCameraX, MoveCameraY, PlayerPush;
+  int32_t EdgeWidthFront, EdgeWidthBack, PlayerWidthFront, PlayerWidthBack;
+  uint8_t AssertFlags[kAssertFlagCount];  // PlayerAssertFlag
+
+  int32_t ProjContactId, ProjContactKind, ProjContactTime;
+  ProjList *Projectiles;
+  Table *Targets;                    // TargetEntry records
+  PlayerPushBack PushBack;
+  int32_t NoKeyCtrl, HeldCleared, CmdLocked;
+
+  // Input and commands.
+  InputButtonBuffer Buttons;
+  CmdBuffer Cmd;
+  const ::KeyMap *KeyMap;            // the member's game keys
+  ::CmdSet *CmdSet;                  // the character's, or the custom-state owner's
+  uint8_t CmdTimers[kPlayerCmdLabels];   // a label is on while its timer is not 0
+  int32_t CmdFiredAt[kPlayerCmdLabels];  // tick each label last fired
+
+  // State: the area from States to SysFVar is cleared when the record is made.
+  StateTable *States;                // the character's
+  StateOwnerContext Owner;           // set while in a custom state
+  int32_t UsingOwnerAnims;
+  int32_t StateNo, PrevStateNo;
+  int8_t CtrlPersist[kPlayerCtrlPersist];   // signed persistence counters by controller position
+  int32_t StateTime, StateType, MoveType, Physics, Ctrl;
+  int32_t Guarding, IdleTime, HitPauseTime, HitPausePending, PosFreeze;
+  int32_t Alive;                     // not KO
+  int32_t KOTime, LastTick, MoveContact, MoveContactTime, LastHitTick, StateFound;
+  int32_t Var[kPlayerVars];
+  float FVar[kPlayerFVars];
+  int32_t SysVar[kPlayerSysVars];
+  float SysFVar[kPlayerSysVars];
+
+  // Hit data.
+  ::GetHit GetHit;
+  int32_t *HitFrom;                  // slot count + 1 entries
+  ::HitDef HitDef;
+  int32_t JuggleCost;
+
+  // Drawing: ScreenScale to AlphaDst are cleared by a round reset.
+  float ScreenScale, DrawScaleX, DrawScaleY;
+  float ScreenX, ScreenY;
+  float LastScreenPosX, LastScreenPosY;        // the inputs of the last screen-position computation
+  float LastScreenCameraX, LastScreenCameraY;
+  int32_t LastScreenZOffset;
+  int32_t LastScreenDrawOffsetX, LastScreenDrawOffsetY;
+  float Angle;                       // degrees
+  int32_t AngleDrawOn;
+  int32_t TransType;                 // -1 default, 0 none, 1 add, 2 subtract, 3 add with alpha
+  int32_t AlphaSrc, AlphaDst;        // 0..256
+  ::AfterImage *AfterImage;          // the trail in use, or null
+
+  int32_t ComboHits, HitCount, UniqHitCount;
+  SprArchive *Sprites;               // the set the player draws with
+  SprArchive *OwnSprites;            // its own shared copy of the character's archive
+  SprArchive *ProjSprites;           // the set its projectiles draw with
+  SprArchive *OwnProjSprites;        // a second shared copy
+  AnimInst *Anim;
+  int32_t DrawOwnerNo;               // the custom-state owner whose scales the drawing uses, else -1
+  int32_t PalNo;                     // 0-based
+  PalOwnerMask PalOwner;
+  ::PalFX PalFX;                     // the player's own palette effect
+
+  // Helpers.
+  int32_t HelperId, ParentId;
+  Player *Parent, *Root;
+  int32_t HelperType;                // HelperKind
+
+  AIBlock AI;
+  Player *P2;                        // the current opponent
+  Player *LastP2;                    // the previous one while it was an active root player
+  int32_t RoundsExisted;
+
+  // Binding to a parent or the root.
+  int32_t BindTime;                  // ticks left; -1 for ever; 0 unbound
+  float *BindPosX, *BindPosY;        // the followed player's position; null leaves the axis free
+  int32_t *BindFacing;
+  int32_t BindFacingMode;            // 0 own facing, 1 the same, -1 the opposite
+  float BindOffsetX, BindOffsetY;
+  Player *BindTarget;
+
+  int32_t InvalidAction;             // the last action change named an action the animations lack
+  Clipboard *Clip;                   // three lines
+  int32_t StandBy;                   // tagged out
 };
 
 // The players of the match.
@@ -189,6 +533,10 @@ struct PlayerTable {
   Player **players;            // slotCount + 1 entries, index 0 unused; null until a stage loads
   CharDef **defs;
 };
+
+// ============================================================================
+// Precache worker and palette groups
+// ============================================================================
 
 constexpr int kPrecacheQueueSize = 5;  // 4 roster indexes and the -1 that ends them
 

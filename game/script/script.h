@@ -5,6 +5,7 @@
 // Index of this file:
 // - Command definitions: a character's command file read into its CmdSet
 // - Statedefs and state tables: a character's state files read into its StateTable
+// - State run: the custom-state owner context
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
@@ -45,5 +46,13 @@ StateTable *StateDefTableLoad(TxtParse *text, CharDef *def);
 // statedefs writes no message of its own).
 int StateDefTableAppend(TxtParse *text, StateTable *table, CharDef *def);
 void StateDefTableFree(StateTable *table);  // null ignored
+
+// ============================================================================
+// State run
+// ============================================================================
+
+// The player leaves another character's states: its own command set again
+// (its command flags cleared when the owner's was in use), Owner {-1, null...}.
+void StateClearOwnerContext(Player *player);
 
 #endif

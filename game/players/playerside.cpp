@@ -1,0 +1,230 @@
+// The sides of a match: a side's line-up turned into players and back, the
+// variables its members keep between rounds and matches, the references the
+// other players drop when one leaves, and the choice of the next line-up.
+#include <utility>
+
+#include "game/players/players_local.h"
+#include "game/script/script.h"
+
+namespace {
+
+// The store block of a player's side, line-up and member; null when it has
+// no side or the indexes are out of range.
+PersistVars *StoreOf(const Player *p) {
+  if (p->Side < 0 || p->Side > 1 || p->LineupIndex < 0 || p->LineupIndex > 3 || p->MemberIndex < 0 ||
+      p->MemberIndex > 3)
+    return nullptr;
+  return &Game->team[p->Side].persist[p->LineupIndex][p->MemberIndex];
+}
+
+// The persistent variables of the player go into its store block, the others
+// of the block cleared.
+void PersistStore(const Player *p) {
+  PersistVars *store = StoreOf(p);
+  if (!store) return;
+  *store = PersistVars{};
+  for (int i = PlayerIntPersistFrom(p); i < kPlayerVars; i++) store->intVars[i] = p->Var[i];
+  for (int i = PlayerFloatPersistFrom(p); i < kPlayerFVars; i++) store->floatVars[i] = p->FVar[i];
+}
+
+void PersistRestore(Player *p) {
+  const PersistVars *store = StoreOf(p);
+  if (!store) return;
+  for (int i = PlayerIntPersistFrom(p); i < kPlayerVars; i++) p->Var[i] = store->intVars[i];
+  for (int i = PlayerFloatPersistFrom(p); i < kPlayerFVars; i++) p->FVar[i] = store->floatVars[i];
+}
+
+// One use of the roster entry fewer; an entry nobody uses any more is stamped
+// with the cache clock, which advances.
+void CacheRelease(int rosterIndex) {
+  CharList &list = Game->charList;
+  if (!list.roster || rosterIndex < 0 || rosterIndex >= list.count) return;
+  CharInfo &info = list.roster[rosterIndex];
+  if (info.useCount <= 0) return;
+  if (--info.useCount == 0) info.lastUse = CharCacheClock++;
+}
+
+// The owner mask of player number n: its single bit.
+PalOwnerMask OwnerMaskOf(int n) {
+  PalOwnerMask mask{};
+  if (n >= 1 && n <= 32) mask.words[1] = 1u << (n - 1);
+  if (n >= 33 && n <= 64) mask.words[2] = 1u << (n - 33);
+  return mask;
+}
+
+// 1 while the game key of the slot is held.
+bool KeyHeld(const KeyMap *map, int slot) {
+  const int code = InputKeyCfgToCode(map->slot[slot]);
+  return code >= 0 && code < kInputCodeCount && InputState[code] != 0;
+}
+
+// Moves item i of an array of four to position last, the ones behind it up.
+template <typename T>
+void MoveToEnd(T (&items)[4], int i, int last) {
+  for (int k = i; k < last; k++) std::swap(items[k], items[k + 1]);
+}
+
+}  // namespace
+
+int PlayerCreateSide(int side) {
+  if (!Game || side < 0 || side > 1) return 0;
+  GameVars &g = *Game;
+  PlayerTable &table = g.players;
+  Team &team = g.team[side];
+  if (team.lineupIndex < 0 || team.lineupIndex > 3) return 0;
+  const TeamLineup &lineup = team.lineups[team.lineupIndex];
+  const int members = lineup.memberCount < 0 ? 0 : lineup.memberCount > 4 ? 4 : lineup.memberCount;
+
+  for (int m = 0; m < members; m++) {
+    const TeamMember &member = lineup.members[m];
+    const int n = member.playerNo;
+    if (!table.players || !table.defs || n < 1 || n > table.slotCount) {
+      TextFormat(GameErrorText(), kErrorTextSize, "Can't create player %i", n);
+      return 0;
+    }
+    if (member.charIndex == -1) continue;
+    const int64_t start = TimerNowHundredths();
+    table.defs[n] = CharCacheAcquire(member.charIndex);
+    if (n <= kPlayerRootSlots) g.debug.playerLoadTime[n - 1] = (int)(TimerNowHundredths() - start);
+    if (!table.defs[n]) {
+      TextAppendF(GameErrorText(), kErrorTextSize, "\nError loading p%i", n);
+      return 0;
+    }
+  }
+
+  for (int m = 0; m < members; m++) {
+    const TeamMember &member = lineup.members[m];
+    const int n = member.playerNo;
+    Player *p = PlayerCreate(table.defs[n]);
+    table.players[n] = p;
+    if (!p) {
+      if (!GameErrorText()[0]) TextFormat(GameErrorText(), kErrorTextSize, "Can't create player %i", n);
+      return 0;
+    }
+    p->Side = side;
+    p->TeamSide = side + 1;
+    p->LineupIndex = team.lineupIndex;
+    p->MemberIndex = m;
+    PersistRestore(p);
+    p->KeyMap = member.inputSide == 1 ? &g.input.p2GameKeys : &g.input.p1GameKeys;
+    if (member.aiControlled) p->AI.AIControlled = 1;
+    p->PalNo = member.palette;
+    PlayerSetActive(n, 1);
+    PlayerCheckRequired(p);
+    p->PlayerNo = n;
+    p->PalOwner = OwnerMaskOf(n);
+  }
+  return 1;
+}
+
+int PlayerRemoveSide(int side) {
+  if (!Game || side < 0 || side > 1) return 1;
+  GameVars &g = *Game;
+  PlayerTable &table = g.players;
+  const TeamLineup &lineup = g.activeLineup[side];
+  const int members = lineup.memberCount < 0 ? 0 : lineup.memberCount > 4 ? 4 : lineup.memberCount;
+  for (int m = 0; m < members; m++) {
+    const int n = lineup.members[m].playerNo;
+    Player *p = PlayerAt(n);
+    if (!p) continue;
+    if (p->Active) PlayerSetActive(n, 0);
+    if (p->Side != -1) PersistStore(p);
+    PlayerDropRefs(p);
+    const int rosterIndex = p->Char ? p->Char->RosterIndex : -1;
+    PlayerDestroy(p);
+    if (rosterIndex >= 0) CacheRelease(rosterIndex);
+    table.players[n] = nullptr;
+    if (table.defs) table.defs[n] = nullptr;
+  }
+  return 1;
+}
+
+void PlayerLoadSide(int side) {
+  if (!Game || side < 0 || side > 1) return;
+  GameVars &g = *Game;
+  PalFXGroupClear();
+  const Player *leader = PlayerAt(side + 1);
+  const bool noted = leader != nullptr;
+  const int power = leader ? leader->Power : 0;
+
+  if (!PlayerRemoveSide(side) || !PlayerCreateSide(side)) ErrorExit();
+
+  if (Player *newLeader = PlayerAt(side + 1); noted && newLeader) {
+    newLeader->PowerLevelShown = power;
+    newLeader->PowerShown = power;
+    newLeader->Power = power;
+  }
+  PalFXGroupRebuild();
+  const Team &team = g.team[side];
+  if (team.lineupIndex >= 0 && team.lineupIndex <= 3) g.activeLineup[side] = team.lineups[team.lineupIndex];
+
+  if (g.runFlags.stressTest != 0 || g.match.demoMode) {
+    for (const Team &t : g.team) {
+      if (t.lineupIndex < 0 || t.lineupIndex > 3) continue;
+      const TeamLineup &lineup = t.lineups[t.lineupIndex];
+      for (int m = 0; m < lineup.memberCount && m < 4; m++)
+        if (Player *p = PlayerAt(lineup.members[m].playerNo)) p->AI.AIControlled = 1;
+    }
+  }
+}
+
+int PlayerDropRefs(Player *player) {
+  if (!Game || !player) return 1;
+  GameVars &g = *Game;
+  ExplodRemoveById(g.explods, player->Id, -1);
+  HitTargetsDrop(player, nullptr);
+  const PlayerTable &table = g.players;
+  for (int n = table.lowestActive; n <= table.highestActive; n++) {
+    Player *other = PlayerAt(n);
+    if (!other || other == player) continue;
+    if (other->IsHelper && other->Root == player) {
+      ExplodRemoveById(g.explods, other->Id, -1);
+      HelperRemove(other);
+      continue;
+    }
+    if (other->Owner.states && other->Owner.ownerNo == player->PlayerNo) StateClearOwnerContext(other);
+    if (other->P2 == player) other->P2 = nullptr;
+    if (other->LastP2 == player) other->LastP2 = nullptr;
+    if (other->BindTarget == player && other->BindTime != 0) {
+      other->BindTarget = nullptr;
+      other->BindTime = 0;
+    }
+  }
+  return 1;
+}
+
+void PlayerTeamRotate(int side) {
+  if (!Game || side < 0 || side > 1) return;
+  GameVars &g = *Game;
+  Team &team = g.team[side];
+  const int count = team.lineupCount > 4 ? 4 : team.lineupCount;
+  const int first = team.lineupIndex;
+  const int remaining = count - first;
+  if (first < 0 || remaining < 2) return;
+  const TeamMember &member = team.lineups[first].members[0];
+  if (member.aiControlled) return;
+
+  const KeyMap *keys = member.inputSide == 1 ? &g.input.p2GameKeys : &g.input.p1GameKeys;
+  int r = 0;
+  if (KeyHeld(keys, kKeySlotLeft)) r = -1;
+  if (KeyHeld(keys, kKeySlotRight)) r = 1;
+  if (side == 1) r = -r;
+  if (KeyHeld(keys, kKeySlotJump) && remaining == 4) r = 2;
+  r %= remaining;
+  if (r < 0) r += remaining;
+
+  TeammateFaces &faces = g.teammateFaces[side];
+  const int last = count - 1;
+  for (; r > 0; r--) {
+    MoveToEnd(team.lineups, first, last);
+    MoveToEnd(team.persist, first, last);
+    MoveToEnd(faces.faces, first, last);
+    MoveToEnd(faces.scales, first, last);
+  }
+}
+
+void PlayerPersistClear(int side) {
+  if (!Game || side < 0 || side > 1) return;
+  for (auto &lineup : Game->team[side].persist)
+    for (PersistVars &block : lineup) block = PersistVars{};
+}

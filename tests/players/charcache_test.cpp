@@ -1,0 +1,148 @@
+// The character cache: loading on first use, the least recently used
+// eviction and the raised limit, stamps, room, the learned hints written back
+// (only into a writable game folder), failed loads, and the notice of an
+// eviction on the precache worker.
+#include <thread>
+
+#include "tests/players/players_fixture.h"
+
+namespace {
+
+// A roster of three fixture characters in chars/a, chars/b, chars/c, each
+// naming the hint file ai (none when empty), with the given limit.
+struct CacheScope : MatchScope {
+  explicit CacheScope(int limit, const std::string &ai = "") {
+    CharFixture f = CharFixtureMake();
+    if (!ai.empty()) CharFixtureSetKey(f.def, "Files", "ai", ai);
+    for (const char *folder : {"a", "b", "c"}) AddCharacter(f, folder);
+    Game->config.playerCache = limit;
+  }
+  CharInfo &Entry(int i) const { return Game->charList.roster[i]; }
+  // What a player leaving does: one use fewer, stamped when it was the last.
+  void Release(int i, int stamp) {
+    CharInfo &info = Entry(i);
+    ASSERT_GT(info.useCount, 0);
+    if (--info.useCount == 0) info.lastUse = stamp;
+  }
+};
+
+TEST(CharCache, TheLeastRecentlyUsedUnusedCharacterIsEvicted) {
+  struct Case {
+    int stampA, stampB;
+    int evicted;
+  };
+  for (const Case &c : {Case{7, 5, 1}, Case{5, 7, 0}, Case{6, 6, 0} /* the first on a tie */}) {
+    SCOPED_TRACE(testing::Message() << "stamps " << c.stampA << " and " << c.stampB);
+    CacheScope scope(2);
+    ASSERT_NE(CharCacheAcquire(0), nullptr) << scope.Error();
+    ASSERT_NE(CharCacheAcquire(1), nullptr) << scope.Error();
+    scope.Release(0, c.stampA);
+    scope.Release(1, c.stampB);
+    CharDef *third = CharCacheAcquire(2);
+    ASSERT_NE(third, nullptr) << scope.Error();
+    EXPECT_EQ(third->RosterIndex, 2);
+    EXPECT_EQ(scope.Entry(2).useCount, 1);
+    EXPECT_EQ(scope.Entry(c.evicted).def, nullptr);
+    EXPECT_NE(scope.Entry(1 - c.evicted).def, nullptr);
+    EXPECT_EQ(Game->charList.loadedCount, 2);
+    EXPECT_EQ(Game->config.playerCache, 2);
+  }
+}
+
+TEST(CharCache, NothingEvictableRaisesTheLimitByOne) {
+  CacheScope scope(2);
+  ASSERT_NE(CharCacheAcquire(0), nullptr);
+  ASSERT_NE(CharCacheAcquire(1), nullptr);
+  EXPECT_EQ(CharCacheHasRoom(), 0);
+  ASSERT_NE(CharCacheAcquire(2), nullptr) << scope.Error();
+  EXPECT_EQ(Game->config.playerCache, 3);
+  EXPECT_EQ(Game->charList.loadedCount, 3);
+  for (int i = 0; i < 3; i++) EXPECT_NE(scope.Entry(i).def, nullptr);
+}
+
+TEST(CharCache, AcquiringALoadedCharacterCountsAUseAndLeavesItsStamp) {
+  CacheScope scope(2);
+  CharDef *def = CharCacheAcquire(0);
+  ASSERT_NE(def, nullptr);
+  scope.Release(0, 9);
+  EXPECT_EQ(CharCacheAcquire(0), def);
+  EXPECT_EQ(CharCacheAcquire(0), def);
+  EXPECT_EQ(scope.Entry(0).useCount, 2);
+  EXPECT_EQ(scope.Entry(0).lastUse, 9);
+  EXPECT_EQ(Game->charList.loadedCount, 1);
+}
+
+TEST(CharCache, RoomIsBelowTheLimitOrAnUnusedCharacter) {
+  CacheScope scope(2);
+  EXPECT_EQ(CharCacheHasRoom(), 1);
+  ASSERT_NE(CharCacheAcquire(0), nullptr);
+  ASSERT_NE(CharCacheAcquire(1), nullptr);
+  EXPECT_EQ(CharCacheHasRoom(), 0);
+  scope.Release(1, 3);
+  EXPECT_EQ(CharCacheHasRoom(), 1);
+}
+
+TEST(CharCache, HintsAreWrittenBackOnlyIntoAWritableFolder) {
+  for (int writable : {0, 1}) {
+    SCOPED_TRACE(writable ? "writable" : "read-only");
+    CacheScope scope(1, "tester.ai");
+    Game->dirWritable = writable;
+    ASSERT_NE(CharCacheAcquire(0), nullptr) << scope.Error();
+    scope.Release(0, 1);
+    ASSERT_NE(CharCacheAcquire(1), nullptr) << scope.Error();
+    EXPECT_EQ(scope.Entry(0).def, nullptr);
+    const std::string saved = TestReadFile(scope.dir.File("chars/a/tester.ai"));
+    EXPECT_EQ(saved.compare(0, 12, std::string("PardovexAIB\0", 12)) == 0, writable == 1);
+    EXPECT_EQ(scope.DebugText(), "");
+
+    // Shutdown unloads whatever is in use.
+    CharCacheUnloadAll();
+    EXPECT_EQ(scope.Entry(1).def, nullptr);
+    EXPECT_EQ(scope.Entry(1).useCount, 0);
+    EXPECT_EQ(Game->charList.loadedCount, 0);
+    EXPECT_EQ(!TestReadFile(scope.dir.File("chars/b/tester.ai")).empty(), writable == 1);
+  }
+}
+
+TEST(CharCache, AFailedLoadLeavesItsChainAndTheUseCount) {
+  CacheScope scope(4);
+  CharInfo &entry = Game->charList.roster[Game->charList.count++];
+  TextCopy(entry.folder, sizeof entry.folder, "chars/none/");
+  TextCopy(entry.defFile, sizeof entry.defFile, "none.def");
+  entry.useCount = 0;
+  EXPECT_EQ(CharCacheAcquire(3), nullptr);
+  const std::string error = scope.Error();
+  EXPECT_TRUE(error.ends_with("\nError loading chars/none/none.def")) << error;
+  EXPECT_GT(error.size(), std::string("\nError loading chars/none/none.def").size()) << "after the loader's chain";
+  EXPECT_EQ(entry.useCount, 0);
+  EXPECT_EQ(entry.def, nullptr);
+  EXPECT_EQ(Game->charList.loadedCount, 0);
+  EXPECT_EQ(CharCacheAcquire(7), nullptr) << "no such roster entry";
+}
+
+TEST(CharCache, AnEvictionOnTheWorkerLeavesItsNoticeForTheMainThread) {
+  // The hint file's folder does not exist: writing it fails.
+  CacheScope scope(1, "sub/tester.ai");
+  Game->dirWritable = 1;
+  ASSERT_NE(CharCacheAcquire(0), nullptr) << scope.Error();
+  scope.Release(0, 1);
+  ASSERT_NE(CharCacheAcquire(1), nullptr) << scope.Error();
+  EXPECT_EQ(scope.DebugText(), "Cannot save AI info for tester.def\n") << "on the main thread: at once";
+  scope.Release(1, 2);
+  scope.ClearDebugText();
+
+  CharDef *loaded = nullptr;
+  std::thread worker([&] {
+    GameErrorTextMakeOwn();
+    loaded = CharCacheAcquire(2);
+    GameErrorTextsHandOver();
+  });
+  worker.join();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(scope.Entry(1).def, nullptr);
+  EXPECT_EQ(scope.DebugText(), "") << "the worker never writes the ring";
+  GameErrorTextsCollect();
+  EXPECT_EQ(scope.DebugText(), "Cannot save AI info for tester.def\n");
+}
+
+}  // namespace
