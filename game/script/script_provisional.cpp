@@ -1,6 +1,7 @@
 // Provisional script services: the least that lets characters load before
-// the statedef compiler lands. A state file is accepted when it holds a
-// statedef group.
+// the statedef compiler lands, and expressions answer before the evaluator
+// does. A state file is accepted when it holds a statedef group; an
+// expression evaluates in its empty and constant forms only.
 #include <cstdlib>
 
 #include "game/app/app.h"
@@ -36,3 +37,23 @@ int StateDefTableAppend(TxtParse *text, StateTable *table, CharDef *) {
 }
 
 void StateDefTableFree(StateTable *table) { free(table); }
+
+// The empty and constant forms need neither the value stack nor triggers. A
+// token list runs on the value stack with trigger evaluation, which is not
+// here yet: it reports a malformed expression.
+int ExprEval(Player *, const Expr *expr, int32_t *intOut, float *floatOut) {
+  if (expr->Count == 0) {
+    *intOut = 0;
+    return kExprEvalInt;
+  }
+  if (expr->Count != kExprConstant) return kExprEvalMalformed;
+  if (expr->Type == kExprInt) {
+    *intOut = expr->Value.i;
+    return kExprEvalInt;
+  }
+  if (expr->Type == kExprFloat) {
+    *floatOut = expr->Value.f;
+    return kExprEvalFloat;
+  }
+  return kExprEvalMalformed;
+}
