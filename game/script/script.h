@@ -3,6 +3,12 @@
 // commands with their matching.
 //
 // Index of this file:
+// - Expression values, value stack and operators
+// - Expression compiler
+// - Expression records: free, set, copy, scale, dump
+// - Trigger compiler
+// - Parameter readers
+// - Clipboard messages
 // - Command definitions: a character's command file read into its CmdSet
 // - Statedefs and state tables: a character's state files read into its StateTable
 // - State run: the custom-state owner context
@@ -12,6 +18,179 @@
 #include "lib/core/core.h"
 #include "game/players/players_types.h"
 #include "game/script/script_types.h"
+
+// Compiling (everything below but ExprStack, ExprEval and ExprDump) runs on
+// the thread that loads the character, the main thread or the precache
+// worker: it touches only the character, the constant tables and the calling
+// thread's error texts. The expression compiler writes LibErrorText, the
+// trigger compiler GameErrorText(); both are cut, never overrun.
+
+// ============================================================================
+// Expression values, value stack and operators
+// ============================================================================
+
+// The one value stack (main thread only); Top starts at -1.
+extern ExprValueStack ExprStack;
+
+// Pushes value (32 raw bits) of kind type. A full stack is fatal: "Expression
+// stack overflow." in the library error text, then ErrorExit.
+void ExprStackPush(uint32_t value, int type);
+// 1 with the top entry removed, or 0 when the stack is empty (outputs untouched).
+int ExprStackPop(uint32_t *value, int *type);
+// The ExprOp that text begins with, 0 for none. Never the derived codes (the
+// intervals, prefix minus, the float assignment).
+int ExprOpParse(const char *text);
+// The operator's precedence (higher binds tighter); 0 outside 1..29.
+int ExprOpPrecedence(int code);
+// 1 for the right-associative operators: the prefix ones and the assignments.
+int ExprOpIsRightAssoc(int code);
+// 1 when the operator runs in mode: 1 all operands ints (or none), 2 a float
+// among them. The ints-only operators refuse mode 2; codes outside 1..29 both.
+int ExprOpAcceptsType(int code, int mode);
+// base ** exponent (exponent >= 0) into *result: 0 exact, 1 clamped to
+// INT_MAX, -1 clamped to INT_MIN. 0 ** 0 is 1, exact.
+int ExprIntPow(int32_t base, int32_t exponent, int32_t *result);
+
+// ============================================================================
+// Expression compiler
+// ============================================================================
+
+// Compiles text into expr (expected: ExprExpect). A null text gives 1 and
+// leaves expr untouched. 1 on success: expr's contents are replaced (free any
+// token list it held first), the character's ExprCount grows by 1 and *end,
+// when asked, receives where reading stopped (a ",", ")" or "]" ends the
+// text then). 0 on failure, expr untouched. def may be null (no commands,
+// the engine's version).
+int ExprCompile(const char *text, Expr *expr, CharDef *def, const char **end, int expected);
+// The postfix tokens of text into values/types (at most max): their number,
+// 0 on failure (nothing left allocated), -1 for a null text.
+int ExprCompileTokens(const char *text, ExprValue *values, uint8_t *types, CharDef *def, int max,
+                      const char **end, int expected);
+// Evaluates expr for player: an ExprEvalResult; the value into *intOut or
+// *floatOut (none gives *intOut 0).
+int ExprEval(Player *player, const Expr *expr, int32_t *intOut, float *floatOut);
+
+// ============================================================================
+// Expression records: free, set, copy, scale, dump
+// ============================================================================
+
+// Frees a token form's triggers and arrays; every form becomes the empty one.
+void ExprFree(Expr *expr);
+// ExprFree on every item of a table of Expr, then frees the table. Null ignored.
+void ExprListFree(Table *list);
+void ExprSetInt(Expr *expr, int32_t value);  // releases a token form first
+void ExprSetFloat(Expr *expr, float value);
+// Frees dest and copies source; a token copy gets arrays of its own but
+// shares source's trigger tokens (only one of the two may be freed). 1, or 0
+// with LibOutOfMemory set and dest empty.
+int ExprCopy(Expr *dest, const Expr *source);
+// ExprCopy, then every trigger token is cloned: dest owns all it holds. 1, or
+// 0 when the arrays could not be allocated (dest empty, LibOutOfMemory set);
+// a token that cannot be allocated is fatal ("Uh-oh. Alloc error").
+int ExprClone(Expr *dest, const Expr *source);
+// Multiplies by factor: a constant at once (an int becomes a float), a token
+// list by two more tokens (factor, *). Fatal when the list cannot grow.
+void ExprScale(Expr *expr, float factor);
+// Divides by 2: an int constant truncating, a float one exactly, a token list
+// by two more tokens (2, /), staying int for an int expression.
+void ExprHalve(Expr *expr);
+// Describes expr in the library error text: "<null>", the constant's value,
+// or the tokens' values and kinds. player: for whom a constant is evaluated.
+void ExprDump(const Expr *expr, Player *player);
+
+// ============================================================================
+// Trigger compiler
+// ============================================================================
+
+// Compiles the trigger reference at text: its argument tokens, then its
+// trigger token, into values/types (at most max). The number written, or 0
+// on failure (messages in the game error text; nothing left allocated).
+// *end receives where reading stopped.
+int TrigCompile(const char *text, CharDef *def, ExprValue *values, uint8_t *types, int max, const char **end);
+// Looks up the label that starts at text (after its opening quote) among
+// def's command names, case-sensitively: 1 with its label number in Arg1 and
+// *end on the closing quote; 0 for an empty text (no message) or an unknown
+// or over-long label ("Undefined command label: ..." in the game error text).
+int TrigFindCommandLabel(const char *text, TrigToken *token, CharDef *def, const char **end);
+// Reads an old-style comparison suffix ("= v", ">= v", "v", "[a, b)", ...)
+// into CmpOp and Arg1/Arg2. 1 with *end after it, 0 when there is none, -1
+// for an interval without its closing bracket (the compile fails).
+int TrigParseCompareSuffix(const char *text, TrigToken *token, const char **end);
+// How many values the trigger takes from the value stack.
+int TrigArity(int code);
+// Frees the token and all it owns (its redirection, text or cond arguments). Null ignored.
+void TrigTokenFree(TrigToken *token);
+// Copies source into dest (uninitialised) with copies of its own of the
+// redirection, the name text and cond's arguments. Fatal when out of memory.
+void TrigTokenClone(TrigToken *dest, const TrigToken *source);
+
+// ============================================================================
+// Parameter readers
+// ============================================================================
+
+// List formats: one letter per expression ("n" any, "i" int, "f" float, as
+// ExprExpect), then optionally ":" and the characters that may end the list.
+
+// Marks of a value a definition left out ("n" in a float pair).
+constexpr float kParamNotGivenFloat = -3.4028235e38f;  // minus the largest finite float
+constexpr int32_t kParamNotGivenInt = INT32_MIN;
+
+// The key of the text's current group into expr as an int: expr first becomes
+// the constant dflt; a present value is compiled over it (its result given).
+// An absent key gives 1; an empty value fails.
+int ParamGetInt(const char *key, TxtParse *text, Expr *expr, CharDef *def, int32_t dflt);
+int ParamGetFloat(const char *key, TxtParse *text, Expr *expr, CharDef *def, float dflt);
+// Reads a list of expressions from text by format into exprs[0..count-1] (a
+// null entry discards its expression): the number read. *end, when asked,
+// receives where reading stopped. A null text gives 0.
+int ParamGetExprListN(const char *text, const char *format, CharDef *def, const char **end, Expr *const *exprs,
+                      int count);
+template <typename... E>  // each an Expr *, or nullptr
+int ParamGetExprList(const char *text, const char *format, CharDef *def, const char **end, E... exprs) {
+  Expr *list[] = {static_cast<Expr *>(exprs)..., nullptr};
+  return ParamGetExprListN(text, format, def, end, list, (int)sizeof...(exprs));
+}
+// The trigger-argument reader: each argument's tokens appended to
+// values/types (at most max in all, *tokens receives the total). The number
+// of arguments read.
+int TrigParseArgs(const char *text, const char *format, CharDef *def, const char **end, ExprValue *values,
+                  uint8_t *types, int *tokens, int max);
+// Up to three expressions ("nnn:)") into a new array of as many Expr
+// (*array; null when none was read): their number.
+int TrigParseCondArgs(const char *text, CharDef *def, const char **end, Expr **array);
+// Position types: p1 0, front 1, back 2, left 3, right 4, p2 5; -1 for any other.
+int ParamParsePosType(const char *text);
+// An AssertSpecial flag name (whole, case ignored): 1 with its scope (0 the
+// match, 1 the player) and index, 0 for an unknown name.
+int ParamParseAssertFlag(const char *text, int *scope, int *index);
+// "[F|S]n": *fromFight 1 for F (the fight screen's animations), 0 for S,
+// unchanged without a letter; the number into expr. 1, or 0 when the text is
+// not one int expression. A null text gives 1.
+int ParamParseAnimRef(const char *text, int *fromFight, CharDef *def, Expr *expr);
+// "[F|S]group[, number]" likewise; a missing number keeps its expression.
+int ParamParseSoundRef(const char *text, int *fromFight, CharDef *def, Expr *group, Expr *number);
+// "a, b" of float expressions, either of them "n" for not given (-FLT_MAX);
+// b may be left out. 1, or 0. A null text gives 1.
+int ParamParseFloatPair(Expr *first, const char *text, Expr *second, CharDef *def);
+// A hit attribute ("SCA, NA, SA"): state bits S 1, C 2, A 4 and attack code
+// bits; -1 for a bad state letter. *end, when asked, receives where it stopped.
+int ParamParseHitAttr(const char *text, const char **end);
+// Hit flag letters into their bits (2 to start with; "-" clears it).
+int ParamParseHitFlags(const char *text);
+
+// ============================================================================
+// Clipboard messages
+// ============================================================================
+
+// A quoted, printf-like message parsed into a new record (ClipboardMsgFree),
+// or null with the reason in the game error text. Widths and precisions above
+// kClipboardFmtLimit are cut to it.
+ClipboardMsg *ClipboardMsgParse(const char *text);
+void ClipboardMsgFree(ClipboardMsg *msg);  // null ignored
+// The conversion at text (which begins with "%"): 0 invalid, 1 int, 2 float,
+// 3 "%%"; *length receives its length through the letter.
+int ClipboardFmtSpec(const char *text, int *length);
+constexpr int kClipboardFmtLimit = 4095;  // the longest text a message renders into
 
 // ============================================================================
 // Command definitions

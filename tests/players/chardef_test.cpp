@@ -242,6 +242,7 @@ TEST(CharDef, EveryMissingKeyGroupOrFileGivesItsErrorChain) {
 
 TEST(CharDef, MembersMissingFromTheArchiveReadAsEmptyFiles) {
   const std::vector<ChainCase> cases = {
+      {"commands", [](CharFixture &f) { f.cmdName = "other.cmd"; }, "Need at least 1 command\nError in tester.cmd"},
       {"constants", [](CharFixture &f) { f.cnsName = "other.cns"; }, "Can't access Data\nError in tester.cns"},
       {"states", [](CharFixture &f) { f.stName = "other.st"; }, "Need at least one statedef\nError in tester.st"},
       {"sprites", [](CharFixture &f) { f.sffVersion = 0; }, "Can't load tester.sff"},

@@ -1,0 +1,161 @@
+// script_local.h: what the script folder's own files share and no other
+// folder calls: the trigger vocabulary tables the trigger compiler reads (and
+// the later evaluator switches over), and small helpers of the compilers.
+#ifndef KORVA_GAME_SCRIPT_SCRIPT_LOCAL_H
+#define KORVA_GAME_SCRIPT_SCRIPT_LOCAL_H
+
+#include <cstdint>
+#include <utility>
+
+#include "game/script/script.h"
+
+// ============================================================================
+// Trigger vocabulary
+// ============================================================================
+
+// What a trigger pushes.
+enum TrigValueKind : uint8_t {
+  kTrigValueInt,
+  kTrigValueFloat,
+  kTrigValueBool,      // a comparison result, 0 or 1
+  kTrigValueByName,    // int or float as its sub-table entry says (gethitvar, const)
+  kTrigValueAsArgument,  // the kind of the value it hands on (abs, ifelse, cond)
+  kTrigValueReserved,  // compiles for no argument (stagevar)
+};
+
+// What the text after a trigger's name holds.
+enum TrigArgShape : uint8_t {
+  kTrigShapeNone,        // nothing
+  kTrigShapeOptionalId,  // nothing, or "(id)", which gives the code in `variant`
+  kTrigShapeArgs1,       // "(v)": one expression, its tokens before the trigger's
+  kTrigShapeArgs2,       // "(a, b)"
+  kTrigShapeArgs3,       // "(a, b, c)"
+  kTrigShapeCond,        // "(c, a, b)": three expressions kept in the token
+  kTrigShapeComponent,   // a component letter x, y (or z)
+  kTrigShapeGetHitVar,   // "(name)" of the get-hit list
+  kTrigShapeConst,       // "(name)" of the character constants
+  kTrigShapeStageVar,    // "(name)", always refused
+  kTrigShapeElemCompare, // "= n [, suffix]" (animelem)
+  kTrigShapeModulo,      // "= d, suffix" (timemod)
+  kTrigShapeProjCompare, // "= v [, suffix]" (projhit, projguarded, projcontact)
+  kTrigShapeCommand,     // "= "label"" or "!= "label""
+  kTrigShapeNameText,    // "= "text""
+  kTrigShapeStateLetter, // "= S" (S, C, A, L)
+  kTrigShapeMoveLetter,  // "= A" (I, A, H)
+  kTrigShapeTeamMode,    // "= single" (single, simul, turns)
+  kTrigShapeHitAttr,     // "= SCA, NA" (a hit attribute)
+};
+
+// What the rest of a word after a prefix name means.
+enum TrigNameRest : uint8_t {
+  kTrigRestNone,     // the name is matched whole
+  kTrigRestWinKind,  // "", "ko...", "ti...": Arg3 TrigWinKind
+  kTrigRestProjId,   // digits: Arg3 the projectile id, 0 (any) when none
+};
+
+// One row of the vocabulary. Names are lower case and unique.
+struct TrigVocabEntry {
+  const char *name;
+  int16_t code;          // TrigCode
+  uint8_t value;         // TrigValueKind
+  uint8_t shape;         // TrigArgShape
+  uint8_t redirectable;  // 1: a redirection changes what it reads; 0: the same for every player
+  uint8_t rest;          // TrigNameRest: a prefix row takes the rest of the word
+  int16_t variant;       // kTrigShapeOptionalId: the code with "(id)"; otherwise Arg3 (the body forms)
+  uint32_t minVersion;   // the character's EngineVersion it needs (packed); 0 any
+};
+
+extern const TrigVocabEntry TrigVocab[];
+extern const int TrigVocabCount;
+
+// A redirection word.
+struct TrigRedirEntry {
+  const char *name;
+  int32_t kind;        // TrigRedirKind
+  int32_t takesArg;    // 1: "(expr)" may follow; 0: a "," must follow at once
+  int32_t required;    // 1: the argument must be written
+  int32_t dflt;        // the argument when not written
+};
+extern const TrigRedirEntry TrigRedirs[];
+extern const int TrigRedirCount;
+
+// A get-hit variable name of gethitvar.
+struct TrigGetHitVarEntry {
+  const char *name;
+  int32_t index;    // TrigGetHitVarIndex
+  int32_t isFloat;
+};
+extern const TrigGetHitVarEntry TrigGetHitVars[kGetHitVarCount];
+
+// A component letter.
+struct TrigComponentEntry {
+  char letter;            // lower case
+  int32_t component;      // TrigComponent
+  int32_t beforeCompat;   // 1: only characters older than the compatibility version
+};
+extern const TrigComponentEntry TrigComponents[];
+extern const int TrigComponentCount;
+
+// A letter or word a comparison trigger tests against, with its code.
+struct TrigWordEntry {
+  const char *word;  // lower case
+  int32_t code;
+};
+extern const TrigWordEntry TrigStateLetters[];  // s, c, a, l
+extern const TrigWordEntry TrigMoveLetters[];   // i, a, h
+extern const TrigWordEntry TrigTeamModes[];     // single, simul, turns
+extern const int TrigStateLetterCount, TrigMoveLetterCount, TrigTeamModeCount;
+
+// The row of a lower-case word of len characters: the exact name, else a
+// prefix row whose name the word begins with; null for none.
+const TrigVocabEntry *TrigVocabFind(const char *word, int len);
+// The word's code in a letter or word table (compared ignoring case), or -1.
+int TrigWordFind(const TrigWordEntry *table, int count, const char *word, int len);
+
+// ============================================================================
+// Compiler helpers
+// ============================================================================
+
+constexpr int kTrigWordMax = 255;   // longest trigger word, gethitvar, const or stagevar name
+constexpr int kTrigLabelMax = 63;   // longest command label
+constexpr int kExprNestMax = 64;    // sub-expressions within sub-expressions of one text
+
+inline bool ScriptIsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+inline bool ScriptIsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool ScriptIsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline char ScriptUpper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+inline bool ScriptIsWordChar(char c) { return ScriptIsLetter(c) || ScriptIsDigit(c) || c == '_'; }
+inline const char *ScriptSkipBlanks(const char *p) {
+  while (ScriptIsBlank(*p)) p++;
+  return p;
+}
+// A compile failure without a library message of its own. After a failed
+// compile the library text holds only what that compile wrote (possibly
+// nothing), so an inner message can stand before the outer "Died parsing".
+inline int ScriptQuietFail() {
+  LibErrorText[0] = 0;
+  return 0;
+}
+// A base-10 int with an optional "-" at p, saturating; *end after it.
+int32_t ScriptReadInt(const char *p, const char **end);
+
+// Frees the trigger tokens among count compiled tokens.
+void ExprTokensFree(ExprValue *values, const uint8_t *types, int count);
+
+// Runs a clean-up at the end of a scope unless dismissed: the compilers'
+// failure paths (and a fatal exit unwinding through a test hook) free what
+// they hold this way.
+template <typename F>
+struct ScriptCleanup {
+  F run;
+  bool armed = true;
+  explicit ScriptCleanup(F f) : run(std::move(f)) {}
+  ~ScriptCleanup() {
+    if (armed) run();
+  }
+  void Dismiss() { armed = false; }
+  ScriptCleanup(const ScriptCleanup &) = delete;
+  ScriptCleanup &operator=(const ScriptCleanup &) = delete;
+};
+
+#endif
