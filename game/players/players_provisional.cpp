@@ -1,15 +1,22 @@
 // Provisional character and player services: the least that lets the shell
 // build and run before the players folder lands. There is no roster to load,
-// and a hint file gives no learned moves yet.
+// a hint file gives no learned moves yet, and an explod pool holds no
+// records, so no screen element is shown.
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
 
 #include "game/app/app.h"
+#include "game/frontend/frontend.h"
 #include "game/players/players.h"
 
 struct AfterImagePool {
   int32_t trailCount;
+};
+
+struct ExplodPool {
+  int32_t capacity;
+  SprLayer *spriteLayer;
 };
 
 CharDef *CharCacheAcquire(int rosterIndex) {
@@ -42,6 +49,28 @@ AfterImagePool *AfterImagePoolCreate(int trailCount) {
 void AfterImagePoolFree(AfterImagePool *pool) { free(pool); }
 
 void PalFXGroupResetAll() {}
+
+ExplodPool *ExplodPoolCreate(int capacity, SprLayer *spriteLayer) {
+  ExplodPool *pool = (ExplodPool *)UtilCalloc(1, sizeof(ExplodPool));
+  if (!pool) return nullptr;
+  pool->capacity = capacity;
+  pool->spriteLayer = spriteLayer;
+  return pool;
+}
+
+void ExplodPoolFree(ExplodPool *pool) { free(pool); }
+
+int ElemSpawn(ExplodPool *, const ElemDef *, SprArchive *, AnimSet *, Font *const *, int, int) { return -1; }
+int ElemShowFight(const ElemDef *, int, int) { return -1; }
+
+int ElemShowSystem(const ElemDef *) {
+  MotifReload();
+  return -1;
+}
+
+int ElemDrawFightOnce(const ElemDef *, int, int, int) { return -1; }
+void ElemScaleToScreen(int, float, float) {}
+int ElemDrawOnce(int, ExplodPool *) { return -1; }
 
 void AIHintTablesFree(AIHintTables *tables) {
   if (!tables) return;
