@@ -300,6 +300,9 @@ void GameCoordMapMake(LocalCoord *map, const LocalCoord *game, const LocalCoord 
 // centre (size - 1) / 2 truncated) and its mapping onto the game's space
 // (640 x 480 without the game block).
 void GameCoordMake(LocalCoord *coord, int width, int height);
+// Frees the kFontSetSize fonts of a font set but the built-in small font,
+// which the set may share, and nulls every slot.
+void GameFontSetFree(Font **fonts);
 // "a,b,c" (each as %i) -> (a x 100 + b) x 100 + c; 0 unless all three are read.
 int GameParseDate(const char *text);
 void GameFrameSkipReset();

@@ -94,6 +94,13 @@ void GameCoordMake(LocalCoord *coord, int width, int height) {
   GameCoordMapMake(coord, &game, coord);
 }
 
+void GameFontSetFree(Font **fonts) {
+  for (int slot = 0; slot < kFontSetSize; ++slot) {
+    if (!Game || fonts[slot] != Game->objects.smallFont) FontFree(fonts[slot]);
+    fonts[slot] = nullptr;
+  }
+}
+
 namespace {
 
 // One integer as the scanf conversion %i reads it: blanks, a sign, then a

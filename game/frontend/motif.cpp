@@ -202,10 +202,7 @@ void MotifFree() {
   MotifAssets &m = g.motif;
   MotifBackgroundsFree(m);
   SelectGridFree(&g.selectInfo);
-  for (Font *&font : m.fonts) {
-    if (font != g.objects.smallFont) FontFree(font);
-    font = nullptr;
-  }
+  GameFontSetFree(m.fonts);
   AnimSetFree(m.anims);
   m.anims = nullptr;
   SndListFree(m.sounds);

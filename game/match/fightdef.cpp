@@ -454,10 +454,7 @@ void FightDefFree() {
   if (!Game) return;
   GameVars &g = *Game;
   FightDef &f = g.fightDef;
-  for (Font *&font : f.fonts) {
-    if (font != g.objects.smallFont) FontFree(font);
-    font = nullptr;
-  }
+  GameFontSetFree(f.fonts);
   AnimSetFree(f.anims);
   f.anims = nullptr;
   SprArchiveFree(f.sprites);
