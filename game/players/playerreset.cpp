@@ -189,7 +189,7 @@ void PlayerSetLife(Player *player, int value) {
   if (!player || !Game) return;
   const GameVars &g = *Game;
   // Once the round is over and its wait has run, life stands.
-  if (g.match.roundState == kRoundOver && player->Alive && g.match.roundStateTimer >= g.fightDef.overWaitTime) return;
+  if (g.match.roundState == kRoundOver && player->Alive && g.match.roundStateTimer >= g.fightDef.round.overWaitTime) return;
   int life = value < 0 ? 0 : value > player->LifeMax ? player->LifeMax : value;
   if (g.runtime.noKO && life == 0) life = 1;
   if (player->IsHelper && player->HelperType != kHelperPlayer && life < 1) life = 1;

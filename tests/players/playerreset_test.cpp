@@ -244,7 +244,7 @@ TEST(PlayerReset, LifeAndPowerKeepTheirGuards) {
     p->Alive = c.alive;
     Game->match.roundState = c.roundState;
     Game->match.roundStateTimer = c.timer;
-    Game->fightDef.overWaitTime = 10;
+    Game->fightDef.round.overWaitTime = 10;
     Game->runtime.noKO = c.noKO;
     PlayerSetLife(p, c.value);
     EXPECT_EQ(p->Life, c.life);
