@@ -174,6 +174,11 @@ struct Player {
   char Name[kPlayerNameSize];  // the character's name, at most 47 characters
   InputButtonBuffer Buttons;   // cleared when the player is created
   int32_t StateNo;             // current state number
+  int32_t TeamSide;            // 1 for side 0, 2 for side 1
+  int32_t IsHelper;            // made without a character
+  int32_t ParentId;            // a helper's parent's Id when it was spawned
+  Player *Parent, *Root;
+  Player *P2;                  // the current opponent
 };
 
 // The players of the match.
