@@ -33,8 +33,8 @@ void Check(const StateTable *table) {
   for (auto [slot, sd] : TableUsed<StateDef>(table->Defs)) {
     if (!sd->Controllers || sd->Controllers->count < 1) std::abort();
     for (auto [c, ctrl] : TableUsed<SCtrl>(sd->Controllers))
-      if (!ctrl->Triggers || ctrl->TriggerGroups < 1 || ctrl->Triggers->count < 1 ||
-          ctrl->Triggers->slots[c].used != 1 || sd->Controllers->slots[c].key1 != ctrl->Type)
+      if (!ctrl->Triggers || ctrl->TriggerGroups < 1 || ctrl->Triggers->count < ctrl->TriggerGroups ||
+          sd->Controllers->slots[c].key1 != ctrl->Type)
         std::abort();
   }
 }
