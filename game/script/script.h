@@ -145,8 +145,8 @@ int ParamGetFloat(const char *key, TxtParse *text, Expr *expr, CharDef *def, flo
 // receives where reading stopped. A null text gives 0.
 int ParamGetExprListN(const char *text, const char *format, CharDef *def, const char **end, Expr *const *exprs,
                       int count);
-template <typename... E>
-int ParamGetExprList(const char *text, const char *format, CharDef *def, const char **end, E *...exprs) {
+template <typename... E>  // each an Expr *, or nullptr
+int ParamGetExprList(const char *text, const char *format, CharDef *def, const char **end, E... exprs) {
   Expr *list[] = {static_cast<Expr *>(exprs)..., nullptr};
   return ParamGetExprListN(text, format, def, end, list, (int)sizeof...(exprs));
 }

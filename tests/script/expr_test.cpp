@@ -219,6 +219,13 @@ std::string Repeat(const std::string &s, int n) {
   return out;
 }
 
+// head then tail, built by appending.
+std::string Cat(const char *head, const std::string &tail) {
+  std::string out = head;
+  out += tail;
+  return out;
+}
+
 TEST(ExprCompile, LimitsOfTokensOperatorsAndNesting) {
   ScriptChar fighter;
   ExprHolder h;
@@ -226,8 +233,8 @@ TEST(ExprCompile, LimitsOfTokensOperatorsAndNesting) {
     std::string text;
     int ok;
   } sizes[] = {
-      {"~" + Sum(64), 1},                  // 128 tokens
-      {"~" + Sum(63) + "+time", 1},        // 128, the last a trigger
+      {Cat("~", Sum(64)), 1},                  // 128 tokens
+      {Cat("~", Sum(63)) + "+time", 1},        // 128, the last a trigger
       {Sum(65), 0},                        // 129
       {Sum(64) + "+time", 0},              // 129
       {Sum(64) + "+sin(1)", 0},            // 129, with the trigger's own argument
@@ -246,7 +253,7 @@ TEST(ExprCompile, LimitsOfTokensOperatorsAndNesting) {
   {
     FatalHook hook;
     try {
-      ExprCompile(("time + " + Repeat("!", 64) + "1").c_str(), &h.e, fighter.def, nullptr, kExprExpectAny);
+      ExprCompile((Cat("time + ", Repeat("!", 64)) + "1").c_str(), &h.e, fighter.def, nullptr, kExprExpectAny);
       ADD_FAILURE() << "the 65th pending operator returned";
     } catch (const FatalExit &fatal) {
       EXPECT_NE(fatal.message.find("Parser stack overflow error"), std::string::npos) << fatal.message;

@@ -68,7 +68,7 @@ TEST(Params, ExprListsReadTheirLettersAndStop) {
   }
   EXPECT_EQ(ParamGetExprList(nullptr, "i", fighter.def, nullptr, (Expr *)nullptr), 0);
   // A null entry discards its expression.
-  EXPECT_EQ(ParamGetExprList("1, time", "ii", fighter.def, nullptr, (Expr *)nullptr, (Expr *)nullptr), 2);
+  EXPECT_EQ(ParamGetExprList("1, time", "ii", fighter.def, nullptr, nullptr, (Expr *)nullptr), 2);
   FatalHook hook;
   EXPECT_THROW(ParamGetExprList("1", "x", fighter.def, nullptr, (Expr *)nullptr), FatalExit);
   LibErrorText[0] = 0;
