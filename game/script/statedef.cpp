@@ -166,11 +166,11 @@ StateTable *StateDefTableLoad(TxtParse *text, CharDef *def) {
   }
   StateTable *table = (StateTable *)UtilCalloc(1, sizeof(StateTable));
   if (!table) return nullptr;
+  // Freed on failure, and when a fatal exit unwinds through a test hook.
+  ScriptCleanup cleanup([&] { StateDefTableFree(table); });
   table->Defs = TableCreate(count, sizeof(StateDef));
-  if (!table->Defs || !AddStatedefs(text, table->Defs, count, def)) {
-    StateDefTableFree(table);
-    return nullptr;
-  }
+  if (!table->Defs || !AddStatedefs(text, table->Defs, count, def)) return nullptr;
+  cleanup.Dismiss();
   return table;
 }
 

@@ -14,6 +14,16 @@
 
 namespace {
 
+// A fatal exit (too many pending operators in one expression) unwinds to
+// the target, through the compilers' clean-ups.
+struct FatalExit {};
+
+// A parsed text freed at the end of its scope, unwinding included.
+struct Text {
+  TxtParse *text;
+  ~Text() { TxtParseFree(text); }
+};
+
 TxtParse *Parse(const char *bytes, size_t size) {
   KFstream *stream = KFstreamOpenMemory(bytes, size);
   TxtParse *text = TxtParseRead(stream, kTxtParsePlain);
@@ -41,6 +51,11 @@ void Check(const StateTable *table) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  ErrorExitHook = [](const char *) { throw FatalExit{}; };
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
   const char *bytes = (const char *)data + 1;
@@ -52,23 +67,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   const size_t first = strnlen(bytes, rest);
   GameErrorText()[0] = 0;
-  TxtParse *text = Parse(bytes, first);
-  StateTable *table = StateDefTableLoad(text, def);
-  TxtParseFree(text);
-  if (!table && !GameErrorText()[0] && !LibOutOfMemory.load()) std::abort();
-  if (table) {
-    Check(table);
-    if (first < rest) {
-      TxtParse *more = Parse(bytes + first + 1, rest - first - 1);
-      StateDefTableAppend(more, table, def);
-      TxtParseFree(more);
-      Check(table);
+  StateTable *table = nullptr;
+  try {
+    {
+      Text text{Parse(bytes, first)};
+      table = StateDefTableLoad(text.text, def);
     }
+    if (!table && !GameErrorText()[0] && !LibOutOfMemory.load()) std::abort();
+    if (table) {
+      Check(table);
+      if (first < rest) {
+        Text more{Parse(bytes + first + 1, rest - first - 1)};
+        StateDefTableAppend(more.text, table, def);
+        Check(table);
+      }
+    }
+  } catch (const FatalExit &) {
+    // Too many operators at once: the unwinding readers freed what they held.
   }
   StateDefTableFree(table);
   CmdSetFree(&def->Cmds);
   std::free(def);
   TxtParseSetLanguage(nullptr);
   LibErrorText[0] = 0;
+  GameErrorText()[0] = 0;
+  LibOutOfMemory = 0;
   return 0;
 }

@@ -186,6 +186,24 @@ TEST(StateDef, LongHeadersReadTheirOwnGroupAndCutTheirMessages) {
   EXPECT_EQ(bad.error.rfind("Need at least 1 trigger\nError parsing [State 7, 1 yyy", 0), 0u);
 }
 
+TEST(StateDef, AFatalExitInAnExpressionUnwindsWithoutLeaks) {
+  ScriptChar fighter;
+  const std::string deep = "trigger1 = time + " + std::string(64, '!') + "1\n";
+  for (const std::string &text : {"[Statedef 1]\nanim = 2 + " + std::string(64, '!') + "1\n" + kNullCtrl,
+                                   std::string("[Statedef 1]\n") + kNullCtrl + "[Statedef 2]\n" +
+                                       "[State 2, 1]\ntype = Null\ntrigger1 = 1\n" + deep}) {
+    FatalHook hook;
+    StatesHolder s;
+    try {
+      s.Load(text, fighter);
+      ADD_FAILURE() << "the 65th pending operator returned";
+    } catch (const FatalExit &fatal) {
+      EXPECT_NE(fatal.message.find("Parser stack overflow error"), std::string::npos) << fatal.message;
+    }
+    EXPECT_EQ(s.table, nullptr);
+  }
+}
+
 TEST(StateRelations, EnemyPowerHolderPartnerAndParent) {
   ASSERT_TRUE(CharFixtureGameStart());
   Player roots[5] = {}, helper{}, other{};

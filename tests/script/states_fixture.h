@@ -7,6 +7,15 @@
 
 #include "tests/script/script_fixture.h"
 
+// A parsed text freed at the end of its scope, a fatal exit unwinding included.
+struct TextHolder {
+  TxtParse *text;
+  explicit TextHolder(const std::string &bytes) : text(ScriptChar::Parse(bytes)) {}
+  ~TextHolder() { TxtParseFree(text); }
+  TextHolder(const TextHolder &) = delete;
+  TextHolder &operator=(const TextHolder &) = delete;
+};
+
 struct StatesHolder {
   StateTable *table = nullptr;
   std::string error;  // the game error text after the load
@@ -18,18 +27,16 @@ struct StatesHolder {
   // Loads text as a first state file; true when it loaded.
   bool Load(const std::string &text, ScriptChar &c) {
     GameErrorText()[0] = 0;
-    TxtParse *t = ScriptChar::Parse(text);
-    table = StateDefTableLoad(t, c.def);
-    TxtParseFree(t);
+    TextHolder t(text);
+    table = StateDefTableLoad(t.text, c.def);
     error = GameErrorText();
     return table != nullptr;
   }
   // Appends text as a further file; true when it was appended.
   bool Append(const std::string &text, ScriptChar &c) {
     GameErrorText()[0] = 0;
-    TxtParse *t = ScriptChar::Parse(text);
-    const int appended = StateDefTableAppend(t, table, c.def);
-    TxtParseFree(t);
+    TextHolder t(text);
+    const int appended = StateDefTableAppend(t.text, table, c.def);
     error = GameErrorText();
     return appended != 0;
   }
