@@ -1,7 +1,8 @@
-// Speed of the pixel decoders and of reading a large version 2 archive.
-// Each decoder is timed beside memcpy of the decoded bytes and zlib's inflate
-// of the same pixels, the archive read beside memcpy of the file; the counters
-// are throughput ratios (above 1: faster than the reference).
+// Speed of the pixel decoders, of reading a large version 2 archive and of a
+// draw through the decode cache. Each decoder is timed beside memcpy of the
+// decoded bytes and zlib's inflate of the same pixels, the archive read beside
+// memcpy of the file (throughput ratios, above 1: faster than the reference);
+// the cached draw with many images cached beside the same draw with one.
 #include "lib/gfx/gfx.h"
 #include "tests/support/sprwrite.h"
 
@@ -31,6 +32,38 @@ Bytes Sprite(int w, int h, int seed) {
   return px;
 }
 
+// The same outline, its body shaded by ordered dithering between neighbouring
+// colours: runs of one to three pixels in a changing pattern.
+Bytes Dithered(int w, int h) {
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  Bytes px = Sprite(w, h, 1);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      uint8_t &p = px[(size_t)y * w + x];
+      if (!p) continue;
+      const int shade = (x * 16 / w + y * 5 / h) % 16;  // 0..15 across the body
+      p = (uint8_t)std::min(4 + (y * 7 / h) * 3 + (kBayer[y & 3][x & 3] < shade), 31);
+    }
+  }
+  return px;
+}
+
+// A full-frame picture: no transparency, smooth gradients in 32 colours with
+// a fine grain, as a portrait or a stage backdrop.
+Bytes Opaque(int w, int h) {
+  Bytes px((size_t)w * h);
+  uint32_t seed = 5;
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      seed = seed * 1664525u + 1013904223u;
+      px[(size_t)y * w + x] = (uint8_t)((x * 5 / w + y * 23 / h + ((seed >> 28) == 0)) % 32);
+    }
+  }
+  return px;
+}
+
+enum Picture { kPictureSprite, kPictureDithered, kPictureOpaque };
+
 // Seconds per call, the best of several batches.
 double Time(const std::function<void()> &f) {
   double best = 1e9;
@@ -44,9 +77,9 @@ double Time(const std::function<void()> &f) {
   return best;
 }
 
-void DecodeBench(benchmark::State &state, int kind) {
+void DecodeBench(benchmark::State &state, int kind, Picture picture) {
   const int w = 160, h = 200;
-  const Bytes px = Sprite(w, h, 1);
+  const Bytes px = picture == kPictureDithered ? Dithered(w, h) : picture == kPictureOpaque ? Opaque(w, h) : Sprite(w, h, 1);
   const Bytes coded = SprEncode(kind, px.data(), px.size());
   uLongf zlen = compressBound((uLong)px.size());
   Bytes z(zlen);
@@ -128,11 +161,82 @@ void ArchiveReadBench(benchmark::State &state) {
   state.counters["file_bytes"] = (double)file.size();
 }
 
+// A 16 x 16 draw of an RLE8 sprite whose pixels the decode cache holds, with
+// that image alone in the cache and with 1,000 other images cached before it.
+// draw_1000_vs_1: time per draw with the 1,000 divided by time with one alone.
+void DecodeCacheHitBench(benchmark::State &state) {
+  constexpr int kSide = 16, kOthers = 1000;
+  if (!PalGlobal) PalGlobalEffectCreate();
+  if (!VideoSineTable) VideoBuildSineTable();
+  SprArchive *target = ScreenTargetCreate(320, 240);
+  ScreenTargetSelect(target);
+  PalColour cols[256];
+  for (int i = 0; i < 256; i++) cols[i] = {(uint8_t)(i * 37), (uint8_t)(i * 91), (uint8_t)(i * 53), 0};
+  SprArchive *sprites = SprArchiveCreate(kOthers + 1, 1);
+  PalRecord pal;
+  PalInit(&pal, 256, cols, 1);
+  SprArchiveAddPal(sprites, &pal, 1, 1);
+  std::vector<Bytes> coded;
+  for (int i = 0; i <= kOthers; i++) {
+    Bytes px = Sprite(kSide, kSide, i);
+    px[0] = (uint8_t)i;  // every image's data its own
+    coded.push_back(Rle8Encode(px.data(), px.size()));
+  }
+  for (int i = 0; i <= kOthers; i++) {
+    SprImage image{};
+    image.width = image.height = kSide;
+    image.bitsPerPixel = 8;
+    image.colourCount = 256;
+    image.storageKind = kSprRle8;
+    image.data = coded[(size_t)i].data();
+    image.dataLength = (int32_t)coded[(size_t)i].size();
+    image.palSlot = 0;
+    SprImageBuildRows(&image);
+    SprArchiveAddImage(sprites, &image, 0, i);
+  }
+  Pool *saved = SprDecodePool;
+  auto timeDraws = [&](int cachedBefore) {
+    SprDecodePool = PoolCreate(8u << 20);
+    for (int i = 0; i < cachedBefore; i++) BlitDrawNormal(sprites, i + 1, 40, 40);
+    BlitDrawNormal(sprites, 0, 40, 40);  // decoded last: its block lies after all the others
+    int cached = 0;
+    for (unsigned char *p = SprDecodePool->buffer;;) {
+      PoolBlock b;
+      std::memcpy(&b, p, sizeof b);
+      if (b.size == 0) break;
+      cached += b.ownerKey != 0;
+      p += b.size;
+    }
+    if (cached != cachedBefore + 1) state.SkipWithError("the images did not all stay cached");
+    const double t = Time([&] { BlitDrawNormal(sprites, 0, 40, 40); });
+    PoolFree(SprDecodePool);
+    return t;
+  };
+  SprDecodePool = PoolCreate(8u << 20);
+  for (auto _ : state) BlitDrawNormal(sprites, 0, 40, 40);
+  PoolFree(SprDecodePool);
+  const double alone = timeDraws(0), among = timeDraws(kOthers);
+  SprDecodePool = saved;
+  state.counters["ns_alone"] = alone * 1e9;
+  state.counters["ns_among_1000"] = among * 1e9;
+  state.counters["draw_1000_vs_1"] = among / alone;
+  SprArchiveFree(sprites);
+  ScreenTargetSelect(nullptr);
+  SprArchiveFree(target);
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(DecodeBench, rle8, kSprRle8);
-BENCHMARK_CAPTURE(DecodeBench, rle5, kSprRle5);
-BENCHMARK_CAPTURE(DecodeBench, lz5, kSprLz5);
+BENCHMARK_CAPTURE(DecodeBench, rle8, kSprRle8, kPictureSprite);
+BENCHMARK_CAPTURE(DecodeBench, rle5, kSprRle5, kPictureSprite);
+BENCHMARK_CAPTURE(DecodeBench, lz5, kSprLz5, kPictureSprite);
+BENCHMARK_CAPTURE(DecodeBench, rle8_dithered, kSprRle8, kPictureDithered);
+BENCHMARK_CAPTURE(DecodeBench, rle5_dithered, kSprRle5, kPictureDithered);
+BENCHMARK_CAPTURE(DecodeBench, lz5_dithered, kSprLz5, kPictureDithered);
+BENCHMARK_CAPTURE(DecodeBench, rle8_opaque, kSprRle8, kPictureOpaque);
+BENCHMARK_CAPTURE(DecodeBench, rle5_opaque, kSprRle5, kPictureOpaque);
+BENCHMARK_CAPTURE(DecodeBench, lz5_opaque, kSprLz5, kPictureOpaque);
 BENCHMARK(ArchiveReadBench)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeCacheHitBench);
 
 BENCHMARK_MAIN();

@@ -222,8 +222,9 @@ int GameVarsInit();
 // Releases every engine object and the block; clears Game. Nothing without a block.
 void GameVarsFree();
 // Points the library layer's upward hooks (graphics log lines, the music
-// player's view of the settings) at the shell. GameVarsInit calls it; start-up
-// may call it earlier so that the video layer's lines reach the log.
+// player's view of the settings, the window focus into match.appActive) at
+// the shell. GameVarsInit calls it; start-up may call it earlier so that the
+// video layer's lines reach the log.
 void GameHooksInstall();
 // Test seam: when n (3..9 or 12) is set, step n of GameVarsInit fails as if its
 // object could not be created.
@@ -258,8 +259,14 @@ void GameErrorTextMakeOwn();
 // A worker's last call: leaves its game and library texts for the main thread.
 void GameErrorTextsHandOver();
 // Main thread, after waiting for the worker: handed-over texts that are not
-// empty replace its own. 1 when any were taken.
+// empty replace its own, and the worker's notices go onto debugText in the
+// order they came. 1 when any texts were taken.
 int GameErrorTextsCollect();
+// A loader's notice for the on-screen debug text (never the log). On the main
+// thread it is appended to debugText at once; on a worker (its game error
+// text its own) it waits for GameErrorTextsCollect, so only the main thread
+// writes the ring. Safe from any thread.
+void GameNoticeF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // The fatal message of the current error state: library code, game error
 // text (or "Error detected.\n\n"), library text, out-of-memory line.

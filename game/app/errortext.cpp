@@ -1,6 +1,11 @@
 // The game error text: the block's on the main thread, a worker's own after
-// GameErrorTextMakeOwn, and the hand-over of a worker's texts to the main thread.
+// GameErrorTextMakeOwn, and the hand-over of a worker's texts and notices to
+// the main thread.
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "game/app/app.h"
 
@@ -11,10 +16,14 @@ thread_local char *OwnErrorText = nullptr;
 thread_local char OwnErrorTextBuffer[kErrorTextSize];
 char SpareErrorText[kErrorTextSize];  // while there is no block
 
-// Texts a worker left for the main thread.
+// Texts a worker left for the main thread, and its notices for the debug
+// text ring, which only the main thread writes.
 std::mutex HandOverMutex;
 char HandOverGame[kErrorTextSize];
 char HandOverLib[kLibErrorTextSize];
+std::vector<std::string> HandOverNotices;
+
+Clipboard *NoticeRing() { return Game ? Game->debugText : nullptr; }
 
 }  // namespace
 
@@ -34,8 +43,26 @@ void GameErrorTextsHandOver() {
   TextCopy(HandOverLib, sizeof HandOverLib, LibErrorText);
 }
 
+void GameNoticeF(const char *format, ...) {
+  if (!format) return;
+  char text[kErrorTextSize];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (OwnErrorText) {
+    std::lock_guard<std::mutex> lock(HandOverMutex);
+    HandOverNotices.emplace_back(text);
+    return;
+  }
+  if (Clipboard *ring = NoticeRing()) ClipboardAppend(ring, "%s", text);
+}
+
 int GameErrorTextsCollect() {
   std::lock_guard<std::mutex> lock(HandOverMutex);
+  if (Clipboard *ring = NoticeRing())
+    for (const std::string &notice : HandOverNotices) ClipboardAppend(ring, "%s", notice.c_str());
+  HandOverNotices.clear();
   int taken = 0;
   if (HandOverGame[0]) {
     TextCopy(GameErrorText(), kErrorTextSize, HandOverGame);

@@ -15,6 +15,10 @@ void HookLogLine(const char *line) { LogPrintf("%s", line); }
 void HookDebugNote(const char *text) {
   if (Game && Game->debugText) ClipboardAppend(Game->debugText, "%s", text);
 }
+// The window's input focus, which the music and pause settings follow.
+void HookFocus(int active) {
+  if (Game) Game->match.appActive = active;
+}
 
 // Releases what GameVarsFree releases, except the block.
 void GameVarsReleaseObjects(GameVars *g) {
@@ -80,6 +84,7 @@ void GameHooksInstall() {
   BgmGame.debugNote = HookDebugNote;
   BgmGame.log = HookLogLine;
   BgmGame.mainTrack = &Game->music;
+  InputSetFocusHook(HookFocus);
 }
 
 int GameVarsInit() {
@@ -163,6 +168,7 @@ void GameVarsFree() {
   // The music player's view pointed into the block.
   GfxLogHook = HookLogLine;
   BgmGame = BgmGameHooks{};
+  InputSetFocusHook(nullptr);
   free(g);
   Game = nullptr;
 }

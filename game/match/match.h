@@ -32,12 +32,35 @@ int32_t MatchQuoteRandom();  // the next quote generator value
 // Stage and fight screen
 // ============================================================================
 
+// Versions and dates of definition files, packed so that they compare as
+// numbers: a version v (digits and points) as (major, first decimal, the
+// two-digit remainder) in the three high bytes, so "1.0" is 0x1000000; a date
+// "month,day,year" as (year x 100 + month) x 100 + day - 0x1000000, below
+// every version.
+// 1 when the text is not empty and holds only digits and '.'.
+int StageIsVersionNumber(const char *text);
+// The packed version or date; 0 for a null, empty or non-numeric text and for
+// a date not above 0x1000000.
+uint32_t StageParseVersionDate(const char *text);
+// The same for an engine version: a number must be below 100 and a date
+// between 0x1000001 and 20090900 packed as (year x 100 + month) x 100 + day;
+// anything else gives 0.
+uint32_t StageParseEngineVersion(const char *text);
+
 // Loads the stage named by stageFile into StageDef. 1, or 0 with the reason
 // in the game error text.
 int StageLoad();
 void FightDefFree();
 int FightTeammateFacesLoad();  // 1 or 0
 void FightTeammateFacesFree();
+
+// ============================================================================
+// Camera
+// ============================================================================
+
+// A length given for a 320-wide screen in game units: v x W / 320, W the game
+// width truncated to an integer (640 without the game block).
+float CameraScale320(float v);
 
 // ============================================================================
 // Match start, game loop and post-match screens

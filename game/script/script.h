@@ -4,10 +4,12 @@
 //
 // Index of this file:
 // - Command definitions: a character's command file read into its CmdSet
+// - Statedefs and state tables: a character's state files read into its StateTable
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
 #include "lib/core/core.h"
+#include "game/players/players_types.h"
 #include "game/script/script_types.h"
 
 // ============================================================================
@@ -31,5 +33,17 @@ int CmdParseKey(const char *text, const uint32_t remap[kCmdButtonLetters], uint3
 void CmdSetFree(CmdSet *set);
 // Frees only the names (the trigger compiler's lookup table); Names becomes null.
 void CmdSetFreeNames(CmdSet *set);
+
+// ============================================================================
+// Statedefs and state tables
+// ============================================================================
+
+// The state table of the statedefs of a parsed state file. Null with the
+// reason in the game error text ("Need at least one statedef" for none).
+StateTable *StateDefTableLoad(TxtParse *text, CharDef *def);
+// Appends the statedefs of a further file. 1, or 0 (a text without
+// statedefs writes no message of its own).
+int StateDefTableAppend(TxtParse *text, StateTable *table, CharDef *def);
+void StateDefTableFree(StateTable *table);  // null ignored
 
 #endif

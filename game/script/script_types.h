@@ -80,4 +80,6 @@ struct CmdSet {
   int32_t LabelCount;  // the next label number that would have been handed out
 };
 
+struct StateTable;  // the statedefs of a character, keyed by state number
+
 #endif

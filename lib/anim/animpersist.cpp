@@ -44,8 +44,7 @@ int AnimPersistAdd(AnimPersistArray *array, int x, int y, int flips, AnimSet *se
 
 int AnimPersistSetLayer(AnimPersistArray *array, int slot, int layer) {
   if (!array || !TableGet(array->anims, slot)) return 0;
-  array->anims->slots[slot].key1 = layer;
-  return 1;
+  return TableSetKeys(array->anims, slot, layer, array->anims->slots[slot].key2);
 }
 
 void AnimPersistStepAll(AnimPersistArray *array) {

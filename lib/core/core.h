@@ -1,10 +1,12 @@
-// Library core: reporting values, the bounded text helper, keyed slot tables,
-// small utilities, read streams, the definition-text reader and configuration
-// editing. Later sections: frame timer, clipboard ring, input devices.
+// Library core: reporting values, the bounded text helper, the key index,
+// keyed slot tables, small utilities, read streams, the definition-text reader
+// and configuration editing. Later sections: frame timer, clipboard ring, input
+// devices.
 //
 // Index of this file:
 //   Reporting values of the library layer
 //   Bounded texts
+//   Key index
 //   Keyed slot table
 //   Small utilities
 //   Read streams: files, memory blocks and zip members
@@ -31,6 +33,19 @@ constexpr int kLibErrorTextSize = 256;
 // The library's error text. Each thread has its own: the precache worker's
 // messages stay with it until the main thread collects them.
 extern constinit thread_local char LibErrorText[kLibErrorTextSize];
+// Why a read stream operation failed (KFstreamError).
+enum KFstreamErrorCode {
+  kStreamErrorNone = 0,
+  kStreamErrorNoMemory = -1,  // the stream record or a member block could not be allocated
+  kStreamErrorOpen = -2,      // the file or the zip archive (or its member, for an open) could not be opened
+  kStreamErrorZip = -3,       // the zip reader could not find or read the member
+  kStreamErrorSeek = -6,      // a seek outside the data, or the file's own seek failed
+  kStreamErrorKind = -10,     // the stream's kind (or the seek origin) does not allow the operation
+};
+// The calling thread's last stream failure (kStreamError*), per thread like
+// LibErrorText. Failing opens, member loads and seeks write it; a success
+// leaves it as it was, so a caller clears it to learn about one call.
+extern constinit thread_local int KFstreamError;
 // Set to 1 by every failed allocation of the library layer; never cleared.
 extern std::atomic<int> LibOutOfMemory;
 // Start-up failure classes of LibErrorCode.
@@ -61,6 +76,51 @@ int LibErrorSet(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 int LibErrorAppend(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ============================================================================
+// Key index: from a 64-bit key to the lowest position holding it. The slot
+// table and the decode pool keep one beside their own records so that a
+// look-up gives what their linear search would, without the search.
+// ============================================================================
+
+// One key; count 0 marks an empty entry.
+struct KeyIndexEntry {
+  uint64_t key;
+  uint32_t head;   // lowest position holding the key
+  uint32_t count;  // positions holding it
+};
+
+// Open addressing with linear probing, at most three quarters full. All zero
+// means "not built": the owner then searches its records itself.
+struct KeyIndex {
+  KeyIndexEntry *entries;  // a power of two of them; null when not built
+  uint32_t mask;           // entries - 1
+  uint32_t size;           // keys held
+  uint32_t shift;          // 64 - log2(entries): the hash keeps the top bits
+};
+
+inline uint32_t KeyIndexHome(const KeyIndex *index, uint64_t key) {
+  return (uint32_t)((key * 0x9E3779B97F4A7C15ull) >> index->shift);
+}
+// The key's entry, or null when absent (or the index is not built).
+inline const KeyIndexEntry *KeyIndexFind(const KeyIndex *index, uint64_t key) {
+  if (!index->entries) return nullptr;
+  for (uint32_t i = KeyIndexHome(index, key);; i = (i + 1) & index->mask) {
+    const KeyIndexEntry *e = &index->entries[i];
+    if (e->count == 0) return nullptr;
+    if (e->key == key) return e;
+  }
+}
+// Built and empty, with room for `expected` keys: 1, or 0 (not built) when out
+// of memory.
+int KeyIndexReset(KeyIndex *index, uint32_t expected);
+void KeyIndexFree(KeyIndex *index);  // not built afterwards
+// One more position holds the key. 0 when growing failed: the index is then
+// freed (not built), never left missing a key.
+int KeyIndexAdd(KeyIndex *index, uint64_t key, uint32_t position);
+// One position fewer holds the key: its entry while others still hold it (the
+// caller mends head when that position was the head), null when the key went.
+KeyIndexEntry *KeyIndexDrop(KeyIndex *index, uint64_t key);
+
+// ============================================================================
 // Keyed slot table
 // ============================================================================
 
@@ -82,6 +142,10 @@ struct Table {
   int32_t cursor;
   int32_t lowest;
   int32_t highest;
+  // The keys of the used slots, built on the first look-up that would search
+  // a wide range. Keys change only through the functions below (TableSetKeys
+  // for a used slot), which keep it up to date.
+  KeyIndex index;
 };
 
 Table *TableCreate(int capacity, int itemSize);       // null when out of memory
@@ -102,6 +166,9 @@ void TableClear(Table *table);
 // TableAdd that first grows a full table by growStep slots (at least 1): the
 // slot, or -1 when the table cannot grow.
 int TableAddGrow(Table *table, const void *item, int key1, int key2);
+// New keys for a used slot: 1, or 0 (nothing changed) when the slot is unused
+// or out of range.
+int TableSetKeys(Table *table, int slot, int key1, int key2);
 // Item pointer of a slot (no check).
 inline void *TableItem(const Table *table, int slot) {
   return table->items + (size_t)slot * (size_t)table->itemSize;
@@ -247,15 +314,23 @@ struct KFstream {
   int32_t atEnd;
 };
 
+// Null with KFstreamError kStreamErrorNoMemory or kStreamErrorOpen.
 KFstream *KFstreamOpenFile(const char *path, const char *mode);
 KFstream *KFstreamOpenMemory(const void *data, size_t size);  // not owned
 // A memory stream that owns block (malloc'ed; freed at close). Null when the
 // stream cannot be made, and block is freed then too.
 KFstream *KFstreamOpenOwned(void *block, size_t size);
 // The whole file at a content path read into an owned memory stream. Null
-// when it cannot be opened or read; a failed allocation sets LibOutOfMemory.
+// when it cannot be opened or read (KFstreamError kStreamErrorOpen); a failed
+// allocation sets LibOutOfMemory (and kStreamErrorNoMemory).
 KFstream *KFstreamOpenWhole(const char *path);
+// The archive with the member loaded; null with KFstreamError
+// kStreamErrorNoMemory, or kStreamErrorOpen for any other failure.
 KFstream *KFstreamOpenZip(const char *archivePath, const char *memberName);
+// 1 with the member read whole (position 0). 0 with KFstreamError
+// kStreamErrorKind for a stream that is not a zip stream, else
+// kStreamErrorZip (kStreamErrorNoMemory for its block); a zip stream then
+// holds no member and reads as empty.
 int KFstreamLoadZipMember(KFstream *stream, const char *memberName);
 int KFstreamDropZipMember(KFstream *stream);  // 1 when the member closed cleanly (CRC ok)
 void KFstreamDropBlock(KFstream *stream);
@@ -263,9 +338,12 @@ int KFstreamClose(KFstream *stream);          // 0, or -1 for null
 int KFstreamGetc(KFstream *stream);           // 0..255, or -1 at the end
 char *KFstreamGets(char *buffer, int size, KFstream *stream);
 long KFstreamRead(void *buffer, size_t itemSize, size_t count, KFstream *stream);
-int KFstreamSeek(KFstream *stream, long offset, int whence);  // 0 on success
+// 0 on success; clears the end flag. Non-zero with KFstreamError
+// kStreamErrorSeek (outside the data, or the file's seek failed) or
+// kStreamErrorKind (a kind or origin other than SEEK_SET, SEEK_CUR, SEEK_END).
+int KFstreamSeek(KFstream *stream, long offset, int whence);
 // To an absolute position: 1, or 0 for a position below 0 or beyond the long
-// range, or a failed seek.
+// range (KFstreamError kStreamErrorSeek), or a failed seek.
 int KFstreamSeekTo(KFstream *stream, int64_t position);
 long KFstreamTell(KFstream *stream);
 long KFstreamSize(KFstream *stream);
@@ -544,9 +622,13 @@ void InputJoySetDevices(const InputJoyDevices *devices);  // null restores SDL's
 // layer installs its resize (VideoResize) here, keeping the core below it.
 // Null (the start) drops resizes.
 void InputSetResizeHook(void (*resize)(int width, int height));
+// What the event pump calls when the window gains (1) or loses (0) the input
+// focus: the shell keeps its application-active flag with it, keeping the core
+// below the shell. Null (the start) drops focus changes.
+void InputSetFocusHook(void (*focus)(int active));
 
 // Drain SDL's event queue: keys and joysticks to their layers, the close
-// request to LibQuitRequested, window resizes to the resize hook.
+// request to LibQuitRequested, window resizes and focus changes to their hooks.
 void InputPumpEvents();
 // Also makes SIGINT and SIGTERM quit requests; a second one that arrives
 // before any loop took the first ends the program as usual.

@@ -29,6 +29,7 @@ int32_t InputJoyEnabled = 0;
 InputChangeHandler InputJoyHandler = nullptr;
 
 static void (*resizeHook)(int width, int height) = nullptr;
+static void (*focusHook)(int active) = nullptr;
 
 // ---------------------------------------------------------------------------
 // Queues
@@ -84,6 +85,7 @@ static void InputQuitSignal(int sig) {
 }
 
 void InputSetResizeHook(void (*resize)(int width, int height)) { resizeHook = resize; }
+void InputSetFocusHook(void (*focus)(int active)) { focusHook = focus; }
 
 void InputPumpEvents() {
   SDL_Event event;
@@ -104,6 +106,11 @@ void InputPumpEvents() {
         break;
       case SDL_VIDEORESIZE:
         if (resizeHook) resizeHook(event.resize.w, event.resize.h);
+        break;
+      case SDL_ACTIVEEVENT:
+        // Only the keyboard focus counts; the pointer entering or leaving and
+        // the window being iconified are no focus changes of their own.
+        if (focusHook && (event.active.state & SDL_APPINPUTFOCUS)) focusHook(event.active.gain ? 1 : 0);
         break;
       default:
         break;

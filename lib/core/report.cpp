@@ -6,6 +6,7 @@
 #include <cstring>
 
 constinit thread_local char LibErrorText[kLibErrorTextSize];
+constinit thread_local int KFstreamError = kStreamErrorNone;
 std::atomic<int> LibOutOfMemory{0};
 int LibErrorCode = 0;
 std::atomic<int> LibQuitRequested{0};

@@ -13,19 +13,30 @@
 static KFstream *NewStream(int kind) {
   KFstream *s = (KFstream *)UtilCalloc(1, sizeof(KFstream));
   if (s) s->kind = kind;
+  else KFstreamError = kStreamErrorNoMemory;
   return s;
+}
+
+// Record why an operation failed (KFstreamError) and give its failure result.
+static int Fail(int code, int result = 0) {
+  KFstreamError = code;
+  return result;
+}
+static KFstream *FailOpen(int code) {
+  KFstreamError = code;
+  return nullptr;
 }
 
 static bool IsBlock(const KFstream *s) { return s && (s->kind == kStreamMemory || s->kind == kStreamZip); }
 
 KFstream *KFstreamOpenFile(const char *path, const char *mode) {
-  if (!path || !mode) return nullptr;
+  if (!path || !mode) return FailOpen(kStreamErrorOpen);
   KFstream *s = NewStream(kStreamFile);
   if (!s) return nullptr;
   s->file = PlatformFileOpen(path, mode);
   if (!s->file) {
     std::free(s);
-    return nullptr;
+    return FailOpen(kStreamErrorOpen);
   }
   return s;
 }
@@ -57,6 +68,8 @@ KFstream *KFstreamOpenWhole(const char *path) {
   const bool ok = block && (size == 0 || KFstreamRead(block, (size_t)size, 1, file) == 1);
   KFstreamClose(file);
   if (!ok) {
+    // A file that cannot be measured or read whole counts as one that does not open.
+    Fail(block || size < 0 ? kStreamErrorOpen : kStreamErrorNoMemory);
     std::free(block);
     return nullptr;
   }
@@ -70,23 +83,24 @@ static void FreeBlock(KFstream *s) {
 }
 
 int KFstreamLoadZipMember(KFstream *stream, const char *memberName) {
-  if (!stream || stream->kind != kStreamZip || !stream->archive || !memberName) return 0;
+  if (!stream || stream->kind != kStreamZip || !stream->archive) return Fail(kStreamErrorKind);
   if (stream->start) KFstreamDropZipMember(stream);  // never leak a member left loaded
+  // From here on a failure leaves the stream empty: no member, nothing to read.
   unzFile zip = (unzFile)stream->archive;
-  if (std::strlen(memberName) >= 256) return 0;
-  if (unzLocateFile(zip, memberName, 2) != UNZ_OK) return 0;  // 2: without regard to case
-  if (unzOpenCurrentFile(zip) != UNZ_OK) return 0;
+  if (!memberName || std::strlen(memberName) >= 256) return Fail(kStreamErrorZip);
+  if (unzLocateFile(zip, memberName, 2) != UNZ_OK) return Fail(kStreamErrorZip);  // 2: without regard to case
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return Fail(kStreamErrorZip);
   unz_file_info info;
   if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
       info.uncompressed_size > kZipMemberMax) {
     unzCloseCurrentFile(zip);
-    return 0;
+    return Fail(kStreamErrorZip);
   }
   size_t size = (size_t)info.uncompressed_size;
   unsigned char *block = (unsigned char *)UtilCalloc(size ? size : 1, 1);
   if (!block) {
     unzCloseCurrentFile(zip);
-    return 0;
+    return Fail(kStreamErrorNoMemory);
   }
   // Each pass continues after the bytes already read; a read of 0 before the
   // block is full means the member is shorter than the archive says.
@@ -101,7 +115,7 @@ int KFstreamLoadZipMember(KFstream *stream, const char *memberName) {
   if (got < size) {
     std::free(block);
     unzCloseCurrentFile(zip);
-    return 0;
+    return Fail(kStreamErrorZip);
   }
   stream->start = stream->cursor = block;
   stream->end = block + size;
@@ -111,13 +125,15 @@ int KFstreamLoadZipMember(KFstream *stream, const char *memberName) {
 }
 
 KFstream *KFstreamOpenZip(const char *archivePath, const char *memberName) {
-  if (!archivePath || !memberName) return nullptr;
+  if (!archivePath || !memberName) return FailOpen(kStreamErrorOpen);
   KFstream *s = NewStream(kStreamZip);
   if (!s) return nullptr;
   char resolved[4096];
   PlatformResolvePath(archivePath, resolved, sizeof resolved);
   s->archive = resolved[0] ? unzOpen(resolved) : nullptr;
   if (!s->archive || !KFstreamLoadZipMember(s, memberName)) {
+    // Out of memory stays what it is; every other failure is one to open.
+    if (!s->archive || KFstreamError != kStreamErrorNoMemory) KFstreamError = kStreamErrorOpen;
     if (s->archive) unzClose((unzFile)s->archive);
     std::free(s);
     return nullptr;
@@ -201,23 +217,23 @@ long KFstreamRead(void *buffer, size_t itemSize, size_t count, KFstream *stream)
 }
 
 int KFstreamSeek(KFstream *stream, long offset, int whence) {
-  if (!stream) return -1;
-  if (stream->kind == kStreamFile) return std::fseek(stream->file, offset, whence);
-  if (!IsBlock(stream)) return -1;
+  if (!stream || (stream->kind != kStreamFile && !IsBlock(stream))) return Fail(kStreamErrorKind, -1);
   stream->atEnd = 0;
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return Fail(kStreamErrorKind, -1);
+  if (stream->kind == kStreamFile)
+    return std::fseek(stream->file, offset, whence) == 0 ? 0 : Fail(kStreamErrorSeek, -1);
   long long size = stream->end - stream->start, base;
   if (whence == SEEK_SET) base = 0;
   else if (whence == SEEK_CUR) base = stream->cursor - stream->start;
-  else if (whence == SEEK_END) base = size;
-  else return -1;
+  else base = size;
   long long target = base + (long long)offset;
-  if (target < 0 || target > size) return -1;
+  if (target < 0 || target > size) return Fail(kStreamErrorSeek, -1);
   stream->cursor = stream->start + target;
   return 0;
 }
 
 int KFstreamSeekTo(KFstream *stream, int64_t position) {
-  if (position < 0 || position > LONG_MAX) return 0;
+  if (position < 0 || position > LONG_MAX) return Fail(kStreamErrorSeek);
   return KFstreamSeek(stream, (long)position, SEEK_SET) == 0;
 }
 

@@ -11,6 +11,42 @@ static size_t ItemBytes(const Table *table, int capacity) {
   return (size_t)capacity * (size_t)table->itemSize;
 }
 
+// ----------------------------------------------------------------------------
+// The key index. A look-up gives the first used slot with the keys in slot
+// order, as the search does: each key's head is its lowest used slot.
+// ----------------------------------------------------------------------------
+
+// A table whose used range is narrower than this is searched: the search is
+// about as quick there, and it spares the many small tables an index.
+static constexpr int kTableIndexFrom = 8;
+
+static uint64_t TableKey(int key1, int key2) { return (uint64_t)(uint32_t)key1 << 32 | (uint32_t)key2; }
+
+static int TableIndexBuild(Table *table) {
+  if (!KeyIndexReset(&table->index, (uint32_t)table->count)) return 0;
+  for (int i = table->lowest; i <= table->highest; i++) {
+    const TableSlot &s = table->slots[i];
+    if (s.used && !KeyIndexAdd(&table->index, TableKey(s.key1, s.key2), (uint32_t)i)) return 0;
+  }
+  return 1;
+}
+
+// The used slot `slot` no longer holds its keys (its slot entry not yet changed).
+static void TableIndexDrop(Table *table, int slot) {
+  const TableSlot &s = table->slots[slot];
+  KeyIndexEntry *e = KeyIndexDrop(&table->index, TableKey(s.key1, s.key2));
+  if (!e || e->head != (uint32_t)slot) return;
+  // Others hold the keys, all above the head: the next one is the new head.
+  for (int i = slot + 1; i <= table->highest; i++) {
+    const TableSlot &o = table->slots[i];
+    if (o.used && o.key1 == s.key1 && o.key2 == s.key2) {
+      e->head = (uint32_t)i;
+      return;
+    }
+  }
+  KeyIndexFree(&table->index);  // out of step with the slots: built again when next needed
+}
+
 Table *TableCreate(int capacity, int itemSize) {
   if (capacity < 0 || itemSize < 0 || capacity == INT_MAX) return nullptr;
   Table *table = (Table *)std::calloc(1, sizeof(Table));
@@ -37,6 +73,7 @@ Table *TableClone(const Table *source) {
   *copy = *source;
   copy->items = items;
   copy->slots = slots;
+  copy->index = KeyIndex{};  // built again on its first look-up
   std::memcpy(copy->items, source->items, ItemBytes(source, source->capacity));
   std::memcpy(copy->slots, source->slots, (size_t)source->capacity * sizeof(TableSlot));
   return copy;
@@ -47,12 +84,15 @@ Table *TableCopy(Table *dest, const Table *source) {
   // The blocks of dest are sized by its own item size: a different one would
   // overrun them.
   if (dest->itemSize != source->itemSize) return nullptr;
+  if (dest == source) return dest;
   if (dest->capacity < source->capacity && !TableGrow(dest, source->capacity)) return nullptr;
   unsigned char *items = dest->items;
   TableSlot *slots = dest->slots;
+  KeyIndexFree(&dest->index);  // built again on its first look-up
   *dest = *source;
   dest->items = items;
   dest->slots = slots;
+  dest->index = KeyIndex{};
   std::memcpy(dest->items, source->items, ItemBytes(source, source->capacity));
   std::memcpy(dest->slots, source->slots, (size_t)source->capacity * sizeof(TableSlot));
   return dest;
@@ -62,6 +102,7 @@ void TableFree(Table *table) {
   if (!table) return;
   std::free(table->items);
   std::free(table->slots);
+  KeyIndexFree(&table->index);
   std::free(table);
 }
 
@@ -87,6 +128,7 @@ int TableAdd(Table *table, const void *item, int key1, int key2) {
   s.serial = table->nextSerial++;
   s.key1 = key1;
   s.key2 = key2;
+  if (table->index.entries) KeyIndexAdd(&table->index, TableKey(key1, key2), (uint32_t)slot);
   if (table->count == 0) {
     table->lowest = table->highest = slot;
   } else {
@@ -100,6 +142,7 @@ int TableAdd(Table *table, const void *item, int key1, int key2) {
 void TableRemove(Table *table, int slot) {
   // A slot outside the table or not in use would corrupt the count and range.
   if (slot < 0 || slot >= table->capacity || !table->slots[slot].used) return;
+  if (table->index.entries) TableIndexDrop(table, slot);
   table->slots[slot].used = 0;
   table->count--;
   if (table->count == 0) {
@@ -126,9 +169,22 @@ int TableAddGrow(Table *table, const void *item, int key1, int key2) {
   return TableAdd(table, item, key1, key2);
 }
 
+int TableSetKeys(Table *table, int slot, int key1, int key2) {
+  if (!TableGet(table, slot)) return 0;
+  TableSlot &s = table->slots[slot];
+  if (table->index.entries) {
+    TableIndexDrop(table, slot);
+    KeyIndexAdd(&table->index, TableKey(key1, key2), (uint32_t)slot);
+  }
+  s.key1 = key1;
+  s.key2 = key2;
+  return 1;
+}
+
 void TableClear(Table *table) {
   if (!table) return;
   std::memset(table->slots, 0, (size_t)table->capacity * sizeof(TableSlot));
+  if (table->index.entries) KeyIndexReset(&table->index, 0);
   table->count = 0;
   table->cursor = 0;
   table->lowest = 0;
@@ -152,21 +208,45 @@ int TableGrow(Table *table, int newCapacity) {
   return 1;
 }
 
-int TableFind(Table *table, int key1, int key2) {
-  if (table->count == 0) return -1;
+// The search over the used range, stopped by the keys written into the slot
+// above it. Each slot's key pair is compared as one 8-byte word.
+__attribute__((always_inline)) static inline int TableSearch(Table *table, int key1, int key2) {
   TableSlot *slots = table->slots;
-  int sentinel = table->highest + 1;
-  slots[sentinel].key1 = key1;
-  slots[sentinel].key2 = key2;
-  int i = table->lowest;
-  if (table->highest - table->lowest + 1 == table->count) {
-    while (slots[i].key1 != key1 || slots[i].key2 != key2) i++;
+  const int lowest = table->lowest, sentinel = table->highest + 1;
+  const bool dense = sentinel - lowest == table->count;
+  const uint64_t want = (uint64_t)(uint32_t)key2 << 32 | (uint32_t)key1;  // key1 first in memory
+  std::memcpy(&slots[sentinel].key1, &want, 8);
+  auto keysAt = [slots](int i) {
+    uint64_t k;
+    std::memcpy(&k, &slots[i].key1, 8);
+    return k;
+  };
+  int i = lowest;
+  if (dense) {
+    while (keysAt(i) != want) i++;
   } else {
     // Free slots never lie above highest except the sentinel, so "used or past
     // highest" stops on a live match or on the sentinel.
-    while (slots[i].key1 != key1 || slots[i].key2 != key2 || (!slots[i].used && i < sentinel)) i++;
+    while (keysAt(i) != want || (!slots[i].used && i < sentinel)) i++;
   }
   return i < sentinel ? i : -1;
+}
+
+static int TableIndexLookUp(const Table *table, int key1, int key2) {
+  const KeyIndexEntry *e = KeyIndexFind(&table->index, TableKey(key1, key2));
+  return e ? (int)e->head : -1;
+}
+
+// Kept out of line so that the look-ups themselves stay small.
+__attribute__((noinline)) static int TableFindBuildingIndex(Table *table, int key1, int key2) {
+  return TableIndexBuild(table) ? TableIndexLookUp(table, key1, key2) : TableSearch(table, key1, key2);
+}
+
+int TableFind(Table *table, int key1, int key2) {
+  if (table->count == 0) return -1;
+  if (table->index.entries) return TableIndexLookUp(table, key1, key2);
+  if (table->highest - table->lowest + 1 >= kTableIndexFrom) return TableFindBuildingIndex(table, key1, key2);
+  return TableSearch(table, key1, key2);
 }
 
 void *TableFindItem(Table *table, int key1, int key2) {

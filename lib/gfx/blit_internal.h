@@ -5,6 +5,7 @@
 #ifndef KORVA_LIB_GFX_BLIT_INTERNAL_H
 #define KORVA_LIB_GFX_BLIT_INTERNAL_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -74,35 +75,41 @@ inline uint32_t Scale565(uint32_t p, uint32_t f) {
 }
 
 #if KORVA_BLIT_WIDE
-// The same channel arithmetic on eight pixels at once. Each channel is moved to
-// the top of its 16-bit lane so that the lane's unsigned saturation is the
-// channel's.
+// The same channel arithmetic on a register of 16-bit pixels: V is the
+// register type, MM and BITS the prefix and width in the names of its
+// intrinsics (_mm_ and 128 for eight pixels), ATTR the instruction set of the
+// functions (empty for the baseline). Each channel is moved to the top of its
+// 16-bit lane so that the lane's unsigned saturation is the channel's.
+#define KORVA_BLIT_CHANNELS(ATTR, V, MM, BITS)                                                               \
+  ATTR inline V Set(uint16_t v) { return MM##set1_epi16((short)v); }                                       \
+  ATTR inline V AddSat(V d, V s) {                                                                         \
+    const V mr = Set(0xF800), mg = Set(0x07E0);                                                            \
+    V r = MM##and_si##BITS(MM##adds_epu16(MM##and_si##BITS(d, mr), MM##and_si##BITS(s, mr)), mr);         \
+    V g = MM##adds_epu16(MM##slli_epi16(MM##and_si##BITS(d, mg), 5), MM##slli_epi16(MM##and_si##BITS(s, mg), 5)); \
+    g = MM##and_si##BITS(MM##srli_epi16(g, 5), mg);                                                        \
+    V b = MM##srli_epi16(MM##adds_epu16(MM##slli_epi16(d, 11), MM##slli_epi16(s, 11)), 11);                \
+    return MM##or_si##BITS(MM##or_si##BITS(r, g), b);                                                      \
+  }                                                                                                        \
+  ATTR inline V SubClamp(V d, V s) {                                                                       \
+    const V mr = Set(0xF800), mg = Set(0x07E0), mb = Set(0x001F);                                          \
+    V r = MM##subs_epu16(MM##and_si##BITS(d, mr), MM##and_si##BITS(s, mr));                                \
+    V g = MM##subs_epu16(MM##and_si##BITS(d, mg), MM##and_si##BITS(s, mg));                                \
+    V b = MM##subs_epu16(MM##and_si##BITS(d, mb), MM##and_si##BITS(s, mb));                                \
+    return MM##or_si##BITS(MM##or_si##BITS(r, g), b);                                                      \
+  }                                                                                                        \
+  /* Each channel times f / 256, rounded down, for 0 <= f < 256. */                                         \
+  ATTR inline V Scale(V p, uint32_t f) {                                                                   \
+    const V k = Set((uint16_t)(f << 8));                                                                   \
+    V r = MM##and_si##BITS(MM##mulhi_epu16(MM##and_si##BITS(p, Set(0xF800)), k), Set(0xF800));             \
+    V g = MM##and_si##BITS(MM##mulhi_epu16(MM##and_si##BITS(p, Set(0x07E0)), k), Set(0x07E0));             \
+    V b = MM##and_si##BITS(MM##mulhi_epu16(MM##and_si##BITS(p, Set(0x001F)), k), Set(0x001F));             \
+    return MM##or_si##BITS(MM##or_si##BITS(r, g), b);                                                      \
+  }                                                                                                        \
+  ATTR inline V Half(V p) { return MM##and_si##BITS(MM##srli_epi16(p, 1), Set(0x7BEF)); }
+
+// Eight pixels at once.
 namespace wide {
-inline __m128i Set(uint16_t v) { return _mm_set1_epi16((short)v); }
-inline __m128i AddSat(__m128i d, __m128i s) {
-  const __m128i mr = Set(0xF800), mg = Set(0x07E0);
-  __m128i r = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(d, mr), _mm_and_si128(s, mr)), mr);
-  __m128i g = _mm_adds_epu16(_mm_slli_epi16(_mm_and_si128(d, mg), 5), _mm_slli_epi16(_mm_and_si128(s, mg), 5));
-  g = _mm_and_si128(_mm_srli_epi16(g, 5), mg);
-  __m128i b = _mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(d, 11), _mm_slli_epi16(s, 11)), 11);
-  return _mm_or_si128(_mm_or_si128(r, g), b);
-}
-inline __m128i SubClamp(__m128i d, __m128i s) {
-  const __m128i mr = Set(0xF800), mg = Set(0x07E0);
-  __m128i r = _mm_subs_epu16(_mm_and_si128(d, mr), _mm_and_si128(s, mr));
-  __m128i g = _mm_subs_epu16(_mm_and_si128(d, mg), _mm_and_si128(s, mg));
-  __m128i b = _mm_subs_epu16(_mm_and_si128(d, Set(0x001F)), _mm_and_si128(s, Set(0x001F)));
-  return _mm_or_si128(_mm_or_si128(r, g), b);
-}
-// Each channel times f / 256, rounded down, for 0 <= f < 256.
-inline __m128i Scale(__m128i p, uint32_t f) {
-  const __m128i k = Set((uint16_t)(f << 8));
-  __m128i r = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(p, Set(0xF800)), k), Set(0xF800));
-  __m128i g = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(p, Set(0x07E0)), k), Set(0x07E0));
-  __m128i b = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(p, Set(0x001F)), k), Set(0x001F));
-  return _mm_or_si128(_mm_or_si128(r, g), b);
-}
-inline __m128i Half(__m128i p) { return _mm_and_si128(_mm_srli_epi16(p, 1), Set(0x7BEF)); }
+KORVA_BLIT_CHANNELS(, __m128i, _mm_, 128)
 }  // namespace wide
 #endif
 
@@ -235,7 +242,8 @@ inline void WithAlphaOp(const uint16_t *tab, int srcFactor, int dstFactor, Fn &&
 }
 
 // ---------------------------------------------------------------------------
-// Unscaled geometry and walk
+// Unscaled geometry, and the eight-pixel groups of the stretched and rotated
+// walks (the unscaled walks are in blit_vector.h)
 // ---------------------------------------------------------------------------
 
 struct UnscaledPlan {
@@ -245,8 +253,24 @@ struct UnscaledPlan {
 };
 
 // Placement, rejection and clipping of an unscaled draw; 0 when nothing is drawn.
-int UnscaledPlanMake(int w, int h, int ax, int ay, int x, int y, bool flipH, bool flipV,
-                     const Clip &clip, UnscaledPlan *out);
+// Always inline: it is most of a small draw's set-up.
+[[gnu::always_inline]] inline int UnscaledPlanMake(int w, int h, int ax, int ay, int x, int y, bool flipH,
+                                                  bool flipV, const Clip &clip, UnscaledPlan *out) {
+  if (w <= 0 || h <= 0) return 0;
+  int64_t left = flipH ? (int64_t)x - ((int64_t)w - 1 - ax) : (int64_t)x - ax;
+  int64_t top = flipV ? (int64_t)y - ((int64_t)h - 1 - ay) : (int64_t)y - ay;
+  if (top > clip.b || top + h <= clip.t || left > clip.r || left + w <= clip.l) return 0;
+  int64_t l = std::max<int64_t>(left, clip.l), r = std::min<int64_t>(left + w - 1, clip.r);
+  int64_t t = std::max<int64_t>(top, clip.t), b = std::min<int64_t>(top + h - 1, clip.b);
+  if (r - l + 1 < 1 || b - t + 1 < 1) return 0;
+  out->left = (int)l;
+  out->top = (int)t;
+  out->width = (int)(r - l + 1);
+  out->height = (int)(b - t + 1);
+  out->skipCols = left < clip.l ? (int)(clip.l - left) : 0;
+  out->skipRows = top < clip.t ? (int)(clip.t - top) : 0;
+  return 1;
+}
 
 // Combines eight consecutive target pixels d[0..7] with their source indices,
 // byte n of `order` holding the index for d[n]. Transparent runs cost one test.
@@ -293,31 +317,6 @@ inline void Apply8(uint16_t *d, uint64_t order, const Op &op) {
         }
       }
     }
-  }
-}
-
-// Combines `count` source bytes (walked forwards, or backwards from src when
-// kBack) into dst, eight at a time.
-template <bool kBack, class Op>
-inline void WalkSpan(uint16_t *dst, const uint8_t *src, int count, const Op &op) {
-  int j = 0;
-  for (; j + 8 <= count; j += 8) {
-    uint64_t word;
-    std::memcpy(&word, kBack ? src - j - 7 : src + j, 8);
-    Apply8(dst + j, kBack ? __builtin_bswap64(word) : word, op);
-  }
-  for (; j < count; j++) {
-    uint8_t i = kBack ? src[-j] : src[j];
-    if (Op::kDrawsZero || i) dst[j] = op(dst[j], i);
-  }
-}
-
-template <bool kH, bool kV, class Op>
-void WalkUnscaled(const UnscaledPlan &p, const SrcView &s, const DstView &d, const Op &op) {
-  for (int k = 0; k < p.height; k++) {
-    int sr = kV ? s.h - 1 - p.skipRows - k : p.skipRows + k;
-    int sc = kH ? s.w - 1 - p.skipCols : p.skipCols;
-    WalkSpan<kH>(DstRow(d, p.top + k) + p.left, SrcRow(s, sr) + sc, p.width, op);
   }
 }
 

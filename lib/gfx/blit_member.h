@@ -28,11 +28,24 @@ inline int BlitFoldAlphaMode(Mode *mode, const ModeArgs &m) {
 }
 
 // The image in the archive's slot; null when the slot holds no image.
-SprImage *BlitImage(SprArchive *archive, int slot);
+inline SprImage *BlitImage(SprArchive *archive, int slot) { return SprArchiveImage(archive, slot); }
+
+// The selected target takes the walks' 16-bit words: 15 or 16 bits deep, with
+// pixels and row offsets (kept when it was selected).
+inline bool BlitTargetOk() {
+  return ScreenTargetPixels && ScreenTargetRows && (ScreenTargetBpp == 15 || ScreenTargetBpp == 16);
+}
 
 // The current clip rectangle, kept inside the current target; 0 when no
-// target is selected.
-int BlitClip(Clip *clip);
+// target the walks can draw on is selected.
+[[gnu::always_inline]] inline int BlitClip(Clip *clip) {
+  if (!BlitTargetOk()) return 0;
+  clip->l = ScreenClipLeft > 0 ? ScreenClipLeft : 0;
+  clip->t = ScreenClipTop > 0 ? ScreenClipTop : 0;
+  clip->r = ScreenClipRight < ScreenTargetWidth - 1 ? ScreenClipRight : ScreenTargetWidth - 1;
+  clip->b = ScreenClipBottom < ScreenTargetHeight - 1 ? ScreenClipBottom : ScreenTargetHeight - 1;
+  return 1;
+}
 
 // Pixels and colours of a draw, fetched after the geometry said it draws.
 struct BlitSources {
@@ -44,9 +57,28 @@ struct BlitSources {
 
 // Source pixels, then target pixels, then (unless Shadow) the palette: the
 // archive's override, else the image's palette slot, each refreshed. 0 when
-// any of them is missing: such a draw draws nothing.
-int BlitFetch(SprArchive *archive, int slot, const SprImage *image, Mode mode, const Clip &clip,
-              BlitSources *out);
+// any of them is missing: such a draw draws nothing. The clip comes from
+// BlitClip, which checked the target.
+[[gnu::always_inline]] inline int BlitFetch(SprArchive *archive, int slot, const SprImage *image, Mode mode,
+                                            const Clip &clip, BlitSources *out) {
+  const unsigned char *src = image->storageKind == kSprRaw ? static_cast<const unsigned char *>(image->data)
+                                                           : SprImageGetPixels(archive, slot);
+  if (!src || !image->rowTable || !BlitTargetOk()) return 0;
+  out->src = SrcView{src, image->rowTable, image->width, image->height, image->xAxis, image->yAxis};
+  out->dst = DstView{ScreenTargetPixels, ScreenTargetRows, clip};
+  out->colours = nullptr;
+  out->colourCount = image->colourCount;
+  if (mode == kModeShadow) return 1;
+  PalRecord *pal = archive->palOverride;
+  if (!pal) {
+    pal = TableGet<PalRecord>(archive->palettes, image->palSlot);
+    if (!pal || !pal->colours) return 0;
+  }
+  // Up to date unless an effect changed since its last rebuild.
+  if (pal->stamp != (PalGlobal ? PalGlobal->stamp : 0) || (pal->flags & (kPalTouched | kPalRebuild))) PalRefresh(pal);
+  out->colours = pal->table;
+  return 1;
+}
 
 // Calls walk(op) with the pixel operation of the mode over the fetched colours.
 template <class Walk>

@@ -1,30 +1,85 @@
-// Unscaled blits: the clipped geometry, the member and the entry points by
-// mode and flip.
+// Unscaled blits: the clipped geometry, the choice of vector path, the member
+// and the entry points by mode and flip.
 #include "lib/gfx/blit_internal.h"
+#include "lib/gfx/gfx.h"
 
-#include <algorithm>
+// ============================================================================
+// Vector paths
+// ============================================================================
+
+#include "lib/gfx/blit_vector.h"
 
 namespace blitcore {
 
-int UnscaledPlanMake(int w, int h, int ax, int ay, int x, int y, bool flipH, bool flipV,
-                     const Clip &clip, UnscaledPlan *out) {
-  if (w <= 0 || h <= 0) return 0;
-  int64_t left = flipH ? (int64_t)x - ((int64_t)w - 1 - ax) : (int64_t)x - ax;
-  int64_t top = flipV ? (int64_t)y - ((int64_t)h - 1 - ay) : (int64_t)y - ay;
-  if (top > clip.b || top + h <= clip.t || left > clip.r || left + w <= clip.l) return 0;
-  int64_t l = std::max<int64_t>(left, clip.l), r = std::min<int64_t>(left + w - 1, clip.r);
-  int64_t t = std::max<int64_t>(top, clip.t), b = std::min<int64_t>(top + h - 1, clip.b);
-  if (r - l + 1 < 1 || b - t + 1 < 1) return 0;
-  out->left = (int)l;
-  out->top = (int)t;
-  out->width = (int)(r - l + 1);
-  out->height = (int)(b - t + 1);
-  out->skipCols = left < clip.l ? (int)(clip.l - left) : 0;
-  out->skipRows = top < clip.t ? (int)(clip.t - top) : 0;
-  return 1;
+namespace {
+
+bool PathSupported(int path) {
+  switch (path) {
+    case kBlitPathSse2: return true;
+#if KORVA_BLIT_PATHS
+    case kBlitPathAvx2: return __builtin_cpu_supports("avx2");
+    case kBlitPathAvx512:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+#endif
+    default: return false;
+  }
 }
 
+int PathWidest() {
+#if KORVA_BLIT_PATHS
+  __builtin_cpu_init();  // the choice is made before main, maybe before the CPU was read
+#endif
+  for (int path = kBlitPathCount - 1; path > kBlitPathSse2; path--)
+    if (PathSupported(path)) return path;
+  return kBlitPathSse2;
+}
+
+// Chosen before main (tests may pick another); read by every unscaled draw, on
+// whichever thread draws.
+int pathInUse = PathWidest();
+
+// Draws with fewer pixels cost less one by one than the set-up of a vector walk.
+constexpr int kFewPixels = 16;
+
+// The walk on the path in use; operations whose factors the vector forms do
+// not cover take the per-pixel walk.
+template <bool kH, bool kV, class Op>
+void WalkUnscaled(const UnscaledPlan &p, const SrcView &s, const DstView &d, const Op &op) {
+  if (!VectorOk(op) || p.width * p.height < kFewPixels) {
+    WalkPlain<kH, kV>(p, s, d, op);
+    return;
+  }
+#if KORVA_BLIT_PATHS
+  if (pathInUse == kBlitPathAvx512) {
+    avx512::Walk<kH, kV>(p, s, d, op);
+    return;
+  }
+  if (pathInUse == kBlitPathAvx2) {
+    avx2::Walk<kH, kV>(p, s, d, op);
+    return;
+  }
+#endif
+#if KORVA_BLIT_WIDE
+  sse2::Walk<kH, kV>(p, s, d, op);
+#else
+  WalkPlain<kH, kV>(p, s, d, op);
+#endif
+}
+
+}  // namespace
+
 }  // namespace blitcore
+
+int BlitPathSupported(int path) { return blitcore::PathSupported(path) ? 1 : 0; }
+
+int BlitPathCurrent() { return blitcore::pathInUse; }
+
+int BlitPathSetForTests(int path) {
+  if (!blitcore::PathSupported(path)) return 0;
+  blitcore::pathInUse = path;
+  return 1;
+}
 
 // ============================================================================
 // Members
@@ -45,7 +100,8 @@ void UnscaledMember(SprArchive *archive, int slot, int x, int y, Mode mode, cons
     return;
   BlitSources s;
   if (!BlitFetch(archive, slot, image, mode, clip, &s)) return;
-  BlitWithOp(mode, m, s, [&](const auto &op) { WalkUnscaled<kH, kV>(plan, s.src, s.dst, op); });
+  if (mode == kModeNormal) WalkUnscaled<kH, kV>(plan, s.src, s.dst, OpNormal{s.colours});  // the common draw, direct
+  else BlitWithOp(mode, m, s, [&](const auto &op) { WalkUnscaled<kH, kV>(plan, s.src, s.dst, op); });
 }
 
 template void UnscaledMember<false, false>(SprArchive *, int, int, int, Mode, const ModeArgs &);

@@ -1,7 +1,9 @@
 // The decode pool: one buffer carved into blocks, each stamped with a cost
 // (clock at last use + priority); room is made by evicting the cheapest run
 // of neighbouring blocks. The decode cache keeps the pixels of compressed
-// sprite images in it, keyed by the address of their compressed data.
+// sprite images in it, keyed by the address of their compressed data. A key
+// index beside the blocks finds a key's first block without walking them; it
+// plays no part in which blocks are chosen or evicted.
 #include "lib/gfx/gfx.h"
 
 #include <SDL.h>
@@ -32,21 +34,38 @@ int64_t Stamp(int64_t clock, int32_t priority) {
   return r;
 }
 
-// The first block with the key, and the block before it.
-PoolBlock *FindKey(Pool *pool, uint64_t key, PoolBlock **previous) {
-  PoolBlock *prev = nullptr;
-  for (PoolBlock *b = BlockAt(pool, 0); !IsEnd(b); prev = b, b = NextOf(b)) {
-    if (b->ownerKey == key) {
-      *previous = prev;
-      return b;
-    }
-  }
+// The index from the blocks; left not built when out of memory (look-ups then
+// walk the blocks).
+void BuildIndex(Pool *pool) {
+  if (!KeyIndexReset(&pool->index, 0)) return;
+  for (PoolBlock *b = BlockAt(pool, 0); !IsEnd(b); b = NextOf(b))
+    if (b->ownerKey && !KeyIndexAdd(&pool->index, b->ownerKey, (uint32_t)OffsetOf(pool, b))) return;
+}
+
+// The first block with the key at or after `from` in address order.
+PoolBlock *WalkToKey(PoolBlock *from, uint64_t key) {
+  for (PoolBlock *b = from; !IsEnd(b); b = NextOf(b))
+    if (b->ownerKey == key) return b;
   return nullptr;
 }
 
-void DropKey(Pool *pool, uint64_t key) {
+// The first block with the key.
+PoolBlock *FindKey(Pool *pool, uint64_t key) {
+  if (!pool->index.entries) BuildIndex(pool);
+  if (!pool->index.entries) return WalkToKey(BlockAt(pool, 0), key);
+  const KeyIndexEntry *e = KeyIndexFind(&pool->index, key);
+  return e ? BlockAt(pool, e->head) : nullptr;
+}
+
+// The block before a block (null for the first).
+PoolBlock *BlockBefore(Pool *pool, PoolBlock *block) {
   PoolBlock *prev = nullptr;
-  if (PoolBlock *b = FindKey(pool, key, &prev)) PoolFreeBlock(pool, b, prev);
+  for (PoolBlock *b = BlockAt(pool, 0); b != block; b = NextOf(b)) prev = b;
+  return prev;
+}
+
+void DropKey(Pool *pool, uint64_t key) {
+  if (PoolBlock *b = FindKey(pool, key)) PoolFreeBlock(pool, b, BlockBefore(pool, b));
 }
 
 }  // namespace
@@ -71,17 +90,27 @@ Pool *PoolCreate(uint32_t size) {
   PoolBlock end{0, 0, 0, 0};
   std::memcpy(pool->buffer, &first, sizeof first);
   std::memcpy(pool->buffer + pool->size - kPoolHeader, &end, sizeof end);
+  KeyIndexReset(&pool->index, 0);
   return pool;
 }
 
 void PoolFree(Pool *pool) {
   if (!pool) return;
+  KeyIndexFree(&pool->index);
   std::free(pool->buffer);
   std::free(pool);
 }
 
-PoolBlock *PoolFreeBlock(Pool *, PoolBlock *block, PoolBlock *previous) {
+PoolBlock *PoolFreeBlock(Pool *pool, PoolBlock *block, PoolBlock *previous) {
   if (block->ownerKey == 0) return block;
+  if (pool && pool->index.entries) {
+    KeyIndexEntry *e = KeyIndexDrop(&pool->index, block->ownerKey);
+    // Other blocks hold the key, all after this one: the next is its first.
+    if (e && e->head == (uint32_t)OffsetOf(pool, block)) {
+      if (PoolBlock *next = WalkToKey(NextOf(block), block->ownerKey)) e->head = (uint32_t)OffsetOf(pool, next);
+      else KeyIndexFree(&pool->index);  // out of step with the blocks: built again when next needed
+    }
+  }
   block->ownerKey = 0;
   block->stamp = 0;
   block->priority = 0;
@@ -153,6 +182,7 @@ void *PoolAlloc(Pool *pool, uint32_t size, uint64_t ownerKey, int32_t priority) 
   block->ownerKey = ownerKey;
   block->priority = priority;
   block->stamp = Stamp(pool->clock, priority);
+  if (pool->index.entries) KeyIndexAdd(&pool->index, ownerKey, (uint32_t)OffsetOf(pool, block));
   return (unsigned char *)block + kPoolHeader;
 }
 
@@ -161,15 +191,14 @@ void *PoolGet(Pool *pool, uint32_t size, uint64_t ownerKey, int32_t priority, in
   if (!pool || ownerKey == 0) return nullptr;
   const uint64_t need = NeedFor(size);
   if (need > pool->size) return nullptr;
-  PoolBlock *prev = nullptr;
-  if (PoolBlock *b = FindKey(pool, ownerKey, &prev)) {
+  if (PoolBlock *b = FindKey(pool, ownerKey)) {
     if (b->size >= need) {
       b->priority = priority;
       b->stamp = Stamp(pool->clock, priority);
       if (hit) *hit = 1;
       return (unsigned char *)b + kPoolHeader;
     }
-    PoolFreeBlock(pool, b, prev);
+    PoolFreeBlock(pool, b, BlockBefore(pool, b));
   }
   return PoolAlloc(pool, size, ownerKey, priority);
 }

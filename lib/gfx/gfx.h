@@ -224,6 +224,7 @@ struct Pool {
   uint32_t size;           // buffer bytes, a multiple of 1024
   unsigned char *buffer;
   int64_t clock;           // cost of the window the last allocation chose
+  KeyIndex index;          // offset of the first block of each key (when built)
 };
 
 extern Pool *SprDecodePool;  // the decode cache's pool, made at start-up
@@ -234,6 +235,8 @@ void PoolFree(Pool *pool);
 // request does not fit the pool. Valid until the next request to the pool.
 void *PoolGet(Pool *pool, uint32_t size, uint64_t ownerKey, int32_t priority, int *hit);
 void *PoolAlloc(Pool *pool, uint32_t size, uint64_t ownerKey, int32_t priority);
+// Frees a used block of the pool, merging it with free neighbours (previous:
+// the block before it, or null for the first): the free block that covers it.
 PoolBlock *PoolFreeBlock(Pool *pool, PoolBlock *block, PoolBlock *previous);
 
 // Decoded pixels of compressed data through the cache (keyed by data's
@@ -340,6 +343,10 @@ extern int ScreenCurImage;           // always 0
 extern int ScreenTargetWidth;
 extern int ScreenTargetHeight;
 extern int ScreenTargetBpp;          // before the first selection: the window's depth
+// The selected target's pixels and row offsets, kept by ScreenTargetSelect so
+// that a draw need not look them up; null when none is selected (or it has none).
+extern unsigned char *ScreenTargetPixels;
+extern const uint32_t *ScreenTargetRows;
 // The clip rectangle, edges inclusive; left > right or top > bottom clips everything.
 extern int ScreenClipLeft;
 extern int ScreenClipTop;
@@ -437,6 +444,19 @@ void BlitSub(SprArchive *archive, int slot, int x, int y);
 void BlitSubH(SprArchive *archive, int slot, int x, int y);
 void BlitSubV(SprArchive *archive, int slot, int x, int y);
 void BlitSubHV(SprArchive *archive, int slot, int x, int y);
+
+// Vector paths of the unscaled walks. Every path draws exactly the same pixels;
+// the widest this CPU runs is taken at start-up.
+enum {
+  kBlitPathSse2 = 0,    // the baseline instruction set: eight pixels at a time
+  kBlitPathAvx2 = 1,    // AVX2: sixteen pixels at a time
+  kBlitPathAvx512 = 2,  // AVX-512BW: 32 pixels, the colour table held in registers
+  kBlitPathCount = 3,
+};
+int BlitPathSupported(int path);  // 1 when this CPU and build run the path
+int BlitPathCurrent();
+// The path of the following unscaled draws; 0 (nothing changed) when unsupported.
+int BlitPathSetForTests(int path);
 
 // ============================================================================
 // Stretched blits

@@ -16,6 +16,8 @@ int ScreenCurImage = 0;
 int ScreenTargetWidth = 0;
 int ScreenTargetHeight = 0;
 int ScreenTargetBpp = 0;
+unsigned char *ScreenTargetPixels = nullptr;
+const uint32_t *ScreenTargetRows = nullptr;
 int ScreenClipLeft = 0;
 int ScreenClipTop = 0;
 int ScreenClipRight = -1;
@@ -78,6 +80,8 @@ ScreenTarget *ScreenTargetCreate(int width, int height) {
 int ScreenTargetSelect(SprArchive *target) {
   if (!target) {
     ScreenCurTarget = nullptr;
+    ScreenTargetPixels = nullptr;
+    ScreenTargetRows = nullptr;
     return 1;
   }
   SprImage *image = SprArchiveImage(target, 0);
@@ -87,6 +91,8 @@ int ScreenTargetSelect(SprArchive *target) {
   ScreenTargetWidth = image->width;
   ScreenTargetHeight = image->height;
   ScreenTargetBpp = image->bitsPerPixel;
+  ScreenTargetPixels = SprImageGetPixels(target, 0);
+  ScreenTargetRows = image->rowTable;
   ScreenSetClip(0, 0, image->width - 1, image->height - 1);
   return 1;
 }

@@ -1,7 +1,10 @@
 // The game variables block: engine objects created with their presets and
-// freed clean, failures that release what was made, the folder write test.
+// freed clean, failures that release what was made, the folder write test,
+// the window focus reaching the block.
+#include <SDL.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/app/app_test_util.h"
@@ -112,6 +115,34 @@ TEST(GameVars, UnwritableFolderLeavesDirWritableClear) {
   AppBlock block;
   ASSERT_EQ(GameVarsInit(), 1);
   EXPECT_EQ(Game->dirWritable, 0);
+}
+
+// The event pump hands the window's input focus to the block through the
+// shell's hooks; once the block is gone a focus change touches nothing.
+TEST(GameVars, WindowFocusClearsAndSetsAppActive) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  }
+  auto focus = [](int gain) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_ACTIVEEVENT;
+    e.active.gain = (Uint8)gain;
+    e.active.state = SDL_APPINPUTFOCUS;
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+    InputPumpEvents();
+  };
+  {
+    AppBlock block;
+    GameHooksInstall();
+    Game->match.appActive = 1;
+    focus(0);
+    EXPECT_EQ(Game->match.appActive, 0);
+    focus(1);
+    EXPECT_EQ(Game->match.appActive, 1);
+  }
+  ASSERT_EQ(Game, nullptr);
+  focus(0);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ class InputTest : public ::testing::Test {
     LibQuitRequested = 0;
     InputPauseToggle = 0;
     InputSetResizeHook(nullptr);
+    InputSetFocusHook(nullptr);
   }
 
   static void Key(int sym, int down) {
@@ -163,6 +164,30 @@ TEST_F(InputTest, WindowCloseAndSignalsAreQuitRequestsAndResizesReachTheHook) {
   InputPumpEvents();
   EXPECT_EQ(resizedW, 800);
   EXPECT_EQ(resizedH, 600);
+}
+
+// Only changes of the input focus reach the hook; pointer focus and
+// iconifying alone do not, and without a hook nothing is called.
+TEST_F(InputTest, InputFocusChangesReachTheFocusHook) {
+  static std::vector<int> seen;
+  seen.clear();
+  auto push = [](int gain, int state) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_ACTIVEEVENT;
+    e.active.gain = (Uint8)gain;
+    e.active.state = (Uint8)state;
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+  };
+  push(0, SDL_APPINPUTFOCUS);
+  InputPumpEvents();
+  InputSetFocusHook([](int active) { seen.push_back(active); });
+  push(0, SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS);
+  push(1, SDL_APPMOUSEFOCUS);
+  push(0, SDL_APPACTIVE);
+  push(1, SDL_APPINPUTFOCUS);
+  InputPumpEvents();
+  EXPECT_EQ(seen, (std::vector<int>{0, 1}));
 }
 
 TEST_F(InputTest, SecondSignalWhileTheFirstIsUntakenEndsTheProgram) {

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -262,4 +264,61 @@ TEST_F(ZipStream, LyingArchivesFailCleanly) {
   ASSERT_TRUE(s);
   EXPECT_EQ(KFstreamDropZipMember(s.get()), 0);
   EXPECT_EQ(s->start, nullptr);
+}
+
+// Each failing open, member load and seek leaves why in the calling thread's
+// stream code; a success leaves the code alone.
+TEST_F(ZipStream, FailuresLeaveTheirCode) {
+  std::string file = dir.Write("plain.txt", "0123456789");
+  StreamPtr zip(KFstreamOpenZip(archive.c_str(), "chars/hero.def"));
+  StreamPtr text(KFstreamOpenFile(file.c_str(), "rb"));
+  const unsigned char bytes[4] = {1, 2, 3, 4};
+  StreamPtr mem(KFstreamOpenMemory(bytes, sizeof bytes));
+  ASSERT_TRUE(zip && text && mem);
+  struct Case {
+    const char *what;
+    std::function<bool()> fails;
+    int code;
+  };
+  const Case cases[] = {
+      {"missing file", [&] { return !KFstreamOpenFile((dir.path + "/absent.def").c_str(), "rb"); }, kStreamErrorOpen},
+      {"missing archive", [&] { return !KFstreamOpenZip((dir.path + "/none.zip").c_str(), "a"); }, kStreamErrorOpen},
+      {"missing member on open", [&] { return !KFstreamOpenZip(archive.c_str(), "chars/absent.def"); },
+       kStreamErrorOpen},
+      {"missing member", [&] { return !KFstreamLoadZipMember(zip.get(), "absent.snd"); }, kStreamErrorZip},
+      {"over-long member name", [&] { return !KFstreamLoadZipMember(zip.get(), std::string(300, 'a').c_str()); },
+       kStreamErrorZip},
+      {"member of a memory stream", [&] { return !KFstreamLoadZipMember(mem.get(), "x"); }, kStreamErrorKind},
+      {"seek past the end", [&] { return KFstreamSeek(mem.get(), 5, SEEK_SET) != 0; }, kStreamErrorSeek},
+      {"seek before the start", [&] { return KFstreamSeek(mem.get(), -1, SEEK_CUR) != 0; }, kStreamErrorSeek},
+      {"seek with an unknown origin", [&] { return KFstreamSeek(mem.get(), 0, 7) != 0; }, kStreamErrorKind},
+      {"file seek before the start", [&] { return KFstreamSeek(text.get(), -1, SEEK_SET) != 0; }, kStreamErrorSeek},
+      {"file seek with an unknown origin", [&] { return KFstreamSeek(text.get(), 0, 7) != 0; }, kStreamErrorKind},
+      {"seek of no stream", [] { return KFstreamSeek(nullptr, 0, SEEK_SET) != 0; }, kStreamErrorKind},
+  };
+  for (const Case &c : cases) {
+    KFstreamError = kStreamErrorNone;
+    EXPECT_TRUE(c.fails()) << c.what;
+    EXPECT_EQ(KFstreamError, c.code) << c.what;
+  }
+  // A failed member load leaves the zip stream empty; the memory stream it
+  // refused, and the one whose seeks failed, read on from where they were.
+  EXPECT_EQ(KFstreamGetc(zip.get()), -1);
+  EXPECT_EQ(KFstreamSize(zip.get()), 0);
+  EXPECT_EQ(KFstreamGetc(mem.get()), 1);
+
+  KFstreamError = kStreamErrorZip;
+  ASSERT_EQ(KFstreamLoadZipMember(zip.get(), "stored.snd"), 1);
+  EXPECT_EQ(KFstreamSeek(mem.get(), 0, SEEK_END), 0);
+  EXPECT_EQ(KFstreamError, kStreamErrorZip);
+
+  // Another thread's failure is its own.
+  KFstreamError = kStreamErrorNone;
+  int workerCode = 0;
+  std::thread([&] {
+    KFstreamOpenFile((dir.path + "/absent.def").c_str(), "rb");
+    workerCode = KFstreamError;
+  }).join();
+  EXPECT_EQ(workerCode, kStreamErrorOpen);
+  EXPECT_EQ(KFstreamError, kStreamErrorNone);
 }

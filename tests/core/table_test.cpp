@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <unordered_map>
@@ -154,6 +155,85 @@ TEST(Table, RandomOperationsAgreeWithAMap) {
     ASSERT_EQ(TableFind(t.get(), 1, probe), model.count(probe) ? model[probe] : -1);
   }
   EXPECT_EQ(t->count, (int)model.size());
+}
+
+namespace {
+
+// The answer of a plain search: the first used slot with the keys, in slot order.
+int Search(const Table *t, int key1, int key2) {
+  for (int i = 0; i < t->capacity; i++)
+    if (t->slots[i].used && t->slots[i].key1 == key1 && t->slots[i].key2 == key2) return i;
+  return -1;
+}
+
+}  // namespace
+
+// Seeded runs of every operation that changes slots or keys, on tables that
+// stay small and on large ones; after each step random keys (present, absent,
+// held by several slots) are looked up and must give the search's answer.
+TEST(Table, LookUpsAgreeWithASearchThroughEveryChange) {
+  const int kExtreme[] = {INT_MIN, -1, INT_MAX};
+  for (int capacity : {5, 8, 40, 600, 3000}) {
+    TablePtr t(TableCreate(capacity / 4, sizeof(int)));
+    t->growStep = 7;
+    unsigned seed = 777u + (unsigned)capacity;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    // Few distinct keys, so that many slots share them.
+    const int distinct = std::max(4, capacity / 3);
+    auto key = [&](int *k1, int *k2) {
+      const unsigned r = next() % (unsigned)(distinct + 3);
+      if (r >= (unsigned)distinct) {
+        *k1 = kExtreme[r - distinct];
+        *k2 = kExtreme[(r + 1) % 3];
+      } else {
+        *k1 = (int)(r % 3);
+        *k2 = (int)r;
+      }
+    };
+    auto randomUsed = [&]() -> int {
+      if (t->count == 0) return -1;
+      int n = (int)(next() % (unsigned)t->count);
+      for (auto [slot, item] : TableUsed<int>(t.get()))
+        if (n-- == 0) return slot;
+      return -1;
+    };
+    for (int step = 0; step < 6000; step++) {
+      const unsigned op = next() % 100;
+      int k1, k2;
+      key(&k1, &k2);
+      if (op < 45) {
+        if (t->count < capacity) TableAddGrow(t.get(), &step, k1, k2);
+      } else if (op < 80) {
+        TableRemove(t.get(), randomUsed());
+      } else if (op < 90) {
+        const int slot = randomUsed();
+        EXPECT_EQ(TableSetKeys(t.get(), slot, k1, k2), slot >= 0 ? 1 : 0);
+      } else if (op < 93) {
+        ASSERT_EQ(TableGrow(t.get(), t->capacity + (int)(next() % 5)), 1);
+      } else if (op < 95) {
+        TablePtr copy(TableClone(t.get()));
+        ASSERT_TRUE(copy);
+        for (int i = 0; i < 3; i++) {
+          key(&k1, &k2);
+          ASSERT_EQ(TableFind(copy.get(), k1, k2), Search(copy.get(), k1, k2));
+        }
+        t = std::move(copy);
+      } else if (op < 97) {
+        TablePtr dest(TableCreate((int)(next() % 50), sizeof(int)));
+        for (int i = 0; i < 30; i++) TableAddGrow(dest.get(), &i, 0, i);  // an index of its own to replace
+        TableFind(dest.get(), 0, 3);
+        ASSERT_EQ(TableCopy(dest.get(), t.get()), dest.get());
+        t = std::move(dest);
+      } else if (op < 98 && next() % 4 == 0) {
+        TableClear(t.get());
+      }
+      for (int probe = 0; probe < 4; probe++) {
+        key(&k1, &k2);
+        ASSERT_EQ(TableFind(t.get(), k1, k2), Search(t.get(), k1, k2)) << "capacity " << capacity << " step " << step;
+      }
+      ASSERT_EQ(TableFind(t.get(), 99, -7), -1);
+    }
+  }
 }
 
 namespace {

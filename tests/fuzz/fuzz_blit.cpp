@@ -1,7 +1,7 @@
 // Sprite draws with arbitrary geometry: positions, sizes, factors and angles
 // taken bit for bit from the input (NaN, infinities, huge and tiny values
-// included), on a small target with an arbitrary clip. Every read and write
-// must stay inside the image and the target.
+// included), on a small target with an arbitrary clip, on each vector path.
+// Every read and write must stay inside the image and the target.
 #include "lib/gfx/gfx.h"
 
 #include <cstdint>
@@ -39,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     VideoBuildSineTable();
     target = ScreenTargetCreate(37, 29);
   }
+  // Inputs take turns at the vector paths this CPU runs (the choice leaves the
+  // bytes' meaning alone).
+  if (!BlitPathSetForTests((int)(size % kBlitPathCount))) BlitPathSetForTests(kBlitPathSse2);
   Reader in{data, size};
   int w = in.Int(1, 40), h = in.Int(1, 40);
   std::vector<uint8_t> pixels((size_t)w * h);

@@ -360,8 +360,8 @@ class BlitReference : public ::testing::Test {
 
   // A random image, target contents and clip rectangle; returns the reference
   // state matching them.
-  RefTarget Prepare(Rng &rng, RefImage *img) {
-    int w = rng.Int(1, 24), h = rng.Int(1, 20);
+  RefTarget Prepare(Rng &rng, RefImage *img, int maxW = 24) {
+    int w = rng.Int(1, maxW), h = rng.Int(1, 20);
     std::vector<uint8_t> px((size_t)w * h);
     int zeros = rng.Int(0, 3);  // some images are solid, others mostly transparent
     for (auto &b : px) b = rng.Int(0, 3) < zeros ? 0 : (uint8_t)rng.Int(1, 255);
@@ -419,6 +419,10 @@ class BlitReference : public ::testing::Test {
     if (got != before) drawn++;
   }
 
+  void UnscaledCases(uint64_t seed, int count, int maxW = 24);
+  void StretchedCases(uint64_t seed, int count);
+  void RotatedCases(uint64_t seed, int count);
+
   TestTarget target;
   TestSprite sprite;
   std::vector<uint16_t> palette = TestPalette();
@@ -431,11 +435,13 @@ std::string Describe(const char *kind, const RefArgs &m, int flip) {
          std::to_string(m.a) + "/" + std::to_string(m.b) + " shadow " + std::to_string(m.shadow);
 }
 
-TEST_F(BlitReference, UnscaledMembersMatchOnRandomCases) {
-  Rng rng{1};
-  for (int n = 0; n < 3000 && failures < 5; n++) {
+// The unscaled members on `count` random cases from seed, images up to maxW
+// wide; the same for the stretched and the rotated ones below.
+void BlitReference::UnscaledCases(uint64_t seed, int count, int maxW) {
+  Rng rng{seed};
+  for (int n = 0; n < count && failures < 5; n++) {
     RefImage img;
-    RefTarget want = Prepare(rng, &img);
+    RefTarget want = Prepare(rng, &img, maxW);
     std::vector<uint16_t> before = want.px;
     RefArgs m = Mode(rng, true, false);
     int flip = m.mode == kOpaque ? 0 : rng.Int(0, 3);
@@ -444,13 +450,11 @@ TEST_F(BlitReference, UnscaledMembersMatchOnRandomCases) {
     RefUnscaled(want, img, x, y, flip & 1, flip & 2, m);
     Compare(want, before, Describe("unscaled", m, flip) + " at " + std::to_string(x) + "," + std::to_string(y));
   }
-  EXPECT_GT(drawn, 3000 / 3);
-  
 }
 
-TEST_F(BlitReference, StretchedMembersMatchOnRandomCases) {
-  Rng rng{2};
-  for (int n = 0; n < 4000 && failures < 5; n++) {
+void BlitReference::StretchedCases(uint64_t seed, int count) {
+  Rng rng{seed};
+  for (int n = 0; n < count && failures < 5; n++) {
     RefImage img;
     RefTarget want = Prepare(rng, &img);
     std::vector<uint16_t> before = want.px;
@@ -472,15 +476,13 @@ TEST_F(BlitReference, StretchedMembersMatchOnRandomCases) {
             Describe("stretch", m, flip) + " at " + std::to_string(x) + "," + std::to_string(y) + " size " +
                 std::to_string(W) + "x" + std::to_string(H));
   }
-  EXPECT_GT(drawn, 4000 / 4);
-  
 }
 
-TEST_F(BlitReference, RotatedMembersMatchOnRandomCases) {
-  Rng rng{3};
+void BlitReference::RotatedCases(uint64_t seed, int count) {
+  Rng rng{seed};
   std::vector<int32_t> sine = SineTable();
   ASSERT_TRUE(std::equal(sine.begin(), sine.end(), VideoSineTable));
-  for (int n = 0; n < 4000 && failures < 5; n++) {
+  for (int n = 0; n < count && failures < 5; n++) {
     RefImage img;
     RefTarget want = Prepare(rng, &img);
     std::vector<uint16_t> before = want.px;
@@ -502,8 +504,51 @@ TEST_F(BlitReference, RotatedMembersMatchOnRandomCases) {
                 std::to_string(angle) + " factors " + std::to_string(a) + "," + std::to_string(b) + "," +
                 std::to_string(p) + "," + std::to_string(q));
   }
+}
+
+TEST_F(BlitReference, UnscaledMembersMatchOnRandomCases) {
+  UnscaledCases(1, 3000);
+  EXPECT_GT(drawn, 3000 / 3);
+}
+
+TEST_F(BlitReference, StretchedMembersMatchOnRandomCases) {
+  StretchedCases(2, 4000);
   EXPECT_GT(drawn, 4000 / 4);
-  
+}
+
+TEST_F(BlitReference, RotatedMembersMatchOnRandomCases) {
+  RotatedCases(3, 4000);
+  EXPECT_GT(drawn, 4000 / 4);
+}
+
+// Every vector path the CPU runs draws what the reference draws, in every member.
+TEST_F(BlitReference, EveryVectorPathMatchesOnRandomCases) {
+  const int chosen = BlitPathCurrent();
+  int paths = 0;
+  for (int path = 0; path < kBlitPathCount; path++) {
+    if (!BlitPathSupported(path)) continue;
+    ASSERT_EQ(BlitPathSetForTests(path), 1);
+    SCOPED_TRACE("vector path " + std::to_string(path));
+    paths++;
+    failures = drawn = 0;
+    UnscaledCases(11, 3000);
+    EXPECT_GT(drawn, 3000 / 3);
+    // Rows as wide as the target: several groups of the widest path.
+    failures = drawn = 0;
+    UnscaledCases(14, 1000, 72);
+    EXPECT_GT(drawn, 1000 / 3);
+    failures = drawn = 0;
+    StretchedCases(12, 4000);
+    EXPECT_GT(drawn, 4000 / 4);
+    failures = drawn = 0;
+    RotatedCases(13, 4000);
+    EXPECT_GT(drawn, 4000 / 4);
+  }
+  ASSERT_EQ(BlitPathSetForTests(chosen), 1);
+  EXPECT_GE(paths, 1);
+  EXPECT_EQ(BlitPathSupported(kBlitPathSse2), 1);
+  EXPECT_EQ(BlitPathSetForTests(kBlitPathCount), 0);
+  EXPECT_EQ(BlitPathCurrent(), chosen);
 }
 
 // A flipped draw equals a plain draw of the mirrored image with its axis mirrored too.

@@ -200,3 +200,86 @@ TEST(DecodeCache, DropFromAnotherThreadWhileDecoding) {
   worker.join();
   Blocks(SprDecodePool);
 }
+
+namespace {
+
+// A seeded run of gets, allocations under a key already held, and frees on a
+// small pool. Returns the keys evicted, in order (each step's vanished keys in
+// address order), and a digest of every step's result and block layout.
+struct PoolTrace {
+  std::vector<uint64_t> evicted;
+  uint64_t digest = 1469598103934665603ull;
+  void Mix(uint64_t v) {
+    for (int i = 0; i < 8; i++) digest = (digest ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  }
+};
+
+PoolTrace RunPoolTrace() {
+  PoolTrace trace;
+  Pool *pool = PoolCreate(6000);
+  uint32_t seed = 99;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int step = 0; step < 1500; step++) {
+    const auto before = Blocks(pool);
+    const uint64_t key = 1 + next() % 40;
+    const uint32_t size = 40 + next() % 700;
+    const int32_t priority = (int32_t)(next() % 900) - 100;
+    const uint32_t op = next() % 16;
+    int hit = -1;
+    unsigned char *got = nullptr;
+    if (op < 11) {
+      got = (unsigned char *)PoolGet(pool, size, key, priority, &hit);
+    } else if (op < 12) {
+      got = (unsigned char *)PoolAlloc(pool, size, key, priority);  // may hold the key twice
+    } else {
+      // Free the n-th used block.
+      std::vector<Block> used;
+      for (const Block &b : before)
+        if (b.key) used.push_back(b);
+      if (!used.empty()) {
+        const Block &b = used[next() % used.size()];
+        PoolBlock *prev = nullptr;
+        for (const Block &o : before)
+          if (o.offset < b.offset) prev = (PoolBlock *)(pool->buffer + o.offset);
+        PoolFreeBlock(pool, (PoolBlock *)(pool->buffer + b.offset), prev);
+      }
+    }
+    trace.Mix(got ? (uint64_t)(got - pool->buffer) : ~0ull);
+    trace.Mix((uint64_t)hit);
+    const auto after = Blocks(pool);
+    // Keys present before the step and gone after it, in address order (the
+    // step's own frees count too: they are part of the recorded order).
+    for (const Block &b : before) {
+      if (!b.key) continue;
+      bool kept = false;
+      for (const Block &a : after) kept |= a.offset == b.offset && a.key == b.key;
+      if (!kept) trace.evicted.push_back(b.key);
+    }
+    for (const Block &b : after) {
+      trace.Mix(b.offset);
+      trace.Mix(b.key);
+      trace.Mix(b.size);
+      trace.Mix((uint64_t)b.stamp);
+    }
+  }
+  PoolFree(pool);
+  return trace;
+}
+
+}  // namespace
+
+// The run was recorded from the linear-search pool: looking blocks up through
+// an index must leave every choice of block, and so every eviction, as it was.
+// (About 150 of the gets are hits; keys are held twice at times.)
+TEST(DecodePool, EvictionOrderMatchesTheRecordedRun) {
+  const PoolTrace trace = RunPoolTrace();
+  const std::vector<uint64_t> first = {
+      27, 19, 18, 9,  6,  2,  38, 5,  3,  25, 5,  31, 27, 23, 40, 32, 3,  30, 33, 17, 1,  29, 36, 17,
+      25, 16, 5,  18, 5,  12, 13, 32, 16, 2,  24, 26, 27, 5,  2,  21, 39, 21, 20, 29, 34, 33, 4,  33,
+      30, 38, 29, 30, 26, 40, 33, 7,  18, 36, 35, 7,  19, 3,  1,  20, 34, 30, 27, 2,  13, 29, 21, 18,
+      5,  26, 19, 6,  3,  13, 4,  32, 27, 8,  37, 28, 38, 24, 20, 13, 5,  37, 19, 40, 38, 17, 12, 31,
+      8,  1,  29, 37, 1,  2,  40, 4,  25, 3,  18, 3,  22, 23, 35, 4,  10, 34, 14, 39, 19, 20, 9,  31};
+  ASSERT_EQ(trace.evicted.size(), 959u);
+  EXPECT_EQ(std::vector<uint64_t>(trace.evicted.begin(), trace.evicted.begin() + (long)first.size()), first);
+  EXPECT_EQ(trace.digest, 6479282745507866041ull);
+}
