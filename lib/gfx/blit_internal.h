@@ -115,26 +115,24 @@ KORVA_BLIT_CHANNELS(, __m128i, _mm_, 128)
 
 // ---------------------------------------------------------------------------
 // Pixel operations: op(d, i) combines target word d with source index i. The
-// walks skip index 0 unless the operation says it draws it (Opaque). An
-// operation with kWide also combines eight target pixels with their eight
-// source colours at once (Wide), giving exactly what op gives pixel by pixel.
+// walks skip index 0 unless the operation says it draws it (Opaque). A blending
+// operation also combines a register of target pixels with their source
+// colours at once (Wide), giving exactly what op gives pixel by pixel wherever
+// WideOk.
 // ---------------------------------------------------------------------------
 
 struct OpNormal {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = false;
   const uint16_t *tab;
   uint16_t operator()(uint16_t, uint8_t i) const { return tab[i]; }
 };
 struct OpOpaque {
   static constexpr bool kDrawsZero = true;
-  static constexpr bool kWide = false;
   const uint16_t *tab;
   uint16_t operator()(uint16_t, uint8_t i) const { return tab[i]; }
 };
 struct OpAdd {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const { return (uint16_t)AddSat565(d, tab[i]); }
 #if KORVA_BLIT_WIDE
@@ -144,7 +142,6 @@ struct OpAdd {
 };
 struct OpSub {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const { return (uint16_t)SubClamp565(d, tab[i]); }
 #if KORVA_BLIT_WIDE
@@ -155,7 +152,6 @@ struct OpSub {
 // Sub of one constant colour wherever the source is not transparent.
 struct OpShadow {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = false;
   uint32_t r, g, b;  // the colour's three masked channels
   uint16_t operator()(uint16_t d, uint8_t) const {
     uint32_t dr = d & kR, dg = d & kG, db = d & kB;
@@ -165,7 +161,6 @@ struct OpShadow {
 // AddAlpha with a destination factor above 0; tab is the source-scaled table.
 struct OpAlphaSat {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint32_t dstFactor;
   uint16_t operator()(uint16_t d, uint8_t i) const {
@@ -181,7 +176,6 @@ struct OpAlphaSat {
 };
 struct OpAlphaSum {  // factor sum at most 256: the channel sums cannot overflow
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint32_t dstFactor;
   uint16_t operator()(uint16_t d, uint8_t i) const {
@@ -196,7 +190,6 @@ struct OpAlphaSum {  // factor sum at most 256: the channel sums cannot overflow
 };
 struct OpAlphaSatHalf {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const {
     return (uint16_t)AddSat565((d >> 1) & 0x7BEF, tab[i]);
@@ -209,7 +202,6 @@ struct OpAlphaSatHalf {
 };
 struct OpAlphaSumHalf {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const {
     uint32_t dd = (d >> 1) & 0x7BEF, s = tab[i];
@@ -242,8 +234,8 @@ inline void WithAlphaOp(const uint16_t *tab, int srcFactor, int dstFactor, Fn &&
 }
 
 // ---------------------------------------------------------------------------
-// Unscaled geometry, and the eight-pixel groups of the stretched and rotated
-// walks (the unscaled walks are in blit_vector.h)
+// Unscaled geometry, and the eight-pixel groups every walk combines (the
+// unscaled walks are in blit_vector.h)
 // ---------------------------------------------------------------------------
 
 struct UnscaledPlan {
@@ -272,53 +264,47 @@ struct UnscaledPlan {
   return 1;
 }
 
-// Combines eight consecutive target pixels d[0..7] with their source indices,
-// byte n of `order` holding the index for d[n]. Transparent runs cost one test.
+// What a group of pixels needs of its operation: the colour of each index (all
+// but Shadow), the target's pixels (all that blend), the transparency select
+// (all but Opaque).
 template <class Op>
-inline void Apply8(uint16_t *d, uint64_t order, const Op &op) {
-  if constexpr (Op::kDrawsZero) {
-    for (int n = 0; n < 8; n++) d[n] = op(d[n], (uint8_t)(order >> (8 * n)));
-    return;
-  } else {
-    if (order == 0) return;
-    // Every byte set: no transparency test needed for these eight.
-    bool solid = ((order - 0x0101010101010101ull) & ~order & 0x8080808080808080ull) == 0;
-#if KORVA_BLIT_WIDE
-    if constexpr (Op::kWide) {
-      if (op.WideOk()) {
-        alignas(16) uint16_t sv[8];
-        for (int n = 0; n < 8; n++) sv[n] = op.tab[(order >> (8 * n)) & 0xFF];
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
-        __m128i r = op.Wide(dv, _mm_load_si128(reinterpret_cast<const __m128i *>(sv)));
-        if (!solid) {
-          __m128i idx = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)order), _mm_setzero_si128());
-          __m128i keep = _mm_cmpeq_epi16(idx, _mm_setzero_si128());
-          r = _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, r));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), r);
-        return;
-      }
-    }
-#endif
-    if (solid) {
-      for (int n = 0; n < 8; n++) d[n] = op(d[n], (uint8_t)(order >> (8 * n)));
-      return;
-    }
-    // Mixed: the same tests on each half of four.
-    for (int half = 0; half < 8; half += 4) {
-      uint32_t quad = (uint32_t)(order >> (8 * half));
-      if (quad == 0) continue;
-      if (((quad - 0x01010101u) & ~quad & 0x80808080u) == 0) {
-        for (int n = 0; n < 4; n++) d[half + n] = op(d[half + n], (uint8_t)(quad >> (8 * n)));
-      } else {
-        for (int n = 0; n < 4; n++) {
-          uint8_t i = (uint8_t)(quad >> (8 * n));
-          if (i) d[half + n] = op(d[half + n], i);
-        }
-      }
-    }
-  }
+constexpr bool kLooksUp = !std::is_same_v<Op, OpShadow>;
+template <class Op>
+constexpr bool kBlends = !std::is_same_v<Op, OpNormal> && !std::is_same_v<Op, OpOpaque>;
+template <class Op>
+constexpr bool kKeyed = !Op::kDrawsZero;
+
+// The vector forms give the per-pixel results only for factors in range.
+template <class Op>
+bool VectorOk(const Op &op) {
+  if constexpr (requires { op.WideOk(); }) return op.WideOk();
+  else return true;
 }
+
+#if KORVA_BLIT_WIDE
+// Eight target pixels d combined with their eight source colours s.
+template <class Op>
+inline __m128i Mix8(const Op &op, __m128i d, __m128i s) {
+  if constexpr (std::is_same_v<Op, OpShadow>) return wide::SubClamp(d, wide::Set((uint16_t)(op.r | op.g | op.b)));
+  else if constexpr (kBlends<Op>) return op.Wide(d, s);
+  else return s;
+}
+
+// Combines dst[0..7] with their source colours s, byte n of `order` holding
+// the index for dst[n]; the pixels of index 0 stay as they are when the
+// operation is keyed. No branch inside the group.
+template <class Op>
+inline void Combine8(uint16_t *dst, uint64_t order, __m128i s, const Op &op) {
+  __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst));
+  __m128i r = Mix8(op, d, s);
+  if constexpr (kKeyed<Op>) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i keep = _mm_cmpeq_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)order), zero), zero);
+    r = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), r);
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Sampled spans: the stretched and rotated walks gather eight source indices
@@ -329,47 +315,7 @@ inline void Apply8(uint16_t *d, uint64_t order, const Op &op) {
 // Longest span the stretched walk samples at once; wider draws go in pieces.
 constexpr int kSpanChunk = 1024;
 
-// Whether the operation reads the colour table (Shadow subtracts one colour).
-template <class Op>
-constexpr bool kUsesTable = requires(const Op &op) { op.tab; };
-
 #if KORVA_BLIT_WIDE
-// Whether SpanWide gives exactly what op gives pixel by pixel.
-template <class Op>
-inline bool SpanWideOk(const Op &op) {
-  if constexpr (std::is_same_v<Op, OpNormal> || std::is_same_v<Op, OpOpaque> || std::is_same_v<Op, OpShadow>)
-    return true;
-  else if constexpr (Op::kWide)
-    return op.WideOk();
-  else
-    return false;
-}
-
-// Eight target pixels d combined with their eight source colours s.
-template <class Op>
-inline __m128i SpanWide(const Op &op, __m128i d, __m128i s) {
-  if constexpr (std::is_same_v<Op, OpNormal> || std::is_same_v<Op, OpOpaque>)
-    return s;
-  else if constexpr (std::is_same_v<Op, OpShadow>)
-    return wide::SubClamp(d, wide::Set((uint16_t)(op.r | op.g | op.b)));
-  else
-    return op.Wide(d, s);
-}
-
-// Combines d[0..7] with their source indices (byte n of order for d[n]) and
-// colours sv, leaving the pixels of index 0 as they are when kSkipZero.
-template <bool kSkipZero, class Op>
-inline void Combine8(uint16_t *d, uint64_t order, __m128i sv, const Op &op) {
-  __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
-  __m128i r = SpanWide(op, dv, sv);
-  if constexpr (kSkipZero) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i keep = _mm_cmpeq_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)order), zero), zero);
-    r = _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, r));
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(d), r);
-}
-
 template <int kLane>
 inline __m128i InsertLane(__m128i v, int x) { return _mm_insert_epi16(v, x, kLane); }
 
@@ -382,7 +328,7 @@ inline __m128i Gather8(const Op &op, const At &at, uint64_t *order, std::integer
   auto one = [&](auto lane, uint8_t i) {
     constexpr int kLane = decltype(lane)::value;
     o |= (uint64_t)i << (8 * kLane);
-    if constexpr (kUsesTable<Op>) c = InsertLane<kLane>(c, op.tab[i]);
+    if constexpr (kLooksUp<Op>) c = InsertLane<kLane>(c, op.tab[i]);
   };
   (one(std::integral_constant<int, kReverse ? 7 - K : K>{}, at(K)), ...);
   *order = o;
@@ -419,14 +365,14 @@ template <class Op>
 inline void CombineSpan(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int n, const Op &op) {
   int j = 0;
 #if KORVA_BLIT_WIDE
-  if (SpanWideOk(op)) {
+  if (VectorOk(op)) {
     for (; j + 8 <= n; j += 8) {
       uint64_t order;
       std::memcpy(&order, idx + j, 8);
       if (!Op::kDrawsZero && order == 0) continue;
       __m128i sv = _mm_setzero_si128();
-      if constexpr (kUsesTable<Op>) sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + j));
-      Combine8<!Op::kDrawsZero>(dst + j, order, sv, op);
+      if constexpr (kLooksUp<Op>) sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + j));
+      Combine8(dst + j, order, sv, op);
     }
   }
 #endif
@@ -549,7 +495,7 @@ void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &opAr
   };
   const Divisor byP = DivisorMake(p.p), byQ = DivisorMake(p.q), bySX = DivisorMake(p.SX), bySY = DivisorMake(p.SY);
 #if KORVA_BLIT_WIDE
-  const bool wide = SpanWideOk(op);
+  const bool wide = kKeyed<Op> && VectorOk(op);  // index 0 is never drawn rotated
   // Rows one pitch apart in an image below 32768 x 32768: the offset of a
   // sample is whole(u) + whole(v) * pitch, four at a time from 16-bit halves.
   const uint32_t pitch = s.h > 1 ? s.rows[1] - s.rows[0] : 0;
@@ -590,7 +536,7 @@ void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &opAr
       auto put = [&](int64_t at, uint64_t order, __m128i colours) {
         if (at == lastAt) order &= lastKeep;
         if (order)  // index 0 is never drawn rotated
-          Combine8<true>(kMirror ? dst + (p.X0 - l - at - 7) : dst + (p.X0 + l + at), order, colours, op);
+          Combine8(kMirror ? dst + (p.X0 - l - at - 7) : dst + (p.X0 + l + at), order, colours, op);
       };
       uint64_t order;
       if (even) {

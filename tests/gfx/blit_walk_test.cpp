@@ -6,6 +6,7 @@
 // images whose rows are padded, reversed or too wide for 32-bit offsets.
 #include "lib/gfx/blit_internal.h"
 #include "lib/gfx/gfx.h"
+#include "tests/gfx/blit_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,14 +83,7 @@ void FormerWalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op
 // Fixtures: raw images, targets and operations
 // ---------------------------------------------------------------------------
 
-struct Rng {
-  uint64_t s;
-  uint32_t Next() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return (uint32_t)(s >> 33);
-  }
-  int Int(int lo, int hi) { return lo + (int)(Next() % (uint32_t)(hi - lo + 1)); }
-  float Real(float lo, float hi) { return lo + (hi - lo) * (float)(Next() & 0xFFFFFF) / (float)0x1000000; }
+struct Rng : BlitRng {
   // A factor from a thousandth to a thousand, often a power of two.
   float Factor() {
     if (Int(0, 2) == 0) return std::ldexp(1.0f, Int(-6, 6)) * (Int(0, 5) == 0 ? -1.0f : 1.0f);
