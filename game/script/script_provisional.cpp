@@ -1,9 +1,9 @@
 // Provisional script services: the least that lets characters load, players
-// change state and expressions answer before the statedef compiler, the state
-// run and the evaluator land. A state file is accepted when it holds a
+// change state and expressions answer before the statedef compiler, the screen
+// edge limits land. A state file is accepted when it holds a
 // statedef group; each statedef is entered in the table by its number with
 // the defaults of an empty group (its expressions empty) and no controllers.
-// An expression evaluates in its empty and constant forms only.
+// The screen edges are the ones the player holds.
 #include <cstdlib>
 #include <cstring>
 
@@ -62,31 +62,6 @@ void StateDefTableFree(StateTable *table) {
   free(table);
 }
 
-void StateClearOwnerContext(Player *player) {
-  if (!player) return;
-  if (player->CmdSet && player->CmdSet == player->Owner.cmdSet) {
-    memset(player->CmdTimers, 0, sizeof player->CmdTimers);
-    player->CmdSet = player->Char ? &player->Char->Cmds : nullptr;
-  }
-  player->Owner = StateOwnerContext{-1, nullptr, nullptr, nullptr};
-}
-
-// The empty and constant forms need neither the value stack nor triggers. A
-// token list runs on the value stack with trigger evaluation, which is not
-// here yet: it reports a malformed expression.
-int ExprEval(Player *, const Expr *expr, int32_t *intOut, float *floatOut) {
-  if (expr->Count == 0) {
-    *intOut = 0;
-    return kExprEvalInt;
-  }
-  if (expr->Count != kExprConstant) return kExprEvalMalformed;
-  if (expr->Type == kExprInt) {
-    *intOut = expr->Value.i;
-    return kExprEvalInt;
-  }
-  if (expr->Type == kExprFloat) {
-    *floatOut = expr->Value.f;
-    return kExprEvalFloat;
-  }
-  return kExprEvalMalformed;
-}
+// The screen edges follow the camera once the match folder places it: until
+// then they are the ones the player holds.
+void StateScreenEdgeLimits(Player *) {}
