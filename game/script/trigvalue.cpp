@@ -565,7 +565,7 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
       break;
     case kTrigDrawGame: r->i = RoundWinner() == 0 && RoundResult() != 0; break;
     case kTrigMatchOver: r->i = MatchGetWinner() != 0; break;
-    case kTrigTicksPerSecond: r->i = TimerTicksPerSecond(); break;
+    case kTrigTicksPerSecond: r->i = TimerTicksPerSecond; break;
     case kTrigConst: {
       if (t->Arg1 < 0 || t->Arg1 >= kCharConstCount) {
         r->none = true;
