@@ -205,20 +205,10 @@ int TrigPopFloat(float *out) {
 void TrigEval(Player *eval, const TrigToken *token) {
   Player *p = eval;
   const bool redirected = token->RedirKind != kTrigRedirNone;
-  if (redirected) {
+  if (redirected && eval) {
     p = Redirect(eval, token);
-    if (!p) {
-      for (int n = TrigArity(token->Code); n > 0; n--) {
-        uint32_t bits;
-        int type;
-        if (!ExprStackPop(&bits, &type)) TrigStackUnderflow();
-      }
-      ExprStackPush(0, kExprNone);
-      return;
-    }
   }
-  TrigResult r{};
-  if (!p) {  // an evaluation for no player reads nothing
+  if (!p) {  // nobody found, or an evaluation for no player: the arguments go, none comes
     for (int n = TrigArity(token->Code); n > 0; n--) {
       uint32_t bits;
       int type;
@@ -227,6 +217,7 @@ void TrigEval(Player *eval, const TrigToken *token) {
     ExprStackPush(0, kExprNone);
     return;
   }
+  TrigResult r{};
   TrigValue(eval, p, redirected, token, &r);
   if (r.none) {
     ExprStackPush(0, kExprNone);
