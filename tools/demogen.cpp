@@ -1,8 +1,8 @@
 // Writes the demo game into a game folder: copies the text sources of demo/
-// (configuration, motif, select and fight definitions, the logo storyboard)
-// and adds the binary files made here: the emblem's sprite archives, the
-// logo chime's sound archive and the logo tune. The built-in fonts come from
-// fontgen.
+// (configuration, motif, select and fight definitions, fight effects, the
+// logo storyboard) and adds the binary files made here: the motif's sprite
+// and sound archives, the logo's emblem, chime and tune. The built-in fonts
+// come from fontgen.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -78,8 +78,9 @@ int main(int argc, char **argv) {
   const int rate = 22050;
   Bytes chime = WavPcm16(rate, 1, DemoChimeSamples(rate));
   Bytes emblem = EmblemArchive();
-  bool ok = Write(game / "data/system.sff", emblem) && Write(game / "data/logo/logo.sff", emblem) &&
+  bool ok = Write(game / "data/logo/logo.sff", emblem) &&
             Write(game / "data/logo/logo.snd", SndArchiveImage({{0, 0, chime}})) &&
             Write(game / "data/logo/logo.mod", DemoTuneModule());
+  if (ok && !MotifFixtureWriteFolder(DemoMotifArt(), (game / "data").string())) ok = Fail("cannot write the motif");
   return ok ? 0 : 1;
 }

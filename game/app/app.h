@@ -297,6 +297,13 @@ int GameFindFile(const char *name, char *path, char *folder, const char *ownFold
 int GameRequireParam(TxtParse *text, const char *key, char *dest, size_t destSize);
 // Fills the mapping half of map from the game's space and the source space.
 void GameCoordMapMake(LocalCoord *map, const LocalCoord *game, const LocalCoord *source);
+// Fills coord with a space of width x height (each raised to at least 1;
+// centre (size - 1) / 2 truncated) and its mapping onto the game's space
+// (640 x 480 without the game block).
+void GameCoordMake(LocalCoord *coord, int width, int height);
+// Frees the kFontSetSize fonts of a font set but the built-in small font,
+// which the set may share, and nulls every slot.
+void GameFontSetFree(Font **fonts);
 // "a,b,c" (each as %i) -> (a x 100 + b) x 100 + c; 0 unless all three are read.
 int GameParseDate(const char *text);
 void GameFrameSkipReset();

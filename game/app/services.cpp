@@ -77,6 +77,30 @@ void GameCoordMapMake(LocalCoord *map, const LocalCoord *game, const LocalCoord 
   map->offsetY = game->centreY - source->centreY * scale;
 }
 
+void GameCoordMake(LocalCoord *coord, int width, int height) {
+  if (!coord) return;
+  if (width < 1) width = 1;
+  if (height < 1) height = 1;
+  coord->width = (float)width;
+  coord->height = (float)height;
+  coord->aspect = coord->height / coord->width;
+  coord->centreX = (float)((width - 1) / 2);
+  coord->centreY = (float)((height - 1) / 2);
+  LocalCoord game = {640, 480, 0.75f, 319, 239, 1, 1, 0, 0};
+  if (Game) {
+    const float *g = Game->config.gameCoord;
+    game = {g[0], g[1], g[2], g[3], g[4], 1, 1, 0, 0};
+  }
+  GameCoordMapMake(coord, &game, coord);
+}
+
+void GameFontSetFree(Font **fonts) {
+  for (int slot = 0; slot < kFontSetSize; ++slot) {
+    if (!Game || fonts[slot] != Game->objects.smallFont) FontFree(fonts[slot]);
+    fonts[slot] = nullptr;
+  }
+}
+
 namespace {
 
 // One integer as the scanf conversion %i reads it: blanks, a sign, then a

@@ -16,12 +16,28 @@
 // Motif
 // ============================================================================
 
-// Loads the motif named by the motif folder and file (and its fight screen).
-// 1, or 0 with the reason in the game error text.
+// Loads the motif named by the motif folder and file: its sprites, sounds
+// (while sound is on), fonts, animations, music, screen settings, select
+// layout and backgrounds, then its fight screen. 1, or 0 with the reason in
+// the game error text.
 int MotifLoad();
+// Frees everything MotifLoad made but the fight screen (FightDefFree).
 void MotifFree();
-void MotifUnload();  // drops backgrounds and sprites before a match
-void MotifReload();  // reloads them; a failure takes the fatal exit
+void MotifUnload();  // drops the backgrounds and the system sprites before a match
+// Loads again what MotifUnload dropped; nothing (and no log line) when
+// nothing is missing. A failure takes the fatal exit.
+void MotifReload();
+// Reads the font reference of key in the text's current group: font -1, set
+// 0, bank 0, alignment 0 and colours 256 unless the value gives them ("font,
+// bank, align, r, g, b"); a font outside 0..9 becomes -1. 1 when the value
+// gave at least one field.
+int MotifFontParamRead(MotifFontParam *param, TxtParse *text, const char *key);
+// Draws text with the referenced font at (x, y) in motif coordinates, scaled
+// by the motif scale; nothing for font -1.
+void MotifDrawText(const MotifFontParam *param, const char *text, int x, int y);
+// Reads [Select Info] (the text's current group) into selectInfo and
+// allocates the empty grid. 1, or 0 with "Out of memory" in the game error text.
+int SelectLayoutRead(TxtParse *text);
 
 // ============================================================================
 // Select definition and roster

@@ -1,46 +1,10 @@
 // Provisional front-end services: the least that lets the shell build and run
-// before the front-end folder lands. The motif gives only its file names (the
-// select definition and the logo and intro storyboards), the roster is empty
-// and the title menu answers "Exit".
+// before the front-end folder lands. The roster is empty and the title menu
+// answers "Exit".
 #include <cstdlib>
 
 #include "game/app/app.h"
 #include "game/frontend/frontend.h"
-
-int MotifLoad() {
-  if (!Game) return 0;
-  GameVars &g = *Game;
-  LogPrintf("  Load system file %s...", g.motif.motifFile);
-  char path[kPathMax];
-  TxtParse *text = nullptr;
-  if (PathJoin(g.motif.motifDir, g.motif.motifFile, path, sizeof path)) text = TxtParseLoadFile(path);
-  if (!text) {
-    TextFormat(GameErrorText(), kErrorTextSize, "Can't open %s%s", g.motif.motifDir, g.motif.motifFile);
-    return 0;
-  }
-  LogPrintf("OK\n");
-  if (TxtParseFindGroup(text, "Files") < 0) {
-    TxtParseFree(text);
-    TextCopy(GameErrorText(), kErrorTextSize, "Can't access [Files] group");
-    return 0;
-  }
-  // Absent keys leave the names as they are.
-  char value[kPathMax];
-  const struct {
-    const char *key;
-    char *dest;
-  } kNames[] = {{"select", g.selectInfo.selectFile},
-                {"logo.storyboard", g.logoStoryboard},
-                {"intro.storyboard", g.introStoryboard}};
-  for (const auto &name : kNames) {
-    if (TxtParseGetString(text, name.key, value)) TextCopy(name.dest, kPathMax, value);
-  }
-  TxtParseFree(text);
-  return 1;
-}
-void MotifFree() {}
-void MotifUnload() {}
-void MotifReload() {}
 
 int SelectRosterAlloc() {
   if (!Game) return 0;

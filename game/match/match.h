@@ -52,6 +52,13 @@ uint32_t StageParseEngineVersion(const char *text);
 // Loads the stage named by stageFile into StageDef. 1, or 0 with the reason
 // in the game error text.
 int StageLoad();
+// Reads the fight screen definition at path into fightDef, loading its
+// sprites, sounds (while sound is on), fonts and animations, and creates the
+// two explod pools. 1, or 0 with the reason in the game error text (what was
+// loaded before stays until FightDefFree).
+int FightDefLoad(const char *path);
+// Frees what FightDefLoad made (the built-in font excepted) and the explod
+// pools; the pointers become null, so a second call frees nothing.
 void FightDefFree();
 int FightTeammateFacesLoad();  // 1 or 0
 void FightTeammateFacesFree();

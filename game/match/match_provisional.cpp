@@ -10,7 +10,6 @@ int StageLoad() {
   return 0;
 }
 
-void FightDefFree() {}
 int FightTeammateFacesLoad() { return 1; }
 void FightTeammateFacesFree() {}
 

@@ -10,6 +10,7 @@
 #include "lib/sound/sound.h"
 #include "game/app/app_types.h"
 #include "game/frontend/frontend_types.h"
+#include "game/players/players_types.h"
 
 // Park-Miller minimal standard generator: state = state x multiplier mod
 // modulus, in 64-bit arithmetic; the new state is the value drawn (1 .. 2^31 - 2).
@@ -62,7 +63,8 @@ enum FightWinIconKind : int32_t {
   kWinIconThrow = 5,
   kWinIconSuicide = 6,   // KO without an attacker
   kWinIconTeammate = 7,  // KO by a member of the own side
-  kWinIconPerfect = 8,   // the perfect mark
+  kWinIconPerfect = 8,   // the perfect mark drawn over the round's icon
+  kWinIconKinds = 9,
 };
 
 // Match and round state (the fields the shell touches; the match folder owns the rest).
@@ -94,11 +96,136 @@ struct StageDef {
   BgmTrack music;
 };
 
-// The fight screen definition (the fields the shell writes).
+// ============================================================================
+// Fight screen definition
+// ============================================================================
+
+struct AnimSet;
+
+// One life or power bar: its place, the span it fills and its elements.
+struct FightBarDef {
+  int32_t posX, posY;
+  int32_t rangeStart, rangeEnd;  // x offsets from posX between which the bar fills
+  ElemDef bg[3];
+  ElemDef mid;                   // the damage trail (life bars only)
+  ElemDef front;
+};
+
+// Faces of up to four players of a side set.
+struct FightFaceSet {
+  ElemDef bg[4][3];
+  ElemDef face[4];
+  int32_t posX[4], posY[4];
+};
+
+// The waiting members of a turns team, one side.
+struct FightTeammateFace {
+  ElemDef bg[3];
+  ElemDef face;
+  ElemDef ko;
+  int32_t posX, posY;            // the first teammate's place
+  int32_t spacingX, spacingY;    // the step to the next
+};
+
+struct FightNameSet {
+  ElemDef bg[4];
+  ElemDef name[4];
+  int32_t posX[4], posY[4];
+};
+
+struct FightTimeDef {
+  ElemDef bg;
+  ElemDef counter;
+  int32_t posX, posY;
+  int32_t framesPerCount;        // game ticks per displayed time unit, at least 1
+};
+
+constexpr int kFightFormatSize = 64;  // 63 characters and the terminator
+
+// One side's combo counter.
+struct FightComboDef {
+  int32_t posX, posY;
+  int32_t startX;                // where the counter slides in from and out to
+  int32_t displayTime;           // ticks it stays after the last hit
+  int32_t counterShake;
+  ElemDef counter;
+  char counterFormat[kFightFormatSize];  // the counter's text as read: a format of the hit count
+  ElemDef text;
+  char textFormat[kFightFormatSize];
+};
+
+constexpr int kFightRoundElems = 10;  // by round number 1..9; 0 unused
+
+// The round texts, their times and sounds ([Round] "match.wins" and
+// "match.maxdrawgames" are FightDef's own fields).
+struct FightRoundDef {
+  int32_t startWaitTime;
+  int32_t introTime;
+  int32_t posX, posY;
+  ElemDef roundDefault;          // its text a format of the round number
+  ElemDef roundElem[kFightRoundElems];
+  int32_t roundTime;
+  int32_t roundSndTime;
+  SndPair roundSnd[kFightRoundElems];
+  ElemDef fightElem;
+  int32_t fightTime;
+  int32_t fightSndTime;
+  SndPair fightSnd;
+  ElemDef koElem, dkoElem, toElem;
+  int32_t koTime;                // counted from the hit: overHitTime included
+  int32_t koSndTime;             // likewise
+  SndPair koSnd, dkoSnd, toSnd;
+  ElemDef winElem, win2Elem, drawElem;  // texts: formats of the display names
+  SndPair winSnd, loseSnd, drawSnd;
+  int32_t winTime;
+  int32_t ctrlTime;
+  int32_t slowTime;
+  int32_t overWaitTime;
+  int32_t overHitTime;
+  int32_t overWinTime;
+  int32_t overTime;
+};
+
+
+struct FightWinIconDef {
+  ElemDef counter[2];
+  ElemDef bg0[2];
+  ElemDef icon[2][kWinIconKinds];  // by FightWinIconKind
+  int32_t posX[2], posY[2];
+  int32_t iconOffsetX[2], iconOffsetY[2];  // the step from one icon to the next
+  int32_t useIconUpTo;           // at most 9
+};
+
+constexpr int kFightLevelSounds = 10;
+
+// The fight screen: life and power bars, faces, names, timer, combo counters,
+// round texts and win icons, and the fight-effect resources. Read from the
+// motif's fight definition; lives for the whole run.
 struct FightDef {
-  int32_t matchWins;          // rounds a side must win
+  int32_t matchWins;             // rounds a side must win ([Round] "match.wins", at least 1)
   int32_t matchMaxDrawGames;
   int32_t overWaitTime;       // [Round] "over.waittime": round-over ticks before input locks and life stays
+  SprArchive *fightfxSprites;    // hit sparks, ground dust, "F" explods
+  AnimSet *fightfxAnims;
+  float fightfxScale;
+  SprArchive *sprites;
+  AnimSet *anims;                // the file's own actions; null when it has none
+  Font *fonts[10];
+  SndList *sounds;               // null while sound is off
+  SndList *commonSounds;         // null while sound is off
+  FightBarDef lifebar[2];
+  FightBarDef simulLifebar[4];
+  FightBarDef turnsLifebar[2];
+  FightBarDef powerbar[2];       // mid unused
+  ElemDef powerCounter[2];
+  SndPair levelSnd[kFightLevelSounds];
+  FightFaceSet face, simulFace, turnsFace;
+  FightTeammateFace teammate[2];
+  FightNameSet name, simulName, turnsName;
+  FightTimeDef time;
+  FightComboDef combo[2];
+  FightRoundDef round;
+  FightWinIconDef winIcon;
 };
 
 struct TeamMember {

@@ -155,20 +155,7 @@ int LoadInfo(CharLoad &L) {
 
   int width = 320, height = 240;
   TxtParseGetFormat(info, "localcoord", "%i,%i", &width, &height);
-  if (width < 1) width = 1;
-  if (height < 1) height = 1;
-  LocalCoord &c = def->Coord;
-  c.width = (float)width;
-  c.height = (float)height;
-  c.aspect = c.height / c.width;
-  c.centreX = (float)((width - 1) / 2);
-  c.centreY = (float)((height - 1) / 2);
-  LocalCoord game = {640, 480, 0.75f, 319, 239, 1, 1, 0, 0};
-  if (Game) {
-    const float *g = Game->config.gameCoord;
-    game = {g[0], g[1], g[2], g[3], g[4], 1, 1, 0, 0};
-  }
-  GameCoordMapMake(&c, &game, &c);
+  GameCoordMake(&def->Coord, width, height);
   return 1;
 }
 

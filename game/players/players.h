@@ -9,6 +9,7 @@
 //   Players: round reset and basic actions
 //   Players: queries
 //   Helpers, hits, explods and projectiles
+//   Explod pools and screen elements
 //   After-images and palette groups
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_H
 #define KORVA_GAME_PLAYERS_PLAYERS_H
@@ -268,6 +269,51 @@ ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites);
 void ProjListFree(ProjList *list);
 // Removes the projectile in slot, releasing its after-image.
 void ProjRemove(ProjList *list, int slot);
+
+// ============================================================================
+// Explod pools and screen elements
+// ============================================================================
+
+struct ExplodPool;  // a fixed-size pool of explod records
+struct SprLayer;
+struct Font;
+
+// The pool of capacity records; its animations are queued on spriteLayer
+// (null: they draw at once). Null when an allocation fails (out-of-memory flag set).
+ExplodPool *ExplodPoolCreate(int capacity, SprLayer *spriteLayer);
+void ExplodPoolFree(ExplodPool *pool);  // null ignored
+
+// The id the next ElemDefRead gives its element. Main thread only: the
+// fight screen, the motif and the select layout are read there.
+extern int32_t ElemDefNextId;
+
+// Reads the element of the keys prefix.spr, .anim, .font, .text,
+// .displaytime, .offset, .facing, .vfacing, .layerno, .scale, .window and
+// .textwrap of the text's current group into def, after the defaults (kind
+// none, scale 1, colours 256, no window, owner 0, a new id). An element of
+// kind none reads nothing after .font and keeps its other fields (so a
+// caller's presets stay). Always 1.
+int ElemDefRead(ElemDef *def, const char *prefix, TxtParse *text);
+
+// Shows def in pool with these resources at its offset plus (xAdd, yAdd):
+// refreshes the record already showing it, else makes one. The record's
+// index, or -1 when nothing can be shown.
+int ElemSpawn(ExplodPool *pool, const ElemDef *def, SprArchive *sprites, AnimSet *anims, Font *const *fonts,
+              int xAdd, int yAdd);
+// ElemSpawn in the system pool with the fight screen's resources at (x, y),
+// scaled to the screen by the motif scale. Index or -1.
+int ElemShowFight(const ElemDef *def, int x, int y);
+// The same with the motif's system resources at (0, 0), reloading them first
+// when they were unloaded. Index or -1.
+int ElemShowSystem(const ElemDef *def);
+// ElemShowFight and ElemDrawOnce, when layer is -1 or the element's own. Index or -1.
+int ElemDrawFightOnce(const ElemDef *def, int layer, int x, int y);
+// Scales a system pool record from definition coordinates to the screen:
+// position by scale, draw scale by scale x extra.
+void ElemScaleToScreen(int index, float scale, float extra);
+// Draws the record now (once) and frees it when its time is up. The index,
+// or -1 once freed (or for -1).
+int ElemDrawOnce(int index, ExplodPool *pool);
 
 // ============================================================================
 // After-images and palette groups

@@ -8,11 +8,17 @@
 #include <string>
 
 #include "game/app/app.h"
+#include "game/frontend/frontend.h"
 #include "game/players/players.h"
 #include "platform/platform.h"
 
 struct AfterImagePool {
   int32_t trailCount;
+};
+
+struct ExplodPool {
+  int32_t capacity;
+  SprLayer *spriteLayer;
 };
 
 int PrecacheQueueArcadeNext(int) { return 1; }
@@ -39,6 +45,28 @@ void AfterImageRelease(AfterImage *) {}
 void PalFXGroupResetAll() {}
 void PalFXGroupClear() {}
 void PalFXGroupRebuild() {}
+
+ExplodPool *ExplodPoolCreate(int capacity, SprLayer *spriteLayer) {
+  ExplodPool *pool = (ExplodPool *)UtilCalloc(1, sizeof(ExplodPool));
+  if (!pool) return nullptr;
+  pool->capacity = capacity;
+  pool->spriteLayer = spriteLayer;
+  return pool;
+}
+
+void ExplodPoolFree(ExplodPool *pool) { free(pool); }
+
+int ElemSpawn(ExplodPool *, const ElemDef *, SprArchive *, AnimSet *, Font *const *, int, int) { return -1; }
+int ElemShowFight(const ElemDef *, int, int) { return -1; }
+
+int ElemShowSystem(const ElemDef *) {
+  MotifReload();
+  return -1;
+}
+
+int ElemDrawFightOnce(const ElemDef *, int, int, int) { return -1; }
+void ElemScaleToScreen(int, float, float) {}
+int ElemDrawOnce(int, ExplodPool *) { return -1; }
 
 // ============================================================================
 // Learned AI hints and the computer player

@@ -558,4 +558,42 @@ struct PalGroupArray {
   int32_t count;
 };
 
+// ============================================================================
+// Screen elements
+// ============================================================================
+
+// What a screen element shows (ElemDef::kind).
+enum ElemKind {
+  kElemNone = 0,       // the prefix defines nothing: never shown
+  kElemAnim = 1,       // an action of an animation set
+  kElemSprite = 2,     // one sprite
+  kElemText = 3,       // a line of text in one of ten fonts
+};
+
+constexpr int kElemTextSize = 64;       // 63 characters and the terminator
+constexpr int kElemDisplayAnim = -2;    // displayTime: as long as the element's action
+
+// One picture or text of the fight screen or a motif screen, read from the
+// keys of one prefix ("p1.name.font", "p1.name.text", ...) and shown through
+// the system explod pool. Positions are in the definition's coordinates.
+struct ElemDef {
+  int32_t kind;                 // kElem*
+  int32_t ref;                  // animation: action; sprite: group; text: font index 0..9
+  int32_t subRef;               // sprite: number; text: font bank
+  int32_t fontAlign;            // text: 1 left, 0 centred, -1 right
+  int32_t colorR, colorG, colorB;  // text colour; 256 = the font's own
+  int32_t displayTime;          // ticks shown once spawned; kElemDisplayAnim = the action's length
+  int32_t offsetX, offsetY;
+  int32_t layerNo;              // draw layer 0, 1 or 2
+  int32_t ownerId;              // owner id of the explod record (0)
+  int32_t elemId;               // unique per reading (ElemDefNextId)
+  int32_t facing;               // -1 mirrored horizontally
+  int32_t vFacing;              // -1 mirrored vertically
+  float scaleX, scaleY;
+  char text[kElemTextSize];     // text: read unquoted, at most 63 characters
+  char *textRef;                // text: shown instead of text when set; set by the owner, never read
+  int32_t windowX1, windowX2, windowY1, windowY2;  // clip window, -1 none
+  int32_t textWrap;             // kFontWrap*: 0 none, 1 at the clip width, 2 at words
+};
+
 #endif

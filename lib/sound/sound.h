@@ -193,7 +193,16 @@ void BgmStopMain();
 // Sound references
 // ============================================================================
 
+// A sample named by a definition text; group -1 names none.
+struct SndPair {
+  int32_t group;
+  int32_t number;
+};
+
 // Reads "group,number" of key: the group is set to -1 first. The number of values read.
 int SndPairRead(TxtParse *text, const char *key, int *group, int *number);
+inline int SndPairRead(TxtParse *text, const char *key, SndPair *pair) {
+  return SndPairRead(text, key, &pair->group, &pair->number);
+}
 
 #endif

@@ -229,7 +229,11 @@ std::vector<CharFixtureFile> CharFixtureFiles(const CharFixture &f) {
 }
 
 bool CharFixtureWriteFolder(const CharFixture &fixture, const std::string &folder) {
-  for (const CharFixtureFile &file : CharFixtureFiles(fixture)) {
+  return FixtureFilesWriteFolder(CharFixtureFiles(fixture), folder);
+}
+
+bool FixtureFilesWriteFolder(const std::vector<CharFixtureFile> &files, const std::string &folder) {
+  for (const CharFixtureFile &file : files) {
     std::filesystem::path full = std::filesystem::path(folder) / file.name;
     std::error_code ec;
     std::filesystem::create_directories(full.parent_path(), ec);

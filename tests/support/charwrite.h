@@ -40,6 +40,10 @@ struct CharFixture {
 // and (1,2) in the archive), one sound and the palette files pal1 and pal3.
 CharFixture CharFixtureMake(const std::string &base = "tester");
 
+// Writes each file into folder (its own folders made when missing). False
+// when a write failed.
+bool FixtureFilesWriteFolder(const std::vector<CharFixtureFile> &files, const std::string &folder);
+
 // Every file of the character with its bytes, definition first.
 std::vector<CharFixtureFile> CharFixtureFiles(const CharFixture &fixture);
 // Writes the files into folder (made when missing). False when a write failed.

@@ -1,9 +1,11 @@
-// The demo game's logo emblem, chime and tune, made from numbers alone.
+// The demo game's logo emblem, chime and tune, and its motif's pictures and
+// sounds, made from numbers alone.
 #include "tests/support/demoart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -150,4 +152,381 @@ std::vector<uint8_t> DemoTuneModule() {
     out.push_back((uint8_t)(int8_t)std::lround(v));
   }
   return out;
+}
+
+// ============================================================================
+// The motif
+// ============================================================================
+
+namespace {
+
+// Shade ranges of the motif's one palette, each dark to light.
+constexpr int kShades = 32;
+constexpr int kBlue = 1;
+constexpr int kTeal = kBlue + kShades;
+constexpr int kAmber = kTeal + kShades;
+constexpr int kCrimson = kAmber + kShades;
+constexpr int kGrey = kCrimson + kShades;
+constexpr int kPaper = 255;  // near white
+
+std::vector<PalColour> MotifPalette() {
+  std::vector<PalColour> p(256, PalColour{0, 0, 0, 0});
+  auto ramp = [&p](int first, PalColour dark, PalColour light) {
+    for (int i = 0; i < kShades; i++) {
+      double t = i / (kShades - 1.0);
+      p[(size_t)(first + i)] = PalColour{Mix(dark.r, light.r, t), Mix(dark.g, light.g, t), Mix(dark.b, light.b, t), 0};
+    }
+  };
+  ramp(kBlue, {6, 8, 26, 0}, {70, 96, 190, 0});
+  ramp(kTeal, {0, 40, 44, 0}, {120, 250, 220, 0});
+  ramp(kAmber, {70, 30, 0, 0}, {255, 214, 90, 0});
+  ramp(kCrimson, {50, 0, 16, 0}, {250, 70, 110, 0});
+  ramp(kGrey, {16, 16, 20, 0}, {230, 232, 240, 0});
+  p[kPaper] = PalColour{248, 250, 255, 0};
+  return p;
+}
+
+int Shade(int range, double t) {
+  int s = (int)std::lround(t * (kShades - 1));
+  return range + std::clamp(s, 0, kShades - 1);
+}
+
+// A paletted picture being drawn; pixels outside it are dropped.
+struct Canvas {
+  int w, h;
+  std::vector<uint8_t> px;
+  Canvas(int width, int height) : w(width), h(height), px((size_t)width * (size_t)height, 0) {}
+  void Set(int x, int y, int c) {
+    if (x >= 0 && y >= 0 && x < w && y < h) px[(size_t)y * (size_t)w + (size_t)x] = (uint8_t)c;
+  }
+  void Fill(int x1, int y1, int x2, int y2, int c) {
+    for (int y = y1; y <= y2; y++)
+      for (int x = x1; x <= x2; x++) Set(x, y, c);
+  }
+  void Frame(int x1, int y1, int x2, int y2, int c) {
+    for (int x = x1; x <= x2; x++) Set(x, y1, c), Set(x, y2, c);
+    for (int y = y1; y <= y2; y++) Set(x1, y, c), Set(x2, y, c);
+  }
+  // A line of round dots of radius r.
+  void Stroke(double ax, double ay, double bx, double by, double r, int c) {
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+        if (SegmentDistance(x, y, ax, ay, bx, by) <= r) Set(x, y, c);
+  }
+  SprFixImage Image(int group, int number, int xAxis, int yAxis, int palette = 0) const {
+    SprFixImage image;
+    image.group = group;
+    image.number = number;
+    image.width = w;
+    image.height = h;
+    image.xAxis = xAxis;
+    image.yAxis = yAxis;
+    image.pixels = px;
+    image.palette = palette;
+    image.kind = kSprRle8;
+    return image;
+  }
+};
+
+constexpr int kScreenW = 320, kScreenH = 240;
+
+// The title: a night sky over a glowing grid that runs to the horizon.
+Canvas TitleBackground() {
+  Canvas c(kScreenW, kScreenH);
+  const int horizon = 168;
+  for (int y = 0; y < kScreenH; y++) {
+    for (int x = 0; x < kScreenW; x++) {
+      if (y < horizon) {
+        int s = Shade(kBlue, 0.15 + 0.75 * y / horizon);
+        if (((x + 2 * y) / 20) % 6 == 0) s = std::min(s + 3, kBlue + kShades - 1);
+        c.Set(x, y, s);
+      } else {
+        c.Set(x, y, Shade(kBlue, 0.12));
+      }
+    }
+  }
+  // Stars: a fixed scatter from a small generator.
+  uint32_t seed = 12345;
+  for (int i = 0; i < 90; i++) {
+    seed = seed * 1103515245u + 12345u;
+    int x = (int)((seed >> 8) % kScreenW);
+    seed = seed * 1103515245u + 12345u;
+    int y = (int)((seed >> 8) % (horizon - 20));
+    c.Set(x, y, i % 7 == 0 ? kPaper : Shade(kGrey, 0.6 + (i % 4) * 0.1));
+  }
+  for (int x = 0; x < kScreenW; x++) c.Set(x, horizon, Shade(kTeal, 1.0));
+  for (int k = 1; k < 12; k++) {
+    int y = horizon + k * k * 72 / 121;
+    for (int x = 0; x < kScreenW; x++) c.Set(x, y, Shade(kTeal, 0.9 - k * 0.04));
+  }
+  for (int k = -12; k <= 12; k++) {
+    for (int y = horizon; y < kScreenH; y++) {
+      int x = 160 + (int)std::lround(k * 14.0 * (y - horizon) / (kScreenH - horizon) + k * 4.0);
+      c.Set(x, y, Shade(kTeal, 0.55));
+    }
+  }
+  return c;
+}
+
+// The select screen: a dark field with a dot grid, lighter towards the middle.
+Canvas SelectBackground() {
+  Canvas c(kScreenW, kScreenH);
+  for (int y = 0; y < kScreenH; y++) {
+    for (int x = 0; x < kScreenW; x++) {
+      double dx = (x - 160) / 160.0, dy = (y - 120) / 120.0;
+      double glow = std::max(0.0, 1.0 - std::sqrt(dx * dx + dy * dy));
+      c.Set(x, y, x % 8 == 4 && y % 8 == 4 ? Shade(kTeal, 0.2 + glow * 0.4) : Shade(kBlue, 0.05 + glow * 0.3));
+    }
+  }
+  return c;
+}
+
+// The versus screen: side 1's blue and side 2's red meet at a bright slash.
+Canvas VersusBackground() {
+  Canvas c(kScreenW, kScreenH);
+  for (int y = 0; y < kScreenH; y++) {
+    for (int x = 0; x < kScreenW; x++) {
+      double d = (x - 160) + (y - 120) * 0.35;  // signed distance from the slash
+      double t = std::min(1.0, std::fabs(d) / 160.0);
+      int s = d < 0 ? Shade(kBlue, 0.7 - 0.6 * t) : Shade(kCrimson, 0.7 - 0.6 * t);
+      if (std::fabs(d) < 3) s = kPaper;
+      else if (std::fabs(d) < 6) s = Shade(kAmber, 1.0);
+      c.Set(x, y, s);
+    }
+  }
+  return c;
+}
+
+// The options screen: quiet grey-blue lines.
+Canvas OptionBackground() {
+  Canvas c(kScreenW, kScreenH);
+  for (int y = 0; y < kScreenH; y++)
+    for (int x = 0; x < kScreenW; x++) c.Set(x, y, y % 4 == 0 ? Shade(kGrey, 0.18) : Shade(kBlue, 0.1 + 0.1 * y / kScreenH));
+  return c;
+}
+
+// The victory screen: a warm glow behind the winner.
+Canvas VictoryBackground() {
+  Canvas c(kScreenW, kScreenH);
+  for (int y = 0; y < kScreenH; y++) {
+    for (int x = 0; x < kScreenW; x++) {
+      double dx = (x - 100) / 200.0, dy = (y - 110) / 150.0;
+      double d = std::sqrt(dx * dx + dy * dy);
+      c.Set(x, y, d < 1.0 ? Shade(kAmber, 0.75 * (1.0 - d)) : Shade(kBlue, 0.05));
+    }
+  }
+  return c;
+}
+
+// A framed box: a border of one range around a dark fill.
+Canvas Box(int w, int h, int border, double fill) {
+  Canvas c(w, h);
+  c.Fill(0, 0, w - 1, h - 1, Shade(kBlue, fill));
+  c.Frame(0, 0, w - 1, h - 1, Shade(border, 0.8));
+  c.Frame(1, 1, w - 2, h - 2, Shade(border, 0.4));
+  return c;
+}
+
+// A cursor: the four corners of a square in one range; a done cursor is solid.
+Canvas Cursor(int size, int range, bool done) {
+  Canvas c(size, size);
+  const int arm = size / 3;
+  for (int i = 0; i < arm; i++) {
+    for (int t = 0; t < 2; t++) {
+      int v = Shade(range, 1.0 - t * 0.3);
+      c.Set(i, t, v), c.Set(t, i, v);
+      c.Set(size - 1 - i, t, v), c.Set(size - 1 - t, i, v);
+      c.Set(i, size - 1 - t, v), c.Set(t, size - 1 - i, v);
+      c.Set(size - 1 - i, size - 1 - t, v), c.Set(size - 1 - t, size - 1 - i, v);
+    }
+  }
+  if (done) c.Frame(2, 2, size - 3, size - 3, Shade(range, 0.6));
+  return c;
+}
+
+// The random-select cell: a box with a question mark.
+Canvas RandomCell(int size) {
+  Canvas c = Box(size, size, kTeal, 0.1);
+  const double m = size / 2.0;
+  // The hook: an arc from the left round over the top to below the centre.
+  for (int a = 180; a < 450; a += 15) {
+    double r0 = a * 3.14159265358979 / 180.0, r1 = (a + 15) * 3.14159265358979 / 180.0;
+    c.Stroke(m + 5 * std::cos(r0), m - 4 + 5 * std::sin(r0), m + 5 * std::cos(r1), m - 4 + 5 * std::sin(r1), 1.2,
+             Shade(kAmber, 1.0));
+  }
+  c.Stroke(m, m + 1, m, m + 4, 1.2, Shade(kAmber, 1.0));
+  c.Fill((int)m - 1, (int)m + 7, (int)m + 1, (int)m + 9, Shade(kAmber, 1.0));
+  return c;
+}
+
+// A bar of w x h filled with a range that lightens towards its top edge.
+Canvas Bar(int w, int h, int range) {
+  Canvas c(w, h);
+  for (int y = 0; y < h; y++) c.Fill(0, y, w - 1, y, Shade(range, 1.0 - 0.6 * y / std::max(1, h - 1)));
+  return c;
+}
+
+// Win icon shapes, one per way of winning a round.
+Canvas WinIcon(int kind) {
+  Canvas c(9, 9);
+  const int ranges[9] = {kTeal, kAmber, kCrimson, kGrey, kBlue, kTeal, kGrey, kAmber, kPaper};
+  const int colour = ranges[kind] == kPaper ? kPaper : Shade(ranges[kind], 0.95);
+  for (int y = 0; y < 9; y++) {
+    for (int x = 0; x < 9; x++) {
+      double dx = x - 4, dy = y - 4;
+      bool in = false;
+      switch (kind) {
+        case 0: in = dx * dx + dy * dy <= 14; break;                              // normal: a disc
+        case 1: in = std::fabs(dx) + std::fabs(dy) <= 4; break;                   // special: a diamond
+        case 2: in = std::fabs(dx) <= 1 || std::fabs(dy) <= 1 || std::fabs(dx) == std::fabs(dy); break;  // hyper: a star
+        case 3: in = std::fabs(dx) <= 2 && std::fabs(dy) <= 2; break;            // chip: a small square
+        case 4: in = std::fabs(dx) <= std::fabs(dy) && std::fabs(dy) <= 4; break;  // time over: an hourglass
+        case 5: in = dx * dx + dy * dy <= 16 && dx * dx + dy * dy >= 6; break;   // throw: a ring
+        case 6: in = std::fabs(dx) == std::fabs(dy); break;                       // suicide: a cross
+        case 7: in = (dx + 2) * (dx + 2) + dy * dy <= 3 || (dx - 2) * (dx - 2) + dy * dy <= 3; break;  // teammate
+        default: in = y <= 2 ? x % 4 == 0 : y <= 5; break;                        // perfect: a crown
+      }
+      if (in) c.Set(x, y, colour);
+    }
+  }
+  return c;
+}
+
+// A spark of n rays that grows with the frame.
+Canvas Spark(int size, int frame, int range) {
+  Canvas c(size, size);
+  const double m = (size - 1) / 2.0, reach = m * (0.4 + 0.2 * frame);
+  for (int ray = 0; ray < 8; ray++) {
+    double a = ray * 3.14159265358979 / 4 + frame * 0.2;
+    double inner = frame * m * 0.15;
+    c.Stroke(m + inner * std::cos(a), m + inner * std::sin(a), m + reach * std::cos(a), m + reach * std::sin(a),
+             ray % 2 ? 0.7 : 1.2, Shade(range, 1.0 - frame * 0.2));
+  }
+  return c;
+}
+
+// A puff of dust: a flattened cloud of grey dots.
+Canvas Dust(int frame) {
+  Canvas c(24, 12);
+  for (int y = 0; y < 12; y++) {
+    for (int x = 0; x < 24; x++) {
+      double dx = (x - 11.5) / (6.0 + frame * 2), dy = (y - 8.0) / (2.5 + frame);
+      if (dx * dx + dy * dy <= 1.0 && (x + y + frame) % 3 != 0) c.Set(x, y, Shade(kGrey, 0.7 - frame * 0.15));
+    }
+  }
+  return c;
+}
+
+std::vector<SprFixPalette> MotifPalettes(bool withEmblem) {
+  SprFixPalette motif;
+  motif.colours = MotifPalette();
+  std::vector<SprFixPalette> list = {motif};
+  if (withEmblem) {
+    SprFixPalette emblem;
+    emblem.number = 1;
+    emblem.colours = DemoLogoMake().palette;
+    list.push_back(emblem);
+  }
+  return list;
+}
+
+// A tone of the given frequencies in turn, each for ms milliseconds, with a
+// short fade at both ends.
+Bytes Tones(int rate, std::initializer_list<double> frequencies, int ms, double volume) {
+  std::vector<int16_t> samples;
+  const double kPi = 3.14159265358979323846;
+  const int each = rate * ms / 1000, fade = rate / 400;
+  for (double f : frequencies) {
+    for (int i = 0; i < each; i++) {
+      double env = std::min({1.0, (double)i / fade, (double)(each - i) / fade});
+      double v = std::sin(2 * kPi * f * i / rate) + 0.3 * std::sin(4 * kPi * f * i / rate);
+      samples.push_back((int16_t)std::lround(v * env * volume * 16000.0));
+    }
+  }
+  return WavPcm16(rate, 1, samples);
+}
+
+// A short burst of noise that dies away (hits and guards), from a fixed seed.
+Bytes Burst(int rate, int ms, double decay, uint32_t seed) {
+  std::vector<int16_t> samples((size_t)(rate * ms / 1000));
+  for (size_t i = 0; i < samples.size(); i++) {
+    seed = seed * 1664525u + 1013904223u;
+    double noise = ((int)(seed >> 16) - 32768) / 32768.0;
+    samples[i] = (int16_t)std::lround(noise * std::exp(-(double)i / rate * decay) * 18000.0);
+  }
+  return WavPcm16(rate, 1, samples);
+}
+
+}  // namespace
+
+MotifFixture DemoMotifArt() {
+  MotifFixture art;
+  art.systemName = "system.def";
+  art.fightName = "fight.def";
+  art.selectName = "select.def";
+  art.fightfxAirName = "fightfx.air";
+
+  MotifFixtureSprites &sys = art.systemSprites;
+  sys.name = "system.sff";
+  sys.palettes = MotifPalettes(true);
+  DemoLogo logo = DemoLogoMake();
+  SprFixImage emblem;
+  emblem.width = emblem.height = kDemoLogoSize;
+  emblem.xAxis = emblem.yAxis = kDemoLogoSize / 2;
+  emblem.pixels = logo.pixels;
+  emblem.palette = 1;
+  emblem.kind = kSprRle8;
+  sys.images = {emblem,
+                TitleBackground().Image(100, 0, 160, 0),
+                SelectBackground().Image(100, 1, 160, 0),
+                VersusBackground().Image(100, 2, 160, 0),
+                OptionBackground().Image(100, 3, 160, 0),
+                VictoryBackground().Image(100, 4, 160, 0),
+                Box(27, 27, kTeal, 0.12).Image(150, 0, 0, 0),
+                RandomCell(27).Image(150, 1, 0, 0),
+                Cursor(29, kAmber, false).Image(160, 0, 1, 1),
+                Cursor(29, kCrimson, false).Image(160, 1, 1, 1),
+                Cursor(29, kAmber, true).Image(161, 0, 1, 1),
+                Cursor(29, kCrimson, true).Image(161, 1, 1, 1),
+                Box(110, 64, kTeal, 0.06).Image(170, 0, 0, 0),
+                WinIcon(1).Image(171, 0, 4, 4),
+                WinIcon(3).Image(171, 1, 4, 4)};
+
+  MotifFixtureSprites &fight = art.fightSprites;
+  fight.name = "fight.sff";
+  fight.palettes = MotifPalettes(false);
+  // Bars sit inside their frames: their axes are the frames' inner corners.
+  fight.images = {Box(124, 10, kGrey, 0.04).Image(10, 0, 0, 0), Bar(120, 6, kCrimson).Image(10, 1, -2, -2),
+                  Bar(120, 6, kTeal).Image(10, 2, -2, -2),       Box(104, 8, kGrey, 0.04).Image(11, 0, 0, 0),
+                  Bar(100, 4, kAmber).Image(11, 1, -2, -2),      Box(28, 28, kGrey, 0.08).Image(20, 0, 0, 0),
+                  Box(12, 12, kGrey, 0.08).Image(21, 0, 0, 0),   WinIcon(6).Image(21, 1, -2, -2),
+                  Box(32, 22, kTeal, 0.08).Image(30, 0, 16, 0)};
+  for (int kind = 0; kind < 9; kind++) fight.images.push_back(WinIcon(kind).Image(40, kind, 4, 4));
+
+  MotifFixtureSprites &fx = art.fightfxSprites;
+  fx.name = "fightfx.sff";
+  fx.palettes = MotifPalettes(false);
+  for (int frame = 0; frame < 4; frame++) fx.images.push_back(Spark(25, frame, kAmber).Image(0, frame, 12, 12));
+  for (int frame = 0; frame < 3; frame++) fx.images.push_back(Spark(21, frame, kTeal).Image(1, frame, 10, 10));
+  for (int frame = 0; frame < 3; frame++) fx.images.push_back(Dust(frame).Image(2, frame, 12, 11));
+
+  const int rate = 22050;
+  art.systemSounds = {"system.snd",
+                      {{100, 0, Tones(rate, {1320}, 40, 0.5)},
+                       {100, 1, Tones(rate, {880, 1320}, 70, 0.6)},
+                       {100, 2, Tones(rate, {440, 330}, 60, 0.5)}}};
+  art.fightSounds = {"fight.snd",
+                     {{0, 1, Tones(rate, {660, 990}, 60, 0.5)},
+                      {0, 2, Tones(rate, {660, 990, 1320}, 60, 0.5)},
+                      {0, 3, Tones(rate, {660, 990, 1320, 1760}, 60, 0.5)},
+                      {1, 1, Tones(rate, {523}, 300, 0.6)},
+                      {1, 2, Tones(rate, {523, 587}, 200, 0.6)},
+                      {1, 3, Tones(rate, {523, 587, 659}, 160, 0.6)},
+                      {1, 10, Tones(rate, {784, 1046}, 180, 0.7)},
+                      {1, 11, Tones(rate, {392, 262}, 300, 0.7)}}};
+  art.commonSounds = {"common.snd",
+                      {{0, 0, Burst(rate, 120, 30.0, 7)},
+                       {0, 1, Burst(rate, 200, 18.0, 11)},
+                       {1, 0, Burst(rate, 90, 45.0, 23)}}};
+  return art;
 }

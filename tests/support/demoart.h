@@ -1,5 +1,6 @@
 // The demo game's own pictures and sounds, drawn and composed here: the logo
-// emblem (one paletted sprite), its chime and its short tune. The demo-game
+// emblem (one paletted sprite), its chime and its short tune, and the motif's
+// screen art, fight screen art, hit sparks and sounds. The demo-game
 // generator writes them; the window tests look for the emblem on the screen.
 #ifndef KORVA_TESTS_SUPPORT_DEMOART_H
 #define KORVA_TESTS_SUPPORT_DEMOART_H
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "lib/gfx/gfx.h"
+#include "tests/support/motifwrite.h"
 
 constexpr int kDemoLogoSize = 96;  // the emblem is square
 
@@ -26,5 +28,12 @@ std::vector<int16_t> DemoChimeSamples(int rate);
 
 // The logo tune: a four-channel tracker module of one pattern.
 std::vector<uint8_t> DemoTuneModule();
+
+// The motif's binary files with their names as the demo's texts give them
+// (the texts themselves are left empty): "system.sff" (screen backgrounds,
+// select cells and cursors, team menu, the emblem), "fight.sff" (bars,
+// face frames, timer, win icons), "fightfx.sff" (hit and guard sparks, dust)
+// and the sounds "system.snd", "fight.snd" and "common.snd".
+MotifFixture DemoMotifArt();
 
 #endif

@@ -1,0 +1,58 @@
+// frontend: what the folder's own files share and no other folder calls: the
+// motif loader reads the screen groups and frees the select grid through
+// these, and the readers of both build their side keys the same way.
+#ifndef KORVA_GAME_FRONTEND_FRONTEND_LOCAL_H
+#define KORVA_GAME_FRONTEND_FRONTEND_LOCAL_H
+
+#include "game/app/app.h"
+#include "game/frontend/frontend.h"
+#include "game/players/players.h"
+
+// The screen groups of the system definition, each logged: [Title Info] and
+// [Option Info]; then (after [Select Info]) [VS Screen] to [End Credits]. 1,
+// or 0 when a required group is missing (its message in the game error text).
+int MotifTitleOptionRead(TxtParse *text);
+int MotifScreensRead(TxtParse *text);
+// Frees every cell's portraits and the grid; null grid ignored.
+void SelectGridFree(SelectInfo *info);
+
+// A key of one side: "p<side>" and the suffix ("p2" + ".name.font").
+struct SideKey {
+  char text[128];
+  SideKey(int side, const char *suffix) { TextFormat(text, sizeof text, "p%i%s", side, suffix); }
+  operator const char *() const { return text; }
+};
+
+// "x,y" of key into x and y; fields the value does not give keep theirs.
+inline void MotifReadPair(TxtParse *text, const char *key, int32_t *x, int32_t *y) {
+  TxtParseGetFormat(text, key, "%i,%i", x, y);
+}
+
+// The portraits every character carries in its sprites, group 9000.
+enum CharPortrait {
+  kPortraitSmall = 0,    // the select grid's
+  kPortraitBig = 1,      // the select and versus screens'
+  kPortraitVictory = 2,  // the victory screen's
+};
+
+// Reads the element of prefix; when that defines nothing it becomes the
+// character's portrait sprite (9000, number) at scale 1, and the result is 1
+// (the caller then reads the keys of that fallback).
+inline int MotifPortraitRead(TxtParse *text, ElemDef &e, const char *prefix, CharPortrait number) {
+  ElemDefRead(&e, prefix, text);
+  if (e.kind != kElemNone) return 0;
+  e.kind = kElemSprite;
+  e.ref = 9000;
+  e.subRef = number;
+  e.scaleX = e.scaleY = 1.0f;
+  return 1;
+}
+
+// The value of key, at least 1 (0 when absent).
+inline int32_t MotifReadAtLeastOne(TxtParse *text, const char *key) {
+  int32_t value = 0;
+  TxtParseGetInt(text, key, &value);
+  return value < 1 ? 1 : value;
+}
+
+#endif
