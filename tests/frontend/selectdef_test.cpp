@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -279,6 +280,51 @@ TEST(SelectRoster, OnlyTheThreePortraitsAreReadUnbuffered) {
   ASSERT_GE(before, 0);
   EXPECT_LT(read, 256 * 1024) << "the big sprite was read";
   SprBufferedRead = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The demo game's roster: both placeholder characters and its stage are
+// kept, and both characters load whole.
+TEST(SelectRoster, TheDemoGameRosterLoads) {
+  TestTempDir dir;
+  std::error_code ec;
+  std::filesystem::copy(KORVA_DEMO_GAME, dir.path, std::filesystem::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  TestChdir in{dir.path};
+  LogResetForTests();
+  ASSERT_TRUE(CharFixtureGameStart());
+  SelectInfo &s = Game->selectInfo;
+  s.rows = 2;
+  s.columns = 3;
+  s.grid = (SelectCell *)calloc(6, sizeof(SelectCell));
+  Game->motif.coord.width = 320;
+  Game->config.playerCache = 4;
+  TextCopy(Game->motif.motifDir, sizeof Game->motif.motifDir, "data/");
+  ASSERT_TRUE(SelectRosterAlloc());
+  ASSERT_TRUE(SelectDefLoad("select.def")) << GameErrorText();
+  ASSERT_EQ(SelectRosterLoad(), 1) << GameErrorText();
+  EXPECT_EQ(Game->charList.count, 2);
+  EXPECT_EQ(s.grid[2].rosterIndex, kSelectCellRandom);
+  ASSERT_EQ(Game->matchSetup.stageCount, 1);
+  EXPECT_STREQ(Game->matchSetup.stages[0].path, "stages/demo.def");
+  EXPECT_STREQ(Game->matchSetup.stages[0].displayName, "Demo Stage");
+  for (int i = 0; i < 2; i++) {
+    EXPECT_NE(s.grid[i].portraits, nullptr);
+    if (s.grid[i].portraits) {
+      EXPECT_EQ(s.grid[i].portraits->images->count, 3);
+    }
+    EXPECT_NE(CharCacheAcquire(i), nullptr) << GameErrorText();
+  }
+  CharCacheUnloadAll();
+  SelectGridFree(&s);
+  free(Game->charList.roster);
+  free(Game->charList.arcadeOrder);
+  free(Game->matchSetup.stages);
+  CharFixtureGameEnd();
+  LogResetForTests();
 }
 
 }  // namespace
