@@ -28,15 +28,6 @@ std::string Name(int i) {
   return name;
 }
 
-long long BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return 0;
-}
-
 // The fixture character with the three portraits and, when big, a filler
 // sprite that brings its archive to about 5 MB.
 CharFixture Character(bool big) {
@@ -90,13 +81,13 @@ void RosterLoadAgainstReading(benchmark::State &state) {
     s.rows = 20;
     s.columns = 10;
     s.grid = (SelectCell *)calloc(kCharacters, sizeof(SelectCell));
-    long long b0 = BytesRead();
+    long long b0 = TestProcessBytesRead();
     auto t0 = Clock::now();
     SelectRosterAlloc();
     SelectDefLoad("select.def");
     if (SelectRosterLoad() != 1 || Game->charList.count != kCharacters) state.SkipWithError("roster");
     auto t1 = Clock::now();
-    long long b1 = BytesRead();
+    long long b1 = TestProcessBytesRead();
     SelectGridFree(&s);
     free(Game->charList.roster);
     free(Game->charList.arcadeOrder);
@@ -114,7 +105,7 @@ void RosterLoadAgainstReading(benchmark::State &state) {
       KFstreamClose(stream);
     }
     auto t3 = Clock::now();
-    long long b3 = BytesRead();
+    long long b3 = TestProcessBytesRead();
     tRoster += std::chrono::duration<double>(t1 - t0).count();
     tReference += std::chrono::duration<double>(t3 - t2).count();
     bRoster += b1 - b0;

@@ -241,16 +241,6 @@ TEST(SelectRoster, PaletteMasksKeymapsAndDefaults) {
   for (int i = 0; i < 4; i++) EXPECT_EQ(p.palDefaults[i], i + 1);
 }
 
-// Bytes this process has read through the system since it started.
-long long BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
-}
-
 TEST(SelectRoster, OnlyTheThreePortraitsAreReadUnbuffered) {
   RosterScope scope(1, 1);
   CharFixture f = CharFixtureMake("dax");
@@ -267,9 +257,9 @@ TEST(SelectRoster, OnlyTheThreePortraitsAreReadUnbuffered) {
   scope.WriteChar(f, "chars/dax");
   SprBufferedRead = 1;
   Game->config.bufferedRead = 1;
-  const long long before = BytesRead();
+  const long long before = TestProcessBytesRead();
   ASSERT_EQ(scope.Load("dax\n"), 1) << scope.Error();
-  const long long read = BytesRead() - before;
+  const long long read = TestProcessBytesRead() - before;
   EXPECT_EQ(SprBufferedRead, 1);
 
   SprArchive *portraits = scope.Cell(0).portraits;
