@@ -12,6 +12,7 @@
 // - Command definitions: a character's command file read into its CmdSet
 // - Statedefs and state tables: a character's state files read into its StateTable
 // - State run: the custom-state owner context
+// - Explod controllers
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
@@ -233,5 +234,17 @@ void StateDefTableFree(StateTable *table);  // null ignored
 // The player leaves another character's states: its own command set again
 // (its command flags cleared when the owner's was in use), Owner {-1, null...}.
 void StateClearOwnerContext(Player *player);
+
+// ============================================================================
+// Explod controllers
+// ============================================================================
+
+// Reads the keys of Explod (modify 0) or ModifyExplod (modify 1) from the
+// text's current group into the zero-filled block, compiling against def. 1,
+// or 0 when a value does not compile ("Illegal postype: ..." in the game
+// error text for a bad postype); what the block holds is freed by SCtrlExplodFree.
+int SCtrlExplodParse(SCtrlExplodParams *block, TxtParse *text, CharDef *def, int modify);
+// Frees every expression of the block (not the block). Null ignored.
+void SCtrlExplodFree(SCtrlExplodParams *block);
 
 #endif

@@ -589,4 +589,52 @@ struct HitDef {
   EnvShakeState envShake;
 };
 
+
+// ============================================================================
+// State relations and explod controller parameters
+// ============================================================================
+
+struct Player;
+
+// The players a state's controllers and triggers are evaluated with, built
+// afresh for every run of a state.
+struct StateRelations {
+  Player *Enemy;        // the opponent (P2) in a game of type 0, else null
+  Player *PowerHolder;  // who power given by the state goes to
+  Player *Partner;      // root players 1 and 3, 2 and 4 pair up; null for helpers
+  Player *Parent;       // a helper's parent while that record still holds it, else null
+  Player *Root;
+};
+
+// The parameter block that Explod and ModifyExplod share. Every field an
+// expression but fightAnim, posType and trans. In a ModifyExplod block a
+// parameter the controller left out holds the not-given marker (an int
+// INT32_MIN, a float -FLT_MAX), and the explod keeps its field.
+struct SCtrlExplodParams {
+  Expr id;
+  Expr anim;
+  int32_t fightAnim;            // "anim" began with F: the fight screen's effect animations
+  Expr posX, posY;
+  Expr velX, velY;              // floats
+  Expr accelX, accelY;          // floats
+  Expr randomX, randomY;
+  Expr superMove;
+  Expr superMoveTime;
+  Expr pauseMoveTime;
+  Expr removeTime;
+  Expr scaleX, scaleY;          // floats
+  int32_t posType;              // PosType, or the int marker: not given
+  Expr bindTime;
+  Expr sprPriority;
+  Expr onTop;
+  Expr facing;
+  Expr vFacing;
+  Expr shadowR, shadowG, shadowB;
+  Expr ownPal;
+  Expr removeOnGetHit;
+  Expr ignoreHitPause;
+  int32_t trans;                // blend code (-1 none, -2 an unknown name), or the int marker
+  Expr alphaSrc, alphaDst;
+};
+
 #endif
