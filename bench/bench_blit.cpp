@@ -193,6 +193,12 @@ void BM_AddStretchX2(benchmark::State &state) {
 void BM_Rotate30(benchmark::State &state) {
   Run(state, [] { BlitDrawNormalRotate(GetScene().sprite, 0, kX, kY + 60, 30, 1, 1, 1, 1); }, kS, kS);
 }
+void BM_AddAlpha200_100StretchX2(benchmark::State &state) {
+  Run(state, [] { BlitDrawAddAlphaScale(GetScene().sprite, 0, kX, kY + 100, 2, 2, 200, 100); }, 2 * kS, 2 * kS);
+}
+void BM_AddAlpha200_100Rotate30(benchmark::State &state) {
+  Run(state, [] { BlitDrawAddAlphaRotate(GetScene().sprite, 0, kX, kY + 60, 30, 1, 1, 1, 1, 200, 100); }, kS, kS);
+}
 void BM_AddAlphaRotate30(benchmark::State &state) {
   Run(state, [] { BlitDrawAddAlphaRotate(GetScene().sprite, 0, kX, kY + 60, 30, 1, 1, 1, 1, 128, 128); }, kS, kS);
 }
@@ -320,6 +326,8 @@ BENCHMARK(BM_StretchHalf);
 BENCHMARK(BM_AddStretchX2);
 BENCHMARK(BM_Rotate30);
 BENCHMARK(BM_AddAlphaRotate30);
+BENCHMARK(BM_AddAlpha200_100StretchX2);
+BENCHMARK(BM_AddAlpha200_100Rotate30);
 
 }  // namespace
 

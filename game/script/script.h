@@ -10,6 +10,7 @@
 // - Parameter readers
 // - Clipboard messages
 // - Command definitions: a character's command file read into its CmdSet
+// - State controllers: one [State] group read into an SCtrl
 // - Statedefs and state tables: a character's state files read into its StateTable
 // - State run: the custom-state owner context
 // - Explod controllers
@@ -216,16 +217,49 @@ void CmdSetFree(CmdSet *set);
 void CmdSetFreeNames(CmdSet *set);
 
 // ============================================================================
+// State controllers
+// ============================================================================
+
+// The packed engine version the types of SCtrlVersionGate10 need (1.0).
+constexpr uint32_t kSCtrlVersion10 = 0x1000000;
+// The types only characters of version 1.0 or later may use.
+extern const int32_t SCtrlVersionGate10[];
+extern const int SCtrlVersionGate10Count;
+
+// Parses the controller group text is positioned on into a new SCtrl added to
+// list under (its Type, label). 1, or 0 with the reason in the game error text
+// (nothing left allocated). def counts the compiled expressions.
+int SCtrlParse(TxtParse *text, Table *list, int label, CharDef *def);
+// Reads "type" and the type's own keys of the current group into ctrl. 1, or
+// 0 (a missing "type" writes no message of its own); what ctrl took is freed
+// by SCtrlFree.
+int SCtrlParseBody(TxtParse *text, SCtrl *ctrl, CharDef *def);
+// The type number of a lower-case keyword, or -1 for none.
+int SCtrlType(const char *keyword);
+// 1 when a character of the packed version may use the type.
+int SCtrlTypeVersionOk(int type, uint32_t version);
+// Releases what ctrl owns (its triggers, parameters and block), not ctrl itself.
+void SCtrlFree(SCtrl *ctrl);
+
+// ============================================================================
 // Statedefs and state tables
 // ============================================================================
 
 // The state table of the statedefs of a parsed state file. Null with the
-// reason in the game error text ("Need at least one statedef" for none).
+// reason in the game error text ("Need at least one statedef" for none);
+// nothing is left allocated.
 StateTable *StateDefTableLoad(TxtParse *text, CharDef *def);
 // Appends the statedefs of a further file. 1, or 0 (a text without
-// statedefs writes no message of its own).
+// statedefs writes no message of its own). The statedefs appended before a
+// failure stay in the table, which still frees them.
 int StateDefTableAppend(TxtParse *text, StateTable *table, CharDef *def);
+// Parses the statedef group text is positioned on (header: its header line)
+// into *out, which the call fills whole. 1 with the text's current group
+// restored, or 0 with the message in the game error text and *out freed.
+int StateDefParse(TxtParse *text, StateDef *out, const char *header, CharDef *def);
 void StateDefTableFree(StateTable *table);  // null ignored
+// Fills *relations for a run of player's states.
+void StateRelationsInit(StateRelations *relations, Player *player);
 
 // ============================================================================
 // State run

@@ -139,6 +139,15 @@ inline int ScriptQuietFail() {
 // A base-10 int with an optional "-" at p, saturating; *end after it.
 int32_t ScriptReadInt(const char *p, const char **end);
 
+// A decimal int as the state files write numbers: leading blanks skipped, an
+// optional sign, then the leading digits (0 when there are none); saturating.
+inline int32_t ScriptReadDecimal(const char *p) {
+  p = ScriptSkipBlanks(p);
+  if (*p == '+') p++;
+  const char *end = nullptr;
+  return ScriptReadInt(p, &end);
+}
+
 // Frees the trigger tokens among count compiled tokens.
 void ExprTokensFree(ExprValue *values, const uint8_t *types, int count);
 
@@ -157,5 +166,57 @@ struct ScriptCleanup {
   ScriptCleanup(const ScriptCleanup &) = delete;
   ScriptCleanup &operator=(const ScriptCleanup &) = delete;
 };
+
+// ============================================================================
+// Controller type registrations
+// ============================================================================
+
+struct SCtrlTypeRow;
+
+// Reads the type's keys of the current group into ctrl: its Params and, for a
+// type with a block, ctrl->Block (allocated zero-filled before the call; a
+// type without a block size may make one of its own there). 1 or 0.
+using SCtrlParseFn = int (*)(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *row, CharDef *def);
+// Runs the controller: the result bits of the controller run.
+using SCtrlApplyFn = int (*)(Player *player, SCtrl *ctrl, StateRelations *relations);
+// Releases a block and all it holds.
+using SCtrlBlockFreeFn = void (*)(void *block);
+
+// What a controller family registers for one of its keywords. Keywords of
+// one type number share blockSize, apply and freeBlock (SCtrlFree goes by the
+// number).
+struct SCtrlHandler {
+  const char *keyword;         // lower case, one of the keyword table
+  int32_t blockSize;           // bytes of the type's zero-filled block; 0 none
+  SCtrlParseFn parse;          // null: nothing is read beyond "type"
+  SCtrlApplyFn apply;          // null: runs as a null controller
+  SCtrlBlockFreeFn freeBlock;  // null: the block is released with free
+  const char *failText;        // appended to the game error text when parse fails; null none
+};
+
+// A family's registrations.
+struct SCtrlFamily {
+  const SCtrlHandler *handlers;
+  int count;
+};
+
+// One keyword of the dispatch array: its type and the family row serving it
+// (null until that family registers it).
+struct SCtrlTypeRow {
+  const char *keyword;
+  int32_t type;
+  const SCtrlHandler *handler;
+};
+
+// The dispatch array, one row per keyword in keyword-table order, built once
+// from the keyword table and the families (safe from any thread).
+const SCtrlTypeRow *SCtrlTypeRows(int *count);
+// The row of a lower-case keyword, or null.
+const SCtrlTypeRow *SCtrlFindRow(const char *keyword);
+// The first row of a type number that has a handler, or null.
+const SCtrlHandler *SCtrlHandlerOfType(int type);
+
+// The families' registrations (one table per family file).
+extern const SCtrlFamily SCtrlClipboardFamily;
 
 #endif

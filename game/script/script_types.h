@@ -9,6 +9,7 @@
 //   Command key bits
 //   Command set
 //   Command input history
+//   State controllers
 //   Statedefs and state tables
 //   Hit definitions and screen shakes
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_TYPES_H
@@ -440,6 +441,59 @@ struct CmdBuffer {
 };
 
 // ============================================================================
+// State controllers
+// ============================================================================
+
+struct Player;
+
+// Controller type numbers (SCtrl Type). Several keywords share a number.
+enum SCtrlTypeCode : int32_t {
+  kSCtrlNull = 0,  // null, forcefeedback
+  kSCtrlChangeState = 1, kSCtrlSelfState = 2, kSCtrlTurn = 3,
+  kSCtrlVarSet = 4, kSCtrlVarAdd = 5, kSCtrlVarRandom = 6, kSCtrlVarRangeSet = 7,
+  kSCtrlLifeSet = 10, kSCtrlLifeAdd = 11, kSCtrlPowerSet = 12, kSCtrlPowerAdd = 13,
+  kSCtrlCtrlSet = 20, kSCtrlPosSet = 21, kSCtrlPosAdd = 22, kSCtrlPosFreeze = 23,
+  kSCtrlVelSet = 24, kSCtrlVelAdd = 25, kSCtrlVelMul = 26, kSCtrlGravity = 27, kSCtrlOffset = 28,
+  kSCtrlHitBy = 30,  // hitby, nothitby
+  kSCtrlChangeAnim = 32, kSCtrlChangeAnim2 = 33, kSCtrlPlaySnd = 34, kSCtrlStopSnd = 35, kSCtrlSndPan = 36,
+  kSCtrlHitDef = 37, kSCtrlReversalDef = 38, kSCtrlProjectile = 39, kSCtrlWidth = 40,
+  kSCtrlScreenBound = 50, kSCtrlSprPriority = 51,
+  kSCtrlAngleDraw = 60, kSCtrlAngleSet = 61, kSCtrlAngleAdd = 62, kSCtrlAngleMul = 63, kSCtrlTrans = 65,
+  kSCtrlTargetBind = 70, kSCtrlBindToTarget = 71, kSCtrlTargetState = 72, kSCtrlTargetPowerAdd = 73,
+  kSCtrlTargetLifeAdd = 74, kSCtrlTargetVelSet = 75, kSCtrlTargetVelAdd = 76, kSCtrlTargetFacing = 77,
+  kSCtrlTargetDrop = 78,
+  kSCtrlAttackDist = 90, kSCtrlPlayerPush = 91,
+  kSCtrlHitFallSet = 100, kSCtrlHitVelSet = 101, kSCtrlHitFallDamage = 102, kSCtrlHitFallVel = 103,
+  kSCtrlHitAdd = 104, kSCtrlAttackMulSet = 105, kSCtrlDefenceMulSet = 106,
+  kSCtrlStateTypeSet = 110, kSCtrlHitOverride = 120, kSCtrlMoveHitReset = 130, kSCtrlVictoryQuote = 140,
+  kSCtrlAssertSpecial = 150,
+  kSCtrlEnvShake = 200, kSCtrlFallEnvShake = 201, kSCtrlEnvColor = 202, kSCtrlGameMakeAnim = 203,
+  kSCtrlAfterImage = 210, kSCtrlAfterImageTime = 211, kSCtrlPause = 212, kSCtrlSuperPause = 214,
+  kSCtrlMakeDust = 215, kSCtrlPalFX = 216,  // palfx, bgpalfx, allpalfx
+  kSCtrlRemapPal = 217,
+  kSCtrlExplod = 220, kSCtrlRemoveExplod = 221, kSCtrlExplodBindTime = 222, kSCtrlModifyExplod = 223,
+  kSCtrlHelper = 300, kSCtrlDestroySelf = 301, kSCtrlParentVarSet = 304, kSCtrlParentVarAdd = 305,
+  kSCtrlDisplayToClipboard = 310, kSCtrlAppendToClipboard = 311, kSCtrlClearClipboard = 312,
+  kSCtrlBindToParent = 320, kSCtrlBindToRoot = 321,
+  kSCtrlTagIn = 551, kSCtrlTagOut = 552,
+  kSCtrlNothing = 1000,  // no keyword: does nothing when run
+};
+
+constexpr int kSCtrlParams = 6;  // generic parameter slots of a controller
+
+// One state controller of a statedef, owned by the statedef's controller list.
+struct SCtrl {
+  Table *Triggers;         // Expr records keyed (group from 0 or -1 for triggerall, line from 0):
+                           // the groups in order, then the triggerall lines
+  int32_t TriggerGroups;
+  int32_t Persistent;      // "persistent", 1 when absent
+  int32_t IgnoreHitPause;  // "ignorehitpause", 0 when absent
+  int32_t Type;            // SCtrlTypeCode
+  Expr Params[kSCtrlParams];  // the type's generic parameters; int 0 unless its keys say otherwise
+  void *Block;             // the type's own parameter block, or null; owned
+};
+
+// ============================================================================
 // Statedefs and state tables
 // ============================================================================
 
@@ -472,7 +526,7 @@ enum PhysicsCode : int32_t {
 // One statedef: what entering the state sets, and the controllers that run
 // while the player is in it. The expressions are evaluated on entry; -1 in
 // Juggle, Ctrl and Anim and the not-given marker in VelSetX/Y leave the
-// player's value.
+// player's value. A negative statedef keeps every field zero.
 struct StateDef {
   Table *Controllers;      // SCtrl records keyed (type, label), in file order
   int32_t Type;            // StateTypeCode, default S
@@ -495,6 +549,16 @@ struct StateDef {
 // take the lowest slot, so the first definition of a number wins.
 struct StateTable {
   Table *Defs;
+};
+
+// The players a state's controllers and triggers are evaluated with, built
+// afresh for every run of a state.
+struct StateRelations {
+  Player *Enemy;        // the opponent (P2) in a game of type 0, else null
+  Player *PowerHolder;  // who power given by the state goes to
+  Player *Partner;      // root players 1 and 3, 2 and 4 pair up; null for helpers
+  Player *Parent;       // a helper's parent while that record still holds it, else null
+  Player *Root;
 };
 
 // Whose states a player runs while it is in another character's states (a

@@ -6,8 +6,12 @@
 #define KORVA_LIB_GFX_BLIT_INTERNAL_H
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -111,26 +115,24 @@ KORVA_BLIT_CHANNELS(, __m128i, _mm_, 128)
 
 // ---------------------------------------------------------------------------
 // Pixel operations: op(d, i) combines target word d with source index i. The
-// walks skip index 0 unless the operation says it draws it (Opaque). An
-// operation with kWide also combines eight target pixels with their eight
-// source colours at once (Wide), giving exactly what op gives pixel by pixel.
+// walks skip index 0 unless the operation says it draws it (Opaque). A blending
+// operation also combines a register of target pixels with their source
+// colours at once (Wide), giving exactly what op gives pixel by pixel wherever
+// WideOk.
 // ---------------------------------------------------------------------------
 
 struct OpNormal {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = false;
   const uint16_t *tab;
   uint16_t operator()(uint16_t, uint8_t i) const { return tab[i]; }
 };
 struct OpOpaque {
   static constexpr bool kDrawsZero = true;
-  static constexpr bool kWide = false;
   const uint16_t *tab;
   uint16_t operator()(uint16_t, uint8_t i) const { return tab[i]; }
 };
 struct OpAdd {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const { return (uint16_t)AddSat565(d, tab[i]); }
 #if KORVA_BLIT_WIDE
@@ -140,7 +142,6 @@ struct OpAdd {
 };
 struct OpSub {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const { return (uint16_t)SubClamp565(d, tab[i]); }
 #if KORVA_BLIT_WIDE
@@ -151,7 +152,6 @@ struct OpSub {
 // Sub of one constant colour wherever the source is not transparent.
 struct OpShadow {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = false;
   uint32_t r, g, b;  // the colour's three masked channels
   uint16_t operator()(uint16_t d, uint8_t) const {
     uint32_t dr = d & kR, dg = d & kG, db = d & kB;
@@ -161,7 +161,6 @@ struct OpShadow {
 // AddAlpha with a destination factor above 0; tab is the source-scaled table.
 struct OpAlphaSat {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint32_t dstFactor;
   uint16_t operator()(uint16_t d, uint8_t i) const {
@@ -177,7 +176,6 @@ struct OpAlphaSat {
 };
 struct OpAlphaSum {  // factor sum at most 256: the channel sums cannot overflow
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint32_t dstFactor;
   uint16_t operator()(uint16_t d, uint8_t i) const {
@@ -192,7 +190,6 @@ struct OpAlphaSum {  // factor sum at most 256: the channel sums cannot overflow
 };
 struct OpAlphaSatHalf {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const {
     return (uint16_t)AddSat565((d >> 1) & 0x7BEF, tab[i]);
@@ -205,7 +202,6 @@ struct OpAlphaSatHalf {
 };
 struct OpAlphaSumHalf {
   static constexpr bool kDrawsZero = false;
-  static constexpr bool kWide = KORVA_BLIT_WIDE;
   const uint16_t *tab;
   uint16_t operator()(uint16_t d, uint8_t i) const {
     uint32_t dd = (d >> 1) & 0x7BEF, s = tab[i];
@@ -238,8 +234,8 @@ inline void WithAlphaOp(const uint16_t *tab, int srcFactor, int dstFactor, Fn &&
 }
 
 // ---------------------------------------------------------------------------
-// Unscaled geometry, and the eight-pixel groups of the stretched and rotated
-// walks (the unscaled walks are in blit_vector.h)
+// Unscaled geometry, and the eight-pixel groups every walk combines (the
+// unscaled walks are in blit_vector.h)
 // ---------------------------------------------------------------------------
 
 struct UnscaledPlan {
@@ -268,52 +264,121 @@ struct UnscaledPlan {
   return 1;
 }
 
-// Combines eight consecutive target pixels d[0..7] with their source indices,
-// byte n of `order` holding the index for d[n]. Transparent runs cost one test.
+// What a group of pixels needs of its operation: the colour of each index (all
+// but Shadow), the target's pixels (all that blend), the transparency select
+// (all but Opaque).
 template <class Op>
-inline void Apply8(uint16_t *d, uint64_t order, const Op &op) {
-  if constexpr (Op::kDrawsZero) {
-    for (int n = 0; n < 8; n++) d[n] = op(d[n], (uint8_t)(order >> (8 * n)));
-    return;
-  } else {
-    if (order == 0) return;
-    // Every byte set: no transparency test needed for these eight.
-    bool solid = ((order - 0x0101010101010101ull) & ~order & 0x8080808080808080ull) == 0;
+constexpr bool kLooksUp = !std::is_same_v<Op, OpShadow>;
+template <class Op>
+constexpr bool kBlends = !std::is_same_v<Op, OpNormal> && !std::is_same_v<Op, OpOpaque>;
+template <class Op>
+constexpr bool kKeyed = !Op::kDrawsZero;
+
+// The vector forms give the per-pixel results only for factors in range.
+template <class Op>
+bool VectorOk(const Op &op) {
+  if constexpr (requires { op.WideOk(); }) return op.WideOk();
+  else return true;
+}
+
 #if KORVA_BLIT_WIDE
-    if constexpr (Op::kWide) {
-      if (op.WideOk()) {
-        alignas(16) uint16_t sv[8];
-        for (int n = 0; n < 8; n++) sv[n] = op.tab[(order >> (8 * n)) & 0xFF];
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
-        __m128i r = op.Wide(dv, _mm_load_si128(reinterpret_cast<const __m128i *>(sv)));
-        if (!solid) {
-          __m128i idx = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)order), _mm_setzero_si128());
-          __m128i keep = _mm_cmpeq_epi16(idx, _mm_setzero_si128());
-          r = _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, r));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), r);
-        return;
-      }
-    }
+// Eight target pixels d combined with their eight source colours s.
+template <class Op>
+inline __m128i Mix8(const Op &op, __m128i d, __m128i s) {
+  if constexpr (std::is_same_v<Op, OpShadow>) return wide::SubClamp(d, wide::Set((uint16_t)(op.r | op.g | op.b)));
+  else if constexpr (kBlends<Op>) return op.Wide(d, s);
+  else return s;
+}
+
+// Combines dst[0..7] with their source colours s, byte n of `order` holding
+// the index for dst[n]; the pixels of index 0 stay as they are when the
+// operation is keyed. No branch inside the group.
+template <class Op>
+inline void Combine8(uint16_t *dst, uint64_t order, __m128i s, const Op &op) {
+  __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst));
+  __m128i r = Mix8(op, d, s);
+  if constexpr (kKeyed<Op>) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i keep = _mm_cmpeq_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)order), zero), zero);
+    r = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), r);
+}
 #endif
-    if (solid) {
-      for (int n = 0; n < 8; n++) d[n] = op(d[n], (uint8_t)(order >> (8 * n)));
-      return;
-    }
-    // Mixed: the same tests on each half of four.
-    for (int half = 0; half < 8; half += 4) {
-      uint32_t quad = (uint32_t)(order >> (8 * half));
-      if (quad == 0) continue;
-      if (((quad - 0x01010101u) & ~quad & 0x80808080u) == 0) {
-        for (int n = 0; n < 4; n++) d[half + n] = op(d[half + n], (uint8_t)(quad >> (8 * n)));
-      } else {
-        for (int n = 0; n < 4; n++) {
-          uint8_t i = (uint8_t)(quad >> (8 * n));
-          if (i) d[half + n] = op(d[half + n], i);
-        }
-      }
+
+// ---------------------------------------------------------------------------
+// Sampled spans: the stretched and rotated walks gather eight source indices
+// at a time, look their colours up into one vector and combine the eight with
+// the target in one select, without a branch per pixel.
+// ---------------------------------------------------------------------------
+
+// Longest span the stretched walk samples at once; wider draws go in pieces.
+constexpr int kSpanChunk = 1024;
+
+#if KORVA_BLIT_WIDE
+template <int kLane>
+inline __m128i InsertLane(__m128i v, int x) { return _mm_insert_epi16(v, x, kLane); }
+
+// Reads the eight indices at(0..7) into *order, byte by byte (the other way
+// round when kReverse), and returns their colours in the same lanes.
+template <bool kReverse, class Op, class At, int... K>
+inline __m128i Gather8(const Op &op, const At &at, uint64_t *order, std::integer_sequence<int, K...>) {
+  __m128i c = _mm_setzero_si128();
+  uint64_t o = 0;
+  auto one = [&](auto lane, uint8_t i) {
+    constexpr int kLane = decltype(lane)::value;
+    o |= (uint64_t)i << (8 * kLane);
+    if constexpr (kLooksUp<Op>) c = InsertLane<kLane>(c, op.tab[i]);
+  };
+  (one(std::integral_constant<int, kReverse ? 7 - K : K>{}, at(K)), ...);
+  *order = o;
+  return c;
+}
+template <bool kReverse, class Op, class At>
+inline __m128i Gather8(const Op &op, const At &at, uint64_t *order) {
+  return Gather8<kReverse>(op, at, order, std::make_integer_sequence<int, 8>{});
+}
+#endif
+
+// idx[j] = src[cols[j]] for j < n and, when the operation uses the table,
+// clr[j] its colour (filled eight at a time, up to n rounded down to eight).
+template <class Op>
+inline void SampleRow(const uint8_t *src, const int32_t *cols, int n, uint8_t *idx, uint16_t *clr, const Op &op) {
+  int j = 0;
+#if KORVA_BLIT_WIDE
+  for (; j + 8 <= n; j += 8) {
+    uint64_t order;
+    const int32_t *cj = cols + j;
+    __m128i c = Gather8<false>(op, [&](int k) { return src[cj[k]]; }, &order);
+    std::memcpy(idx + j, &order, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(clr + j), c);
+  }
+#endif
+  for (; j < n; j++) idx[j] = src[cols[j]];
+  (void)clr;
+  (void)op;
+}
+
+// Combines n target pixels with source indices idx[0..n) and their colours
+// clr[0..n) as SampleRow left them (read in whole groups of eight only).
+template <class Op>
+inline void CombineSpan(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int n, const Op &op) {
+  int j = 0;
+#if KORVA_BLIT_WIDE
+  if (VectorOk(op)) {
+    for (; j + 8 <= n; j += 8) {
+      uint64_t order;
+      std::memcpy(&order, idx + j, 8);
+      if (!Op::kDrawsZero && order == 0) continue;
+      __m128i sv = _mm_setzero_si128();
+      if constexpr (kLooksUp<Op>) sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + j));
+      Combine8(dst + j, order, sv, op);
     }
   }
+#endif
+  (void)clr;
+  for (; j < n; j++)
+    if (Op::kDrawsZero || idx[j]) dst[j] = op(dst[j], idx[j]);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,27 +403,32 @@ struct StretchPlan {
 int StretchPlanMake(int w, int h, int ax, int ay, float x, float y, float W, float H, bool flipH,
                     bool flipV, const Clip &clip, StretchPlan *out);
 
+// Source rows are sampled once into rows of indices and colours; a target row
+// that samples the same source row as the one above reuses them.
 template <bool kH, bool kV, class Op>
-void WalkStretch(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &op) {
-  int64_t vacc = p.v;
-  for (int k = 0; k < p.nrows; k++) {
-    int64_t sr = p.vWhole + (vacc >> 16);
-    vacc += p.dv;
-    const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr);
-    uint16_t *dst = DstRow(d, p.first + k) + p.c0;
-    // Column j samples uWhole + ((u + j du) >> 16): one addition and one shift per pixel.
-    const uint8_t *base = kH ? src + (s.w - 1 - p.uWhole) : src + p.uWhole;
-    int64_t pos = p.u;
-    int j = 0;
-    for (; j + 8 <= p.ncols; j += 8) {
-      uint64_t order = 0;
-      for (int n = 0; n < 8; n++, pos += p.du)
-        order |= (uint64_t)(kH ? base[-(pos >> 16)] : base[pos >> 16]) << (8 * n);
-      Apply8(dst + j, order, op);
+void WalkStretch(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &opArg) {
+  const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
+  int32_t cols[kSpanChunk];
+  alignas(16) uint8_t idx[kSpanChunk];
+  alignas(16) uint16_t clr[kSpanChunk];
+  for (int j0 = 0; j0 < p.ncols; j0 += kSpanChunk) {
+    const int n = p.ncols - j0 < kSpanChunk ? p.ncols - j0 : kSpanChunk;
+    // Column j samples uWhole + ((u + j du) >> 16), the same on every row.
+    int64_t pos = p.u + (int64_t)j0 * p.du;
+    for (int j = 0; j < n; j++, pos += p.du) {
+      int64_t c = p.uWhole + (pos >> 16);
+      cols[j] = (int32_t)(kH ? s.w - 1 - c : c);
     }
-    for (; j < p.ncols; j++, pos += p.du) {
-      uint8_t i = kH ? base[-(pos >> 16)] : base[pos >> 16];
-      if (Op::kDrawsZero || i) dst[j] = op(dst[j], i);
+    int64_t vacc = p.v, sampled = -1;
+    for (int k = 0; k < p.nrows; k++) {
+      int64_t sr = p.vWhole + (vacc >> 16);
+      vacc += p.dv;
+      if (sr != sampled) {
+        sampled = sr;
+        const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr);
+        SampleRow(src, cols, n, idx, clr, op);
+      }
+      CombineSpan(DstRow(d, p.first + k) + p.c0 + j0, idx, clr, n, op);
     }
   }
 }
@@ -394,6 +464,20 @@ inline int64_t FixTrunc(double v) {
   return (int64_t)v;
 }
 
+// x / d per row: a power of two divides as a product with its exact inverse,
+// which rounds to the same double.
+struct Divisor {
+  double d, inverse;
+  bool byInverse;
+  double Div(double x) const { return byInverse ? x * inverse : x / d; }
+};
+inline Divisor DivisorMake(double d) {
+  int e;
+  double m = std::frexp(d, &e);
+  bool power = m == 0.5 || m == -0.5;
+  return {d, power ? 1.0 / d : 0.0, power};
+}
+
 // Left and right edges after row r (drawn or skipped).
 inline void RotateEdgeStep(RotatePlan &p, int r) {
   p.left += r < p.rowL ? -p.stepL : p.stepR;
@@ -401,13 +485,25 @@ inline void RotateEdgeStep(RotatePlan &p, int r) {
 }
 
 template <bool kMirror, class Op>
-void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &op) {
+void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &opArg) {
+  const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
   const Clip &c = d.clip;
   const int64_t W = s.w, H = s.h;
   auto inside = [&](int64_t u, int64_t v) {
     int64_t uw = u >> 16, vw = v >> 16;
     return uw >= 0 && uw < W && vw >= 0 && vw < H;
   };
+  const Divisor byP = DivisorMake(p.p), byQ = DivisorMake(p.q), bySX = DivisorMake(p.SX), bySY = DivisorMake(p.SY);
+#if KORVA_BLIT_WIDE
+  const bool wide = kKeyed<Op> && VectorOk(op);  // index 0 is never drawn rotated
+  // Rows one pitch apart in an image below 32768 x 32768: the offset of a
+  // sample is whole(u) + whole(v) * pitch, four at a time from 16-bit halves.
+  const uint32_t pitch = s.h > 1 ? s.rows[1] - s.rows[0] : 0;
+  bool even = wide && s.w < 32768 && s.h < 32768 && pitch < 32768;
+  for (int r = 2; even && r < s.h; r++) even = s.rows[r] == s.rows[0] + (uint32_t)r * pitch;
+  const uint8_t *base = s.pixels + s.rows[0];
+  const __m128i wholeV = _mm_set1_epi32((int)0xFFFF0000u), rowMul = _mm_set1_epi32((int)(pitch << 16 | 1));
+#endif
   for (int r = p.rowFirst; r <= p.rowLast; RotateEdgeStep(p, r), r++) {
     int64_t l = p.left >> 16, rr = p.right >> 16;
     if (!kMirror) {
@@ -418,9 +514,9 @@ void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &op) 
       if (p.X0 - rr < c.l) rr = (int64_t)p.X0 - c.l;
     }
     if (l > rr) continue;
-    double xs = (double)l / p.p, ys = (double)r / p.q;
-    int64_t u = (int64_t)s.ax * 65536 + FixTrunc(65536.0 * ((double)p.C * xs - (double)p.S * ys) / (double)p.SX);
-    int64_t v = (int64_t)s.ay * 65536 + FixTrunc(65536.0 * ((double)p.S * xs + (double)p.C * ys) / (double)p.SY);
+    double xs = byP.Div((double)l), ys = byQ.Div((double)r);
+    int64_t u = (int64_t)s.ax * 65536 + FixTrunc(bySX.Div(65536.0 * ((double)p.C * xs - (double)p.S * ys)));
+    int64_t v = (int64_t)s.ay * 65536 + FixTrunc(bySY.Div(65536.0 * ((double)p.S * xs + (double)p.C * ys)));
     while (l <= rr && !inside(u + (rr + 1 - l) * p.DU, v + (rr + 1 - l) * p.DV)) rr--;
     while (l <= rr && !inside(u, v)) {
       l++;
@@ -429,14 +525,62 @@ void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &op) 
     }
     if (l > rr) continue;
     uint16_t *dst = DstRow(d, p.Y0 + r);
-    int64_t k = l;
-    for (; k + 8 <= rr + 1; k += 8) {
-      uint64_t order = 0;  // mirrored: the eight land right to left
-      for (int n = 0; n < 8; n++, u += p.DU, v += p.DV)
-        order |= (uint64_t)SrcRow(s, (int)(v >> 16))[u >> 16] << (8 * (kMirror ? 7 - n : n));
-      Apply8(kMirror ? dst + (p.X0 - k - 7) : dst + (p.X0 + k), order, op);
+#if KORVA_BLIT_WIDE
+    if (wide && rr + 1 - l >= 8) {
+      // Eight samples at a time, mirrored landing right to left. The last
+      // group ends on the span's last sample: its lanes that the group before
+      // drew count as transparent.
+      const int64_t n = rr + 1 - l, lastAt = n - 8;
+      const int drawn = (int)((8 - n % 8) % 8);
+      const uint64_t lastKeep = drawn == 0 ? ~0ull : kMirror ? ~0ull >> (8 * drawn) : ~0ull << (8 * drawn);
+      auto put = [&](int64_t at, uint64_t order, __m128i colours) {
+        if (at == lastAt) order &= lastKeep;
+        if (order)  // index 0 is never drawn rotated
+          Combine8(kMirror ? dst + (p.X0 - l - at - 7) : dst + (p.X0 + l + at), order, colours, op);
+      };
+      uint64_t order;
+      if (even) {
+        // Every sample of the span lies inside the image, so u and v fit 32
+        // bits there and wrapping 32-bit steps give them exactly.
+        const uint32_t du = (uint32_t)p.DU, dv = (uint32_t)p.DV, u0 = (uint32_t)u, v0 = (uint32_t)v;
+        const __m128i DU4 = _mm_set1_epi32((int)(4 * du)), DV4 = _mm_set1_epi32((int)(4 * dv));
+        __m128i U = _mm_setr_epi32((int)u0, (int)(u0 + du), (int)(u0 + 2 * du), (int)(u0 + 3 * du));
+        __m128i V = _mm_setr_epi32((int)v0, (int)(v0 + dv), (int)(v0 + 2 * dv), (int)(v0 + 3 * dv));
+        for (int64_t at = 0;;) {
+          alignas(16) uint32_t off[8];
+          for (int half = 0; half < 8; half += 4) {
+            __m128i uv = _mm_or_si128(_mm_srli_epi32(U, 16), _mm_and_si128(V, wholeV));
+            _mm_store_si128(reinterpret_cast<__m128i *>(off + half), _mm_madd_epi16(uv, rowMul));
+            U = _mm_add_epi32(U, DU4);
+            V = _mm_add_epi32(V, DV4);
+          }
+          // Read back from memory: eight loads cost less than the shuffles
+          // that would take the offsets out of the registers.
+          __asm__ volatile("" : "+m"(off));
+          __m128i colours = Gather8<kMirror>(op, [&](int m) { return base[off[m]]; }, &order);
+          put(at, order, colours);
+          if (at == lastAt) break;
+          at += 8;
+          if (at > lastAt) {  // step back onto the last group
+            U = _mm_sub_epi32(U, _mm_set1_epi32((int)((uint32_t)drawn * du)));
+            V = _mm_sub_epi32(V, _mm_set1_epi32((int)((uint32_t)drawn * dv)));
+            at = lastAt;
+          }
+        }
+      } else {
+        for (int64_t at = 0;;) {
+          const int64_t uu = u + at * p.DU, vv = v + at * p.DV;
+          auto sample = [&](int m) { return SrcRow(s, (int)((vv + m * p.DV) >> 16))[(uu + m * p.DU) >> 16]; };
+          __m128i colours = Gather8<kMirror>(op, sample, &order);
+          put(at, order, colours);
+          if (at == lastAt) break;
+          at = at + 8 > lastAt ? lastAt : at + 8;
+        }
+      }
+      continue;
     }
-    for (; k <= rr; k++, u += p.DU, v += p.DV) {
+#endif
+    for (int64_t k = l; k <= rr; k++, u += p.DU, v += p.DV) {
       uint8_t i = SrcRow(s, (int)(v >> 16))[u >> 16];
       if (i) {
         uint16_t &t = dst[kMirror ? p.X0 - k : p.X0 + k];

@@ -9,8 +9,6 @@
 
 #include "lib/gfx/blit_internal.h"
 
-#include <type_traits>
-
 #if KORVA_BLIT_WIDE && defined(__x86_64__)
 #include <immintrin.h>
 #define KORVA_BLIT_PATHS 1
@@ -38,23 +36,6 @@
 #endif
 
 namespace blitcore {
-
-// What a group needs of its operation: the colour of each index (all but
-// Shadow), the target's pixels (all that blend), the transparency select (all
-// but Opaque).
-template <class Op>
-constexpr bool kLooksUp = !std::is_same_v<Op, OpShadow>;
-template <class Op>
-constexpr bool kBlends = !std::is_same_v<Op, OpNormal> && !std::is_same_v<Op, OpOpaque>;
-template <class Op>
-constexpr bool kKeyed = !Op::kDrawsZero;
-
-// The vector forms give the per-pixel results only for factors in range.
-template <class Op>
-bool VectorOk(const Op &op) {
-  if constexpr (requires { op.WideOk(); }) return op.WideOk();
-  else return true;
-}
 
 // One pixel, its transparency chosen without a branch.
 template <class Op>
@@ -114,27 +95,13 @@ inline __m128i Look8(const uint16_t *tab, const uint8_t *px) {
   return _mm_unpacklo_epi64(lo, hi);
 }
 
-template <class Op>
-inline __m128i Mix(const Op &op, __m128i d, __m128i s) {
-  if constexpr (std::is_same_v<Op, OpShadow>) return wide::SubClamp(d, wide::Set((uint16_t)(op.r | op.g | op.b)));
-  else if constexpr (kBlends<Op>) return op.Wide(d, s);
-  else return s;
-}
-
 // Eight target pixels with their indices: byte n of w for d[n], read from px
 // (backwards when kBack).
 template <bool kBack, class Op>
 inline void Group8(uint16_t *dst, const uint8_t *px, uint64_t w, const Op &op) {
   __m128i s = _mm_setzero_si128();
   if constexpr (kLooksUp<Op>) s = Look8<kBack>(op.tab, px);
-  __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst));
-  __m128i r = Mix(op, d, s);
-  if constexpr (kKeyed<Op>) {
-    __m128i keep = _mm_cmpeq_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)w), _mm_setzero_si128()),
-                                   _mm_setzero_si128());
-    r = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), r);
+  Combine8(dst, w, s, op);
 }
 
 // Pixels j.. of a row in groups of eight, then one by one.

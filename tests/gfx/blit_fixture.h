@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -105,5 +106,16 @@ inline std::vector<uint16_t> TestPalette() {
   for (int i = 0; i < 256; i++) p[i] = TestColour(i);
   return p;
 }
+
+// A seeded generator for the blitters' random cases.
+struct BlitRng {
+  uint64_t s;
+  uint32_t Next() {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return (uint32_t)(s >> 33);
+  }
+  int Int(int lo, int hi) { return lo + (int)(Next() % (uint32_t)(hi - lo + 1)); }
+  float Real(float lo, float hi) { return lo + (hi - lo) * (float)(Next() & 0xFFFFFF) / (float)0x1000000; }
+};
 
 #endif

@@ -329,14 +329,7 @@ RotateFn Rotate(RefMode mode, bool mirror) {
 // Random cases
 // ---------------------------------------------------------------------------
 
-struct Rng {
-  uint64_t s;
-  uint32_t Next() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return (uint32_t)(s >> 33);
-  }
-  int Int(int lo, int hi) { return lo + (int)(Next() % (uint32_t)(hi - lo + 1)); }
-  float Real(float lo, float hi) { return lo + (hi - lo) * (float)(Next() & 0xFFFFFF) / (float)0x1000000; }
+struct Rng : BlitRng {
   // A position, often a whole or half value, sometimes arbitrary.
   float Pos(float lo, float hi) {
     float v = Real(lo, hi);
