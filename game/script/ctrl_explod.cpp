@@ -1,5 +1,7 @@
-// The Explod and ModifyExplod controllers' key reader: their shared
-// parameter block, compiled against the character at load time.
+// The explod controllers' registrations: the key reader of the block that
+// Explod and ModifyExplod share, compiled against the character at load
+// time, and RemoveExplod and ExplodBindTime on the generic slots.
+#include <cstdlib>
 #include <cstring>
 
 #include "game/app/app.h"
@@ -102,3 +104,65 @@ void SCtrlExplodFree(SCtrlExplodParams *block) {
   if (!block) return;
   EachExpr(block, [](Expr *e) { ExprFree(e); });
 }
+
+namespace {
+
+int32_t SlotInt(Player *player, const Expr &expr) {
+  int32_t i = 0;
+  float f = 0.0f;
+  const int kind = ExprEval(player, &expr, &i, &f);
+  return kind == kExprEvalFloat ? UtilTruncToInt(f) : kind == kExprEvalInt ? i : 0;
+}
+
+int ParseBlock(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *row, CharDef *def) {
+  return SCtrlExplodParse(static_cast<SCtrlExplodParams *>(ctrl->Block), text, def,
+                          row->type == kSCtrlModifyExplod);
+}
+
+void FreeBlock(void *block) {
+  SCtrlExplodFree(static_cast<SCtrlExplodParams *>(block));
+  std::free(block);
+}
+
+int RunExplod(Player *player, SCtrl *ctrl, StateRelations *relations) {
+  ExplodCtrlCreate(player, static_cast<const SCtrlExplodParams *>(ctrl->Block), relations);
+  return 0;
+}
+
+int RunModifyExplod(Player *player, SCtrl *ctrl, StateRelations *relations) {
+  ExplodCtrlModify(player, static_cast<const SCtrlExplodParams *>(ctrl->Block), relations);
+  return 0;
+}
+
+// RemoveExplod: "id" (default -1) in slot 0.
+int ParseRemove(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *, CharDef *def) {
+  return ParamGetInt("id", text, &ctrl->Params[0], def, -1);
+}
+
+// ExplodBindTime: "id" (default -1) in slot 0, "time", else "value" (default 1), in slot 1.
+int ParseBindTime(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *, CharDef *def) {
+  if (!ParamGetInt("id", text, &ctrl->Params[0], def, -1)) return 0;
+  const char *key = TxtParseGetValue(text, "time") ? "time" : "value";
+  return ParamGetInt(key, text, &ctrl->Params[1], def, 1);
+}
+
+int RunRemove(Player *player, SCtrl *ctrl, StateRelations *) {
+  ExplodCtrlRemove(player, SlotInt(player, ctrl->Params[0]));
+  return 0;
+}
+
+int RunBindTime(Player *player, SCtrl *ctrl, StateRelations *) {
+  ExplodCtrlBindTime(player, SlotInt(player, ctrl->Params[0]), SlotInt(player, ctrl->Params[1]));
+  return 0;
+}
+
+const SCtrlHandler kHandlers[] = {
+    {"explod", (int32_t)sizeof(SCtrlExplodParams), ParseBlock, RunExplod, FreeBlock, nullptr},
+    {"modifyexplod", (int32_t)sizeof(SCtrlExplodParams), ParseBlock, RunModifyExplod, FreeBlock, nullptr},
+    {"removeexplod", 0, ParseRemove, RunRemove, nullptr, nullptr},
+    {"explodbindtime", 0, ParseBindTime, RunBindTime, nullptr, nullptr},
+};
+
+}  // namespace
+
+const SCtrlFamily SCtrlExplodFamily = {kHandlers, (int)(sizeof kHandlers / sizeof kHandlers[0])};

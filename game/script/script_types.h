@@ -655,20 +655,8 @@ struct HitDef {
 
 
 // ============================================================================
-// State relations and explod controller parameters
+// Explod controller parameters
 // ============================================================================
-
-struct Player;
-
-// The players a state's controllers and triggers are evaluated with, built
-// afresh for every run of a state.
-struct StateRelations {
-  Player *Enemy;        // the opponent (P2) in a game of type 0, else null
-  Player *PowerHolder;  // who power given by the state goes to
-  Player *Partner;      // root players 1 and 3, 2 and 4 pair up; null for helpers
-  Player *Parent;       // a helper's parent while that record still holds it, else null
-  Player *Root;
-};
 
 // The parameter block that Explod and ModifyExplod share. Every field an
 // expression but fightAnim, posType and trans. In a ModifyExplod block a
