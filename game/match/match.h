@@ -90,6 +90,10 @@ void FightWinIconRecordKO(int defenderSide, int attackerSide, int attr);
 // ============================================================================
 
 void MatchStart();
+// 1 when team side (1 or 2) took no damage in the round.
+int FightSideIsPerfect(int side);
+// The team side that won the match, 0 while it is undecided.
+int MatchGetWinner();
 // Runs the game loop in mode (kGameLoopFight, WinScreen, SurvivalResults)
 // until endGameLoop is set or the match is over. 1, or 0 when an in-match
 // reload fails (reason in the game error text).

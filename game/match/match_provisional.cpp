@@ -50,3 +50,7 @@ float CameraGetY() {
 
 void FightWinIconSet(int, int, int) {}
 void FightWinIconRecordKO(int, int, int) {}
+
+// No round keeps its damage records yet: no side is perfect, no match decided.
+int FightSideIsPerfect(int) { return 0; }
+int MatchGetWinner() { return Game ? Game->match.matchWinner : 0; }

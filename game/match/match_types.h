@@ -81,6 +81,8 @@ struct MatchState {
   int32_t roundState;      // RoundState
   int32_t roundStateTimer; // ticks in the current round state
   int32_t matchNo;
+  int32_t roundWinner;     // team side that won the round; 0 none or a draw
+  int32_t roundResult;     // how the round ended: 0 not over, 1 KO, 3 time over
   int32_t totalMatches;
   int32_t matchWinner;     // side that won the match
   int32_t matchOver;       // the match is decided

@@ -256,6 +256,23 @@ void PlayerPosTypeOrigin(Player *player, int posType, Player *p2, float *x, floa
 // Helpers, hits, explods and projectiles
 // ============================================================================
 
+// The first helper of eval's root with helper id id (0: any), or null.
+Player *HelperFind(Player *eval, int id);
+// The helpers of player's root with helper id id (0: any).
+int HelperCount(Player *player, int id);
+// Projectiles of the list still moving or ending (null list: 0).
+int ProjCountActive(const ProjList *list);
+// Those with projectile id id (0: any).
+int ProjCountById(const ProjList *list, int id);
+// Appends a command label to a -1-ended list of kAICmdListSize entries
+// (ignored when full or already listed).
+void AICmdListAppend(int32_t *list, int label);
+// Copies a -1-ended list.
+void AICmdListCopy(int32_t *dest, const int32_t *source);
+// Opens the learning snapshot of the move the player just entered.
+void AILearnSnapshot(Player *player);
+// Announces the player's new attack to the other computer players.
+void AIPostAttack(Player *player);
 // Removes a helper record from the match; nothing for other records.
 void HelperRemove(Player *player);
 // Drops every target of the player but keep (null: all).

@@ -1,6 +1,6 @@
 // Provisional character and player services: the least that lets the shell
 // and the players build and run before their owners land. A hint file gives
-// no learned moves yet and nobody learns; there are no helpers, explods,
+// no learned moves yet and nobody learns; there are no helpers,
 // after-images or palette groups to act on; projectile lists only hold slots.
 #include <cfloat>
 #include <cstdlib>
@@ -192,3 +192,68 @@ void ProjRemove(ProjList *list, int slot) {
   projectile->afterImage = nullptr;
   TableRemove(list->table, slot);
 }
+
+// Helpers are found and counted by walking the helper slots of the table for
+// records of the same root; the helper folder's own look-ups replace this.
+namespace {
+bool SameRootHelper(const Player *candidate, const Player *player, int id) {
+  if (!candidate || !candidate->Active || !candidate->IsHelper || candidate == player) return false;
+  const Player *root = player->IsHelper ? player->Root : player;
+  return candidate->Root == root && (id == 0 || candidate->HelperId == id);
+}
+}  // namespace
+
+Player *HelperFind(Player *eval, int id) {
+  if (!eval || !Game || !Game->players.players) return nullptr;
+  for (int n = kPlayerRootSlots + 1; n <= Game->players.slotCount; n++)
+    if (SameRootHelper(Game->players.players[n], eval, id)) return Game->players.players[n];
+  return nullptr;
+}
+
+int HelperCount(Player *player, int id) {
+  if (!player || !Game || !Game->players.players) return 0;
+  int count = 0;
+  for (int n = kPlayerRootSlots + 1; n <= Game->players.slotCount; n++)
+    if (SameRootHelper(Game->players.players[n], player, id)) count++;
+  return count;
+}
+
+int ProjCountActive(const ProjList *list) {
+  int count = 0;
+  if (list)
+    for (auto [slot, projectile] : TableUsed<Projectile>(list->table))
+      if (projectile->state != kProjRemoved) count++;
+  return count;
+}
+
+int ProjCountById(const ProjList *list, int id) {
+  int count = 0;
+  if (list)
+    for (auto [slot, projectile] : TableUsed<Projectile>(list->table))
+      if (projectile->state != kProjRemoved && (id == 0 || projectile->id == id)) count++;
+  return count;
+}
+
+// ============================================================================
+// Computer player learning
+// ============================================================================
+
+void AICmdListAppend(int32_t *list, int label) {
+  for (int i = 0; i < kAICmdListSize - 1; i++) {
+    if (list[i] == label) return;
+    if (list[i] == -1) {
+      list[i] = label;
+      list[i + 1] = -1;
+      return;
+    }
+  }
+}
+
+void AICmdListCopy(int32_t *dest, const int32_t *source) {
+  int i = 0;
+  for (; i < kAICmdListSize - 1 && source[i] != -1; i++) dest[i] = source[i];
+  dest[i] = -1;
+}
+
+void AILearnSnapshot(Player *) {}
+void AIPostAttack(Player *) {}

@@ -459,7 +459,7 @@ struct Player {
   StateOwnerContext Owner;           // set while in a custom state
   int32_t UsingOwnerAnims;
   int32_t StateNo, PrevStateNo;
-  int8_t CtrlPersist[kPlayerCtrlPersist];   // signed persistence counters by controller position
+  int32_t CtrlPersist[kPlayerCtrlPersist];  // persistence counters by controller position
   int32_t StateTime, StateType, MoveType, Physics, Ctrl;
   int32_t Guarding, IdleTime, HitPauseTime, HitPausePending, PosFreeze;
   int32_t Alive;                     // not KO

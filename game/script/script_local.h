@@ -148,6 +148,31 @@ inline int32_t ScriptReadDecimal(const char *p) {
   return ScriptReadInt(p, &end);
 }
 
+// ============================================================================
+// Evaluation helpers
+// ============================================================================
+
+// What a trigger code read: an int or a float (kindFloat), or none.
+struct TrigResult {
+  int32_t i;
+  float f;
+  bool kindFloat;
+  bool none;
+  bool negate;  // the projectile contact triggers: the comparison inverted
+  bool done;    // pushed as it is, without the old-style comparison
+};
+// The value of token's code read of p (the player after redirection) for
+// the evaluating player eval; its stack arguments popped.
+void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *token, TrigResult *r);
+// The relations a trigger reads; null when absent.
+Player *TrigParentOf(const Player *p);
+Player *TrigOpponentOf(const Player *p);
+Player *TrigPartnerOf(const Player *p);
+Player *TrigSecondOpponentOf(const Player *p);
+Player *TrigSideLeaderOf(Player *eval, const Player *p);
+// The malformed-expression fatal exit naming player.
+[[noreturn]] void ExprEvalMalformedExit(const Player *player);
+
 // Frees the trigger tokens among count compiled tokens.
 void ExprTokensFree(ExprValue *values, const uint8_t *types, int count);
 

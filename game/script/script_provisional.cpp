@@ -1,37 +1,7 @@
-// Provisional script services: the least that lets expressions answer and
-// players leave custom states before the evaluator and the state run land.
-// An expression evaluates in its empty and constant forms only.
-#include <cstdlib>
-#include <cstring>
-
-#include "game/app/app.h"
+// Provisional script services: the least that lets the triggers that read
+// the screen edges answer before the player bounds land.
 #include "game/script/script.h"
 
-void StateClearOwnerContext(Player *player) {
-  if (!player) return;
-  if (player->CmdSet && player->CmdSet == player->Owner.cmdSet) {
-    memset(player->CmdTimers, 0, sizeof player->CmdTimers);
-    player->CmdSet = player->Char ? &player->Char->Cmds : nullptr;
-  }
-  player->Owner = StateOwnerContext{-1, nullptr, nullptr, nullptr};
-}
-
-// The empty and constant forms need neither the value stack nor triggers. A
-// token list runs on the value stack with trigger evaluation, which is not
-// here yet: it reports a malformed expression.
-int ExprEval(Player *, const Expr *expr, int32_t *intOut, float *floatOut) {
-  if (expr->Count == 0) {
-    *intOut = 0;
-    return kExprEvalInt;
-  }
-  if (expr->Count != kExprConstant) return kExprEvalMalformed;
-  if (expr->Type == kExprInt) {
-    *intOut = expr->Value.i;
-    return kExprEvalInt;
-  }
-  if (expr->Type == kExprFloat) {
-    *floatOut = expr->Value.f;
-    return kExprEvalFloat;
-  }
-  return kExprEvalMalformed;
-}
+// The screen edges follow the camera once the player bounds place them:
+// until then they are the ones the player holds.
+void StateScreenEdgeLimits(Player *) {}
