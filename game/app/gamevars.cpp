@@ -137,6 +137,7 @@ int GameVarsInit() {
   TextCopy(g->motif.motifDir, sizeof g->motif.motifDir, "data/");
   g->runtime.camera = Camera{};
   g->runtime.frameSkip = -1;
+  g->match.pauseIndex = kPauseNone;
   g->runtime.frameLateCount = 0;
   g->runtime.skipDraw = 0;
   g->runtime.gameTime = 0;

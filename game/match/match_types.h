@@ -53,6 +53,22 @@ enum RoundState : int32_t {
   kRoundWinPoses = 4,   // win poses, then the round ends
 };
 
+// A running Pause (index 0 of MatchState::pauses) or SuperPause (index 1).
+struct PauseRecord {
+  PalOwnerMask darkenMask;  // the palettes darkened while it runs (SuperPause only)
+  int32_t darken;           // 1: darken while it runs
+  int32_t time;             // ticks left; 0 = not running
+  int32_t pauseBG;          // 1: the stage background stops while it runs
+  int32_t endCmdBufTime;    // frozen players buffer their commands during the last this-many ticks
+};
+
+// MatchState::pauseIndex.
+enum PauseIndex : int32_t {
+  kPauseNone = -1,
+  kPausePause = 0,
+  kPauseSuper = 1,
+};
+
 // Match and round state (the fields the shell touches; the match folder owns the rest).
 struct MatchState {
   int32_t controlEnabled;  // players read their input; set to 1 at match start
@@ -72,6 +88,8 @@ struct MatchState {
   int32_t matchOver;       // the match is decided
   RandomGen matchRandom;   // the quote (match) generator
   int32_t matchRandomSeeded;
+  int32_t pauseIndex;      // PauseIndex of the pause running this tick; kPauseNone (set at start-up) when none
+  PauseRecord pauses[2];   // by PauseIndex
 };
 
 // The loaded stage (the fields the shell reads).
@@ -81,6 +99,11 @@ struct StageDef {
   char author[48];
   LocalCoord coord;
   int32_t startX, startY;  // camera start, stage units
+  int32_t shadowIntensity;     // 0..256: how far a shadow darkens
+  int32_t shadowColor;         // 5-6-5 colour subtracted under a shadow
+  float shadowYScale;          // vertical squash of shadows
+  int32_t shadowFadeRange[2];  // heights between which shadows fade in (start < end), else none
+  int32_t reflectionIntensity; // 0 no reflections
   BgmTrack music;
 };
 

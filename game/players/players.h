@@ -18,6 +18,7 @@
 
 struct ExplodPool;
 struct TeamLineup;
+struct StateRelations;
 
 // ============================================================================
 // Characters: definitions, constants and victory quotes
@@ -294,8 +295,6 @@ int HelperCount(Player *player, int id);
 int ProjCountActive(const ProjList *list);
 // Those with projectile id id (0: any).
 int ProjCountById(const ProjList *list, int id);
-// The owner's explods with id id (-1: any) in the pool (null: 0).
-int ExplodCount(ExplodPool *pool, int id, int ownerId);
 // Appends a command label to a -1-ended list of kAICmdListSize entries
 // (ignored when full or already listed).
 void AICmdListAppend(int32_t *list, int label);
@@ -309,8 +308,6 @@ void AIPostAttack(Player *player);
 void HelperRemove(Player *player);
 // Drops every target of the player but keep (null: all).
 void HitTargetsDrop(Player *player, Player *keep);
-// Removes the owner's explods with that id (-1: every id) from the pool.
-void ExplodRemoveById(ExplodPool *pool, int ownerId, int id);
 // A list of capacity projectile slots drawing with anims and sprites; null
 // when out of memory (nothing left allocated).
 ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites);
@@ -323,14 +320,55 @@ void ProjRemove(ProjList *list, int slot);
 // Explod pools and screen elements
 // ============================================================================
 
-struct ExplodPool;  // a fixed-size pool of explod records
-struct SprLayer;
-struct Font;
+// Main thread only. A record index stays valid while the record is active.
 
-// The pool of capacity records; its animations are queued on spriteLayer
-// (null: they draw at once). Null when an allocation fails (out-of-memory flag set).
+// The pool of capacity records, each with its own animation instance (queued
+// on spriteLayer; null: drawn at once) and palette-copy set. Null when an
+// allocation fails (out-of-memory flag set, nothing left allocated).
 ExplodPool *ExplodPoolCreate(int capacity, SprLayer *spriteLayer);
 void ExplodPoolFree(ExplodPool *pool);  // null ignored
+// Frees every active record (round reset, reload, match end).
+void ExplodPoolClear(ExplodPool *pool);
+// Makes a record fresh and active, keeping its animation instance and palette-copy set.
+void ExplodInit(Explod *explod);
+// A new record of the lowest free index, or -1 (pool full, unknown action,
+// no such image). ownPal: draw from the record's own palette copy of sprites.
+int ExplodAddAnim(ExplodPool *pool, AnimSet *anims, SprArchive *sprites, int action, int ownPal);
+int ExplodAddSprite(ExplodPool *pool, SprArchive *sprites, int group, int number);
+int ExplodAddText(ExplodPool *pool, const char *text, Font *font, int bank, int align, int r, int g, int b);
+// Releases the record's palette copy and makes it inactive; the caller lowers activeCount.
+void ExplodFree(Explod *explod);
+// One tick of record index: pauses, hit pause, removal, animation, motion, binding.
+void ExplodUpdate(ExplodPool *pool, int index);
+// Draws one record now (or queues its animation on its sprite layer).
+void ExplodDraw(Explod *explod);
+// Draws the active records of layer (-1: every layer) not drawn by ElemDrawOnce.
+void ExplodDrawLayer(ExplodPool *pool, int layer);
+// The shadows and reflections of the records that cast one.
+void ExplodDrawShadows(ExplodPool *pool);
+void ExplodDrawShadowOne(Explod *explod);
+// Removes the owner's explods with that id (-1: every id).
+void ExplodRemoveById(ExplodPool *pool, int ownerId, int id);
+// Removes the owner's explods that go when it is hit.
+void ExplodRemoveOnGetHit(ExplodPool *pool, int ownerId);
+// The first active record of the owner with the id (-1: any), or -1.
+int ExplodFind(ExplodPool *pool, int id, int ownerId);
+// How many such records there are (null pool: 0).
+int ExplodCount(ExplodPool *pool, int id, int ownerId);
+// Sets bindTime of every such record.
+void ExplodSetBindTime(ExplodPool *pool, int id, int ownerId, int time);
+// The Explod controller: a new explod of the player in the player pool.
+void ExplodCtrlCreate(Player *player, const SCtrlExplodParams *params, const StateRelations *relations);
+// ModifyExplod: applies the block to the player's explods with its id (-1: all).
+void ExplodCtrlModify(Player *player, const SCtrlExplodParams *params, const StateRelations *relations);
+// RemoveExplod and ExplodBindTime with their evaluated ids and time: an id
+// below -1 (and a time below -1) warns and becomes -1.
+void ExplodCtrlRemove(Player *player, int32_t id);
+void ExplodCtrlBindTime(Player *player, int32_t id, int32_t time);
+// Evaluates params into the record (modify 1: only what the block gives);
+// warnings go to the player's warning line when player is given.
+void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *params,
+                       const StateRelations *relations, int modify);
 
 // The id the next ElemDefRead gives its element. Main thread only: the
 // fight screen, the motif and the select layout are read there.

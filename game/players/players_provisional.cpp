@@ -1,15 +1,13 @@
 // Provisional character and player services: the least that lets the shell
 // and the players build and run before their owners land. A hint file gives
-// no learned moves yet and nobody learns; there are no helpers, explods,
-// after-images or palette groups to act on; projectile lists only hold slots;
-// an explod pool holds no records, so no screen element is shown.
+// no learned moves yet and nobody learns; there are no helpers,
+// after-images or palette groups to act on; projectile lists only hold slots.
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "game/app/app.h"
-#include "game/frontend/frontend.h"
 #include "game/players/players.h"
 #include "platform/platform.h"
 
@@ -17,10 +15,6 @@ struct AfterImagePool {
   int32_t trailCount;
 };
 
-struct ExplodPool {
-  int32_t capacity;
-  SprLayer *spriteLayer;
-};
 
 AfterImagePool *AfterImagePoolCreate(int trailCount) {
   if (trailCount < 1) trailCount = 1;
@@ -35,28 +29,6 @@ void AfterImageRelease(AfterImage *) {}
 void PalFXGroupResetAll() {}
 void PalFXGroupClear() {}
 void PalFXGroupRebuild() {}
-
-ExplodPool *ExplodPoolCreate(int capacity, SprLayer *spriteLayer) {
-  ExplodPool *pool = (ExplodPool *)UtilCalloc(1, sizeof(ExplodPool));
-  if (!pool) return nullptr;
-  pool->capacity = capacity;
-  pool->spriteLayer = spriteLayer;
-  return pool;
-}
-
-void ExplodPoolFree(ExplodPool *pool) { free(pool); }
-
-int ElemSpawn(ExplodPool *, const ElemDef *, SprArchive *, AnimSet *, Font *const *, int, int) { return -1; }
-int ElemShowFight(const ElemDef *, int, int) { return -1; }
-
-int ElemShowSystem(const ElemDef *) {
-  MotifReload();
-  return -1;
-}
-
-int ElemDrawFightOnce(const ElemDef *, int, int, int) { return -1; }
-void ElemScaleToScreen(int, float, float) {}
-int ElemDrawOnce(int, ExplodPool *) { return -1; }
 
 // ============================================================================
 // Learned AI hints and the computer player
@@ -170,7 +142,7 @@ void AIReset(Player *player) {
 }
 
 // ============================================================================
-// Helpers, hits, explods and projectiles
+// Helpers, hits and projectiles
 // ============================================================================
 
 void HelperRemove(Player *player) {
@@ -182,8 +154,6 @@ void HitTargetsDrop(Player *player, Player *keep) {
   for (auto [slot, entry] : TableUsed<TargetEntry>(player->Targets))
     if (!keep || entry->Target != keep) TableRemove(player->Targets, slot);
 }
-
-void ExplodRemoveById(ExplodPool *, int, int) {}
 
 ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites) {
   ProjList *list = (ProjList *)UtilCalloc(1, sizeof(ProjList));
@@ -253,8 +223,6 @@ int ProjCountById(const ProjList *list, int id) {
       if (projectile->state != kProjRemoved && (id == 0 || projectile->id == id)) count++;
   return count;
 }
-
-int ExplodCount(ExplodPool *, int, int) { return 0; }
 
 // ============================================================================
 // Computer player learning

@@ -13,6 +13,7 @@
 // - State controllers: one [State] group read into an SCtrl
 // - Statedefs and state tables: a character's state files read into its StateTable
 // - State run: the custom-state owner context
+// - Explod controllers
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
@@ -337,5 +338,17 @@ int PlayerSCtrlApplyElem(Player *player, SCtrl *ctrl, StateRelations *relations)
 extern int (*SCtrlApplyHookForTests)(Player *player, SCtrl *ctrl, StateRelations *relations);
 // 1 when the record exists and is Active.
 inline int PlayerIsActive(const Player *player) { return player && player->Active; }
+
+// ============================================================================
+// Explod controllers
+// ============================================================================
+
+// Reads the keys of Explod (modify 0) or ModifyExplod (modify 1) from the
+// text's current group into the zero-filled block, compiling against def. 1,
+// or 0 when a value does not compile ("Illegal postype: ..." in the game
+// error text for a bad postype); what the block holds is freed by SCtrlExplodFree.
+int SCtrlExplodParse(SCtrlExplodParams *block, TxtParse *text, CharDef *def, int modify);
+// Frees every expression of the block (not the block). Null ignored.
+void SCtrlExplodFree(SCtrlExplodParams *block);
 
 #endif

@@ -243,5 +243,6 @@ const SCtrlHandler *SCtrlHandlerOfType(int type);
 
 // The families' registrations (one table per family file).
 extern const SCtrlFamily SCtrlClipboardFamily;
+extern const SCtrlFamily SCtrlExplodFamily;  // explod, modifyexplod, removeexplod, explodbindtime
 
 #endif
