@@ -1,6 +1,6 @@
 // Provisional front-end services: the least that lets the shell build and run
-// before the front-end folder lands. The roster is empty and the title menu
-// answers "Exit".
+// before the front-end folder lands. The roster is empty and the select
+// screen backs out.
 #include <cstdlib>
 
 #include "game/app/app.h"
@@ -28,12 +28,6 @@ int SelectRosterAlloc() {
 
 int SelectDefLoad(const char *) { return 1; }
 int SelectRosterLoad() { return 1; }
-
-void TitleMenuRun() {
-  if (!Game) return;
-  Game->matchSetup.gameMode = kGameModeExit;
-  Game->matchSetup.chooser = 0;
-}
 
 int SelectScreenRun(int, int) { return 0; }
 int VersusScreenRun() { return 1; }
