@@ -75,6 +75,19 @@ inline int MenuColour(int r, int g, int b) {
   auto c = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
   return PalPack565(c(r), c(g), c(b));
 }
+// A menu's background once per frame: positioned for a still camera and stepped.
+inline void MenuBGStep(BGSet *bg) {
+  if (!bg) return;
+  BGSetUpdate(bg, 0.0f, 0.0f, 0.0f, 0.0f);
+  BGSetStep(bg);
+}
+// Draws the background's layer group (0 back, 1 front) at motif scale.
+inline void MenuBGDraw(BGSet *bg, int group) {
+  if (!bg) return;
+  const float s = Game->motif.coord.scaleX;
+  BGSetScale(bg, s, s);
+  BGSetDraw(bg, group);
+}
 // The frame's mapped input as button bits of the game keys, the player in *player.
 int MenuButtons(int *player);
 // The joystick code that counts as Esc for pads of the type that has one.

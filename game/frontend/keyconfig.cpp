@@ -124,7 +124,6 @@ int MenuKeyConfigRun(int kind, int frameCounter) {
   InputKeyRepeatSet(1);
   GameFrameSkipReset();
   BGSet *bg = g.motif.backgrounds[kMotifBGOption];
-  const float ms = g.motif.coord.scaleX;
   const int none = kind == 0 ? kKeyNoneCode : kJoyNoneCode;
 
   KeyConfig k;
@@ -193,17 +192,11 @@ int MenuKeyConfigRun(int kind, int frameCounter) {
       }
     }
 
-    if (bg) {
-      BGSetUpdate(bg, 0.0f, 0.0f, 0.0f, 0.0f);
-      BGSetStep(bg);
-    }
+    MenuBGStep(bg);
     if (FrameLoopDrawBegin(&loop)) {
-      if (bg) {
-        BGSetScale(bg, ms, ms);
-        BGSetDraw(bg, 0);
-      }
+      MenuBGDraw(bg, 0);
       Draw(k);
-      if (bg) BGSetDraw(bg, 1);
+      MenuBGDraw(bg, 1);
     }
     FrameLoopEnd(&loop);
     k.frame++;

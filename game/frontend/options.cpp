@@ -335,7 +335,6 @@ void MenuOptionsRun() {
   InputKeyRepeatSet(1);
   BGSet *bg = g.motif.backgrounds[kMotifBGOption];
   if (bg) BGSetReset(bg);
-  const float ms = g.motif.coord.scaleX;
 
   OptionsMenu m;
   bool leave = false;
@@ -461,18 +460,12 @@ void MenuOptionsRun() {
       confirmed = confirm;
     }
 
-    if (bg) {
-      BGSetUpdate(bg, 0.0f, 0.0f, 0.0f, 0.0f);
-      BGSetStep(bg);
-    }
+    MenuBGStep(bg);
     if (FrameLoopDrawBegin(&loop)) {
-      if (bg) {
-        BGSetScale(bg, ms, ms);
-        BGSetDraw(bg, 0);
-      }
+      MenuBGDraw(bg, 0);
       DrawPage(m);
       if (m.promptOpen) DrawPrompt(m);
-      if (bg) BGSetDraw(bg, 1);
+      MenuBGDraw(bg, 1);
     }
     FrameLoopEnd(&loop);
     m.frame++;

@@ -241,7 +241,6 @@ void TitleMenuRun() {
   while (!ti.itemNames[run.selected][0]) run.selected = (run.selected + 1) % kTitleItemCount;
 
   BGSet *bg = g.motif.backgrounds[kMotifBGTitle];
-  const float ms = g.motif.coord.scaleX;
   if (bg) BGSetReset(bg);
   InfoTextBuild(run.info, sizeof run.info);
   run.box.x = (ScreenTargetWidth - kBoxWidth) / 2;
@@ -313,19 +312,13 @@ void TitleMenuRun() {
     BoxStep(run.box);
     const int mul = FadeMul(run, ti);
     if (run.fade == kFadeIn && run.frame >= ti.fadeInTime) run.fade = kFadeShown;
-    if (bg) {
-      BGSetUpdate(bg, 0.0f, 0.0f, 0.0f, 0.0f);
-      BGSetStep(bg);
-    }
+    MenuBGStep(bg);
     if (loop.draw) PalGlobalEffectSetMul(mul, mul, mul);
 
     if (FrameLoopDrawBegin(&loop)) {
-      if (bg) {
-        BGSetScale(bg, ms, ms);
-        BGSetDraw(bg, 0);
-      }
+      MenuBGDraw(bg, 0);
       DrawItems(run, ti);
-      if (bg) BGSetDraw(bg, 1);
+      MenuBGDraw(bg, 1);
       DrawBox(run);
       DrawBar(run, mul);
     }

@@ -14,40 +14,9 @@
 #include "tests/app/korva_process.h"
 #include "tests/support/pngread.h"
 
-#define Font XFont
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef Font
+#include "tests/app/window_x11.h"
 
 namespace {
-
-int IgnoreXErrors(Display *, XErrorEvent *) { return 0; }
-
-Window FindWindow(Display *display, Window root, const char *name) {
-  Window parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; i++) {
-    char *title = nullptr;
-    if (XFetchName(display, children[i], &title) && title) {
-      if (strcmp(title, name) == 0) found = children[i];
-      XFree(title);
-    }
-    if (!found) found = FindWindow(display, children[i], name);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-int Channel(unsigned long pixel, unsigned long mask) {
-  int shift = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    shift++;
-  }
-  return mask ? (int)(((pixel >> shift) & mask) * 255 / mask) : 0;
-}
 
 // Pixels of the window near the colour of the demo motif's selected item.
 int ActiveItemPixels(Display *display, Window window) {
@@ -67,8 +36,8 @@ int ActiveItemPixels(Display *display, Window window) {
 }
 
 TEST(WindowTitle, TheTitleShowsAndF12WithTheBoxOpenSavesAPicture) {
-  XSetErrorHandler(IgnoreXErrors);
-  Display *display = XOpenDisplay(nullptr);
+  XConnection x;
+  Display *display = x.display;
   ASSERT_NE(display, nullptr) << "no display";
   DemoGameCopy game;
   const std::string cfgPath = game.File("data/korva.cfg");
@@ -91,7 +60,6 @@ TEST(WindowTitle, TheTitleShowsAndF12WithTheBoxOpenSavesAPicture) {
   EXPECT_TRUE(shown) << "the selected title item never showed";
   if (!shown) kill(child.pid, SIGINT);
   EXPECT_EQ(KorvaWait(child, 60000), 0) << TestReadFile(child.errPath);
-  XCloseDisplay(display);
   int w = 0, h = 0;
   std::vector<uint8_t> rgba = TestPngReadRgba(game.File("korva000.png"), w, h);
   EXPECT_GT(w, 0);
