@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -138,6 +139,10 @@ class Menus : public ::testing::Test {
     TimerInit();
     InputMapShutdown();
     InputKeyShutdown();
+    if (Game) {
+      free(Game->charList.roster);  // the roster of Roster(), which the block does not own
+      Game->charList.roster = nullptr;
+    }
     GameVarsFree();
     VideoShutdown();
     LogResetForTests();
