@@ -5,6 +5,7 @@
 //   Motif
 //   Select definition and roster
 //   Screens
+//   Menus and text markup
 //   Arcade ladder and survival opponents
 #ifndef KORVA_GAME_FRONTEND_FRONTEND_H
 #define KORVA_GAME_FRONTEND_FRONTEND_H
@@ -74,6 +75,29 @@ void TitleMenuRun();
 int SelectScreenRun(int mode, int side);
 int VersusScreenRun();   // 1, or 0 when escaped or quit
 int VictoryScreenRun();  // 1, or 0 when escaped or quit
+
+// ============================================================================
+// Menus and text markup
+// ============================================================================
+
+// Test seam: the next title opens the information box again as the first
+// title of the run does (from the configuration's first-run value).
+void TitleMenuResetForTests();
+// The options menu over OptionBG; returns when the player leaves it. Load and
+// Save take the fatal exit when the configuration file fails them.
+void MenuOptionsRun();
+// Kinds of the key configuration screen.
+enum KeyConfigKind {
+  kKeyConfigKeys = 0,  // the keyboard keys
+  kKeyConfigPads = 1,  // the joystick buttons
+};
+// Both players assign their eleven entries of the kind; the maps change on
+// leaving. Returns the frame counter (which pulses the highlights) after it.
+int MenuKeyConfigRun(int kind, int frameCounter);
+// Draws lines of text at (x, y) with the big built-in font at first; leading
+// tags "[big]", "[small]" and "[col=r,g,b]" switch the font and the colour
+// for the rest of the text. A line longer than 510 characters is cut.
+void MarkupDrawText(const char *text, int x, int y);
 
 // ============================================================================
 // Arcade ladder and survival opponents

@@ -76,6 +76,7 @@ struct MatchState {
   int32_t screenshotPending;
   int32_t appActive;       // the window has input focus
   int32_t demoMode;        // attract mode runs
+  int32_t demoFightTicks;  // ticks of the running attract match (the attract timer)
   MotifDemoMode demo;
   int32_t roundNo;
   int32_t roundState;      // RoundState
