@@ -267,5 +267,8 @@ void StateRelationsInit(StateRelations *relations, Player *player);
 // The player leaves another character's states: its own command set again
 // (its command flags cleared when the owner's was in use), Owner {-1, null...}.
 void StateClearOwnerContext(Player *player);
+// Recomputes ScreenX and ScreenY from the position, the draw offsets, the
+// camera and the floor line.
+void StateUpdateScreenPos(Player *player);
 
 #endif

@@ -1,10 +1,12 @@
 // Provisional script services: the least that lets expressions answer and
 // players leave custom states before the evaluator and the state run land.
-// An expression evaluates in its empty and constant forms only.
+// An expression evaluates in its empty and constant forms only; the screen
+// position ignores the screen bounds and keeps no cache.
 #include <cstdlib>
 #include <cstring>
 
 #include "game/app/app.h"
+#include "game/match/match.h"
 #include "game/script/script.h"
 
 void StateClearOwnerContext(Player *player) {
@@ -14,6 +16,15 @@ void StateClearOwnerContext(Player *player) {
     player->CmdSet = player->Char ? &player->Char->Cmds : nullptr;
   }
   player->Owner = StateOwnerContext{-1, nullptr, nullptr, nullptr};
+}
+
+void StateUpdateScreenPos(Player *player) {
+  if (!player || !Game) return;
+  player->ScreenScale = 1.0f;
+  player->ScreenX = (player->PosX + player->DrawOffsetX - CameraGetX()) * player->ScreenScale +
+                    Game->config.gameCoord[0] * 0.5f;
+  player->ScreenY = (player->PosY + player->DrawOffsetY - CameraGetY()) * player->ScreenScale +
+                    (float)Game->stageZOffset.current;
 }
 
 // The empty and constant forms need neither the value stack nor triggers. A
