@@ -164,6 +164,7 @@ int GameVarsInit() {
 void GameVarsFree() {
   GameVars *g = Game;
   if (!g) return;
+  PrecacheFree();
   GameVarsReleaseObjects(g);
   // The music player's view pointed into the block.
   GfxLogHook = HookLogLine;

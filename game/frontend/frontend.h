@@ -46,9 +46,21 @@ int SelectLayoutRead(TxtParse *text);
 // Allocates the roster (32 entries) and the arcade order and prepares the
 // precache state. 1, or 0 with "Out of memory" in the game error text.
 int SelectRosterAlloc();
-// Finds and parses the select definition. 1, or 0 with the reason.
+// The parsed select definition between SelectDefLoad and SelectRosterLoad
+// (null otherwise). Main thread only.
+extern TxtParse *SelectDefText;
+// The [Palette keymap] keys of a character: buttons a, b, c, x, y, z, then
+// the same with Start held.
+extern const char *const SelectPalKeyNames[12];
+// Finds the select definition (the motif folder, "./", "data/") and parses
+// it into SelectDefText. 1; 0 with "Couldn't find file for selection
+// screen: <name>" when it is nowhere, or without a message when it cannot be
+// read.
 int SelectDefLoad(const char *selectFile);
-// Reads roster, stage list and ladder limits from the parsed definition. 1 or 0.
+// Builds the roster, the grid cells with their portraits, the stage list and
+// the ladder limits from SelectDefText, which it frees. 1, or 0 with the
+// reason in the game error text. Characters and stages that cannot be read
+// leave a hole (and a log line) or drop out.
 int SelectRosterLoad();
 
 // ============================================================================
@@ -67,9 +79,29 @@ int VictoryScreenRun();  // 1, or 0 when escaped or quit
 // Arcade ladder and survival opponents
 // ============================================================================
 
+// The most roster indexes SelectArcadeUpcoming writes: every member slot of a side.
+constexpr int kSelectUpcomingMax = 16;
+
+// Builds the arcade ladder for the opponent side of the arcade side (nothing
+// outside arcade modes).
 void SelectArcadeOrderBuild();
-int SelectArcadeNextOpponents();  // roster index of the last opponent assigned, or -1
+// Shuffles the roster into the arcade order of list: by order group
+// ascending, at most table[g] x teamSize of group g, each group's run
+// completed to a multiple of teamSize by repeats; ended by -1, position 0.
+// An empty roster gives an empty ladder; a team size below 1 counts as 1.
+void SelectArcadeOrderShuffle(CharList *list, int teamSize, const int32_t table[10]);
+// Puts the next ladder opponents on the opponent side, computer-controlled.
+// The roster index of the last one assigned, or -1 when none was.
+int SelectArcadeNextOpponents();
+// How many order entries the next match takes from the current position.
 int SelectArcadeNextCount();
+// The roster indexes of the next match's opponents (of the one after it when
+// skip is set) into out (kSelectUpcomingMax entries): their count, 0 at the
+// end of the ladder.
+int SelectArcadeUpcoming(int32_t *out, int skip);
+// Draws survival opponents into team (side 0 or 1): two line-ups of the first
+// line-up's member count; a later draw (firstCall 0) moves line-up 1 to 0
+// with its persistent variables and draws line-up 1 anew.
 void SelectSurvivalOpponents(Team *team, int side, int firstCall);
 // The palette taken for the roster entry (0..11), falling back to other free ones.
 int SelectPalettePick(int rosterIndex, int palette);

@@ -18,6 +18,7 @@
 #include "game/players/players_types.h"
 
 struct ExplodPool;
+struct TeamLineup;
 
 // ============================================================================
 // Characters: definitions, constants and victory quotes
@@ -80,10 +81,11 @@ void AIReset(Player *player);
 
 // Every roster entry is a cache slot (its useCount, lastUse and def), the
 // roster's loadedCount counts the loaded ones and Config.playerCache is the
-// limit. Releasing a use is the caller's: useCount - 1, and when it reaches 0
-// lastUse = CharCacheClock, which then advances. The cache runs on the main
-// thread or the precache worker, never on both at once (the main thread waits
-// for the worker first), so it takes no lock.
+// limit. The cache runs on the main thread and the precache worker: its
+// bookkeeping (use counts, stamps, the clock, the loaded count, the limit,
+// choosing and clearing a victim) is done under the precache mutex when
+// there is one, the loading and freeing outside it. No lock is held where
+// the fatal exit may be taken.
 
 // The cache clock: advances each time a released entry is stamped.
 extern int32_t CharCacheClock;
@@ -93,22 +95,50 @@ extern int32_t CharCacheClock;
 // loader's messages and "\nError loading <folder/def>" in the game error text;
 // the entry's use count is unchanged then.
 CharDef *CharCacheAcquire(int rosterIndex);
+// Gives one use back: the last one stamps the entry with the cache clock,
+// which advances. Takes the cache lock; indexes outside the roster ignored.
+void CharCacheRelease(int rosterIndex);
+// The same for a caller that holds the precache mutex; the stamp is the
+// clock + stampAhead.
+void CharCacheReleaseLocked(int rosterIndex, int stampAhead);
 // Unloads every cached character whatever its use count, saving learned AI
 // hints when dirWritable (shutdown).
 void CharCacheUnloadAll();
 // 1 when one more character can be loaded without exceeding the limit.
 int CharCacheHasRoom();
-// Queues the opponents of the next arcade match (lookAhead 0) for background
-// loading. 1, or 0 when the queue is full. Takes no lock.
-int PrecacheQueueArcadeNext(int lookAhead);
+
+// The precache queue: up to four roster indexes ended by -1. While precaching
+// is off (PrecacheState.enabled 0) every call does nothing and returns 0.
+
+// Stores enabled, makes the precache mutex (once) and empties the queue and
+// the job words. 1, or 0 when the mutex cannot be made.
+int PrecacheInit(int enabled);
+// Ends a running job and frees the mutex (shutdown; the block's end calls it).
+void PrecacheFree();
+// 1 queued, 2 already queued, 0 the queue is full.
+int PrecacheQueuePush(int32_t *queue, int index);
+// A loaded character's stamp moves to the cache clock + 4 (1); another is
+// queued: 1 when queued or queued already, 0 when the queue is full or the
+// index is outside the roster. Takes no lock: a caller that may run beside a
+// job holds the precache mutex.
+int PrecacheQueueChar(int rosterIndex);
+// Under the precache mutex, queues the characters of the line-up's members
+// (-1 skipped), stopping at the first refusal. 1, or 0 when one was refused.
+int PrecacheQueueTeam(const TeamLineup *lineup);
+// Queues the opponents of the next arcade match (of the one after it when
+// skip is set), at most the computer side's first line-up's member count. 1,
+// or 0 when the queue is full; 1 outside arcade matches. Takes no lock.
+int PrecacheQueueArcadeNext(int skip);
 // Starts the worker on the queue. 1 (also while a job runs), 0 when
 // precaching is off, the queue is empty or the thread cannot start.
 int PrecacheStart();
-// Waits until the current job has ended and clears its words. Callers set
-// cancel under the mutex first to cut it short. While waiting it takes the
-// fatal exit a failed worker handed over (ErrorExitTakePending): that worker
-// never ends its job.
+// Waits until the current job has ended, clears its words and collects the
+// worker's error texts. Callers set cancel under the mutex first to cut it
+// short. While waiting it takes the fatal exit a failed worker handed over
+// (ErrorExitTakePending): that worker never ends its job.
 void PrecacheWait();
+// Test seam: called on the worker before each queued character is acquired.
+extern void (*PrecacheLoadHookForTests)(int rosterIndex);
 
 // ============================================================================
 // Players: the record, its creation and the sides of a match

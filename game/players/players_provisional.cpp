@@ -22,17 +22,6 @@ struct ExplodPool {
   SprLayer *spriteLayer;
 };
 
-int PrecacheQueueArcadeNext(int) { return 1; }
-int PrecacheStart() { return 0; }
-
-void PrecacheWait() {
-  ErrorExitTakePending();
-  if (!Game) return;
-  Game->precache.jobActive = 0;
-  Game->precache.done = 0;
-  Game->precache.cancel = 0;
-}
-
 AfterImagePool *AfterImagePoolCreate(int trailCount) {
   if (trailCount < 1) trailCount = 1;
   AfterImagePool *pool = (AfterImagePool *)UtilCalloc(1, sizeof(AfterImagePool));

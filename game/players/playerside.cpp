@@ -36,13 +36,7 @@ void PersistRestore(Player *p) {
 
 // One use of the roster entry fewer; an entry nobody uses any more is stamped
 // with the cache clock, which advances.
-void CacheRelease(int rosterIndex) {
-  CharList &list = Game->charList;
-  if (!list.roster || rosterIndex < 0 || rosterIndex >= list.count) return;
-  CharInfo &info = list.roster[rosterIndex];
-  if (info.useCount <= 0) return;
-  if (--info.useCount == 0) info.lastUse = CharCacheClock++;
-}
+void CacheRelease(int rosterIndex) { CharCacheRelease(rosterIndex); }
 
 // 1 while the game key of the slot is held.
 bool KeyHeld(const KeyMap *map, int slot) {
