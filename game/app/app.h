@@ -120,6 +120,8 @@ struct DebugState {
   int32_t runStart, runEnd;
   int32_t quickVersus;
   int32_t debug, allowDebugMode, allowDebugKeys;
+  int32_t debugPlayer;   // the player slot the debug text follows; 0 none
+  int32_t clsnDisplay;   // collision boxes: 0 off, 1 outlines, 2 filled
 };
 
 struct RunFlags {

@@ -1,14 +1,12 @@
 // Provisional match services: the least that lets the shell build and run
-// before the match folder lands. There is no stage and no match yet, and no
-// fight screen to show win icons; the camera is read as it stands.
+// before the match folder lands. There is no match yet, no fight screen to
+// show win icons and no collision-box overlay; unloading a match frees only
+// what the stage load made.
+#include <cstdlib>
+
 #include "game/app/app.h"
 #include "game/match/match.h"
-
-int StageLoad() {
-  TextFormat(GameErrorText(), kErrorTextSize, "Can't load stage %s: stages are not available yet",
-             Game ? Game->stageFile : "");
-  return 0;
-}
+#include "game/players/players.h"
 
 int FightTeammateFacesLoad() { return 1; }
 void FightTeammateFacesFree() {}
@@ -32,21 +30,31 @@ int MatchContinueScreen() { return 0; }
 void MatchWinScreen() {}
 void MatchSurvivalResultsScreen() {}
 void MatchPickVictoryQuote() {}
-void MatchUnload() {}
+void MatchUnload() {
+  if (!Game) return;
+  GameVars &g = *Game;
+  BgmStop(&g.stage.music);
+  BGSetFree(g.stageBG);
+  g.stageBG = nullptr;
+  PlayerTable &t = g.players;
+  if (t.players)
+    for (int n = kPlayerRootSlots + 1; n <= t.slotCount; n++) {
+      PlayerDestroy(t.players[n]);
+      t.players[n] = nullptr;
+    }
+  // The table goes with the stage once no root player is left in it.
+  for (int n = 1; t.players && n <= kPlayerRootSlots && n <= t.slotCount; n++)
+    if (t.players[n]) return;
+  free(t.players);
+  free(t.defs);
+  t.players = nullptr;
+  t.defs = nullptr;
+}
 void MatchLogHeader() {}
 void MatchLogRound() {}
 
-float CameraGetX() {
-  if (!Game) return 0.0f;
-  const Camera &camera = Game->runtime.camera;
-  return (float)camera.offsetX * Game->stage.coord.scaleX + camera.x;
-}
-
-float CameraGetY() {
-  if (!Game) return 0.0f;
-  const Camera &camera = Game->runtime.camera;
-  return (float)camera.offsetY * Game->stage.coord.scaleX + camera.y;
-}
+// The box overlay of the debug display is not drawn yet.
+void DebugDrawClsnBoxes(const ClsnList *, float, float, float, float, int, int, int) {}
 
 void FightWinIconSet(int, int, int) {}
 void FightWinIconRecordKO(int, int, int) {}

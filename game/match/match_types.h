@@ -98,7 +98,22 @@ struct StageDef {
   char name[48];
   char displayName[48];
   char author[48];
-  LocalCoord coord;
+  LocalCoord coord;            // its horizontal scale is the stage scale
+  uint32_t versionDate;        // [Info] "versiondate", packed
+  uint32_t targetVersion;      // [Info] "korvaversion", packed
+  int32_t resetBG;             // the background restarts each round
+  int32_t boundLeft, boundRight;  // camera bounds, stage units
+  int32_t boundHigh, boundLow;
+  int32_t cutHigh, cutLow;     // stage rows that may be cut above and below the screen
+  int32_t overdrawHigh, overdrawLow;  // rows the screen may show beyond the stage
+  float verticalFollow;
+  int32_t tension, floorTension;
+  int32_t pStartX[4], pStartY[4], pFacing[4];  // by player number - 1
+  int32_t leftBound, rightBound;  // where players may stand
+  int32_t autoTurn;
+  float scaleX, scaleY;        // background scale divisors
+  int32_t hires;
+  int32_t screenRight, screenLeft;  // how near the screen edges players may come
   int32_t startX, startY;  // camera start, stage units
   int32_t shadowIntensity;     // 0..256: how far a shadow darkens
   int32_t shadowColor;         // 5-6-5 colour subtracted under a shadow

@@ -7,6 +7,7 @@
 //   Character cache and precache worker
 //   Players: the record, its creation and the sides of a match
 //   Players: round reset and basic actions
+//   Players: drawing
 //   Players: queries
 //   Helpers, hits, explods and projectiles
 //   Explod pools and screen elements
@@ -174,6 +175,9 @@ int PlayerCalcAILevel();
 // Lists the required sprites and actions the player's character lacks on the
 // debug text. 1 when nothing is missing.
 int PlayerCheckRequired(Player *player);
+// The palette owner mask of player number 1..64: only its bit of the player
+// set (word 1 for players 1..32, word 2 for 33..64); empty for other numbers.
+PalOwnerMask PlayerOwnerMask(int playerNo);
 // Loads the side's current line-up: fatal exit on any failure. The side keeps
 // its power gauge.
 void PlayerLoadSide(int side);
@@ -226,6 +230,24 @@ void PlayerChangeAnim2Elem(Player *player, int action, int element);
 void PlayerAutoTurn(Player *player, Player *p2);
 // Facing reversed, the buttons' left and right following it.
 void PlayerTurn(Player *player);
+
+// ============================================================================
+// Players: drawing
+// ============================================================================
+
+// Draw one player at its screen position (ScreenX, ScreenY), which the state
+// tick and the camera have set for the frame; callers pass s = 1.0 and decide
+// whether the player is drawn at all. Only the instance's sprite priority
+// changes.
+// The sprite, at the custom-state owner's scales for the element offsets.
+void PlayerDraw(Player *player, float s);
+// The floor reflection (reflectionIntensity above 0) and the shadow, with the
+// stage's shadow settings; nothing while "drawshadows" is off or no image shows.
+void PlayerDrawShadow(Player *player, int shadowIntensity, int shadowColor, float shadowYScale,
+                      const int32_t shadowFadeRange[2], int reflectionIntensity);
+// The collision-box overlay: attribute text, boxes, origin, width marks,
+// name and target lines; nothing without a current element.
+void PlayerDrawDebug(Player *player, float s);
 
 // ============================================================================
 // Players: queries

@@ -38,14 +38,6 @@ void PersistRestore(Player *p) {
 // with the cache clock, which advances.
 void CacheRelease(int rosterIndex) { CharCacheRelease(rosterIndex); }
 
-// The owner mask of player number n: its single bit.
-PalOwnerMask OwnerMaskOf(int n) {
-  PalOwnerMask mask{};
-  if (n >= 1 && n <= 32) mask.words[1] = 1u << (n - 1);
-  if (n >= 33 && n <= 64) mask.words[2] = 1u << (n - 33);
-  return mask;
-}
-
 // 1 while the game key of the slot is held.
 bool KeyHeld(const KeyMap *map, int slot) {
   const int code = InputKeyCfgToCode(map->slot[slot]);
@@ -59,6 +51,13 @@ void MoveToEnd(T (&items)[4], int i, int last) {
 }
 
 }  // namespace
+
+PalOwnerMask PlayerOwnerMask(int playerNo) {
+  PalOwnerMask mask{};
+  if (playerNo >= 1 && playerNo <= 32) mask.words[1] = 1u << (playerNo - 1);
+  if (playerNo >= 33 && playerNo <= 64) mask.words[2] = 1u << (playerNo - 33);
+  return mask;
+}
 
 int PlayerCreateSide(int side) {
   if (!Game || side < 0 || side > 1) return 0;
@@ -106,7 +105,7 @@ int PlayerCreateSide(int side) {
     PlayerSetActive(n, 1);
     PlayerCheckRequired(p);
     p->PlayerNo = n;
-    p->PalOwner = OwnerMaskOf(n);
+    p->PalOwner = PlayerOwnerMask(n);
   }
   return 1;
 }

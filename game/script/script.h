@@ -320,6 +320,9 @@ void StateGetOwnerContext(Player *player, StateOwnerContext *out);
 inline int StateInCustom(const Player *player) { return player->Owner.states != nullptr; }
 // Sets the player's screen edges for this tick (ScreenEdgeLeft/Right).
 void StateScreenEdgeLimits(Player *player);
+// Recomputes ScreenX and ScreenY from the position, the draw offsets, the
+// camera and the floor line.
+void StateUpdateScreenPos(Player *player);
 
 // SCtrlResult bits of a controller run.
 enum SCtrlResult : int32_t {

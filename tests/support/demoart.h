@@ -43,4 +43,9 @@ MotifFixture DemoMotifArt();
 // actions they play and sprites with the portraits 9000,0 to 9000,2.
 CharFixture DemoCharacter(int variant);
 
+// The demo stage's sprite archive ("stages/demo.sff"): 0,0 the sky with its
+// hills (480 x 200) and 1,0 the ground (480 x 48), both with their axes at
+// the top centre.
+std::vector<uint8_t> DemoStageArchive();
+
 #endif
