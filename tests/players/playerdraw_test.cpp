@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -33,6 +34,8 @@ struct DrawScope {
 
   DrawScope() {
     EXPECT_TRUE(CharFixtureGameStart());
+    // Rotated draws read the sine table video start-up builds.
+    if (!VideoSineTable) VideoBuildSineTable();
     SprFixImage image;
     image.width = image.height = 4;
     image.pixels.assign(16, 1);
@@ -157,8 +160,12 @@ TEST(PlayerDraw, AnAngledSpriteTurnsAboutItsPosition) {
   PlayerDraw(p, 1.0f);
   std::string turned;
   for (int y = 0; y < kH; y++) turned += s.Row(y, kRed);
-  // The angle goes to the rotating draw: the straight picture is not repeated.
+  // The angle goes to the rotating draw: the straight picture is not repeated,
+  // but the turned one is there, about as large.
   EXPECT_NE(turned, straight);
+  const auto reds = [](const std::string &rows) { return std::count(rows.begin(), rows.end(), '#'); };
+  EXPECT_GE(reds(turned), 12);
+  EXPECT_LE(reds(turned), 20);
 }
 
 // The shadow's darkness at its first pixel, for the settings.
