@@ -36,8 +36,8 @@ bool ReadList(TxtParse *text, const char *key, const char *format, CharDef *def,
 
 int SCtrlExplodParse(SCtrlExplodParams *b, TxtParse *text, CharDef *def, int modify) {
   if (!b) return 0;
-  const int32_t ng = kParamNotGivenInt;
-  const auto intOr = [modify, ng](int32_t v) { return modify ? ng : v; };
+  constexpr int32_t ng = kParamNotGivenInt;
+  const auto intOr = [modify](int32_t v) { return modify ? ng : v; };
 
   // The defaults (step by step, keyed readers put theirs first themselves).
   for (Expr *e : {&b->posX, &b->posY, &b->randomX, &b->randomY}) ExprSetInt(e, 0);
