@@ -70,6 +70,15 @@ enum PauseIndex : int32_t {
 };
 
 // Match and round state (the fields the shell touches; the match folder owns the rest).
+// Indexes of MatchState::assertFlags: the AssertSpecial flags that hold for
+// the whole match, set for one tick at a time.
+enum MatchAssertFlag {
+  kMatchAssertIntro, kMatchAssertRoundNotOver, kMatchAssertNoKO, kMatchAssertNoKOSnd, kMatchAssertNoKOSlow,
+  kMatchAssertNoMusic, kMatchAssertGlobalNoShadow, kMatchAssertTimerFreeze, kMatchAssertNoBarDisplay,
+  kMatchAssertNoBG, kMatchAssertNoFG,
+  kMatchAssertFlagCount  // 11
+};
+
 struct MatchState {
   int32_t controlEnabled;  // players read their input; set to 1 at match start
   int32_t hitsEnabled;     // collisions and hits are resolved; set to 1 at match start
@@ -91,6 +100,7 @@ struct MatchState {
   int32_t matchRandomSeeded;
   int32_t pauseIndex;      // PauseIndex of the pause running this tick; kPauseNone (set at start-up) when none
   PauseRecord pauses[2];   // by PauseIndex
+  uint8_t assertFlags[kMatchAssertFlagCount];  // MatchAssertFlag; cleared every logic tick and round reset
 };
 
 // The loaded stage (the fields the shell reads).
@@ -307,6 +317,7 @@ struct Team {
   int32_t totalMembers;
   TeamLineup lineups[4];
   PersistVars persist[4][4];  // by line-up and member
+  int32_t quoteIndex[4][4];   // by line-up and member: the victory quote a VictoryQuote chose, -1 none
 };
 
 // Turns-mode faces of the waiting line-ups of one side.

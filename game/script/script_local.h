@@ -241,8 +241,33 @@ const SCtrlTypeRow *SCtrlFindRow(const char *keyword);
 // The first row of a type number that has a handler, or null.
 const SCtrlHandler *SCtrlHandlerOfType(int type);
 
+// One generic slot a type reads from a key of its group.
+struct SCtrlKeyRow {
+  const char *key;
+  int32_t slot;      // Params index
+  int32_t expected;  // ExprExpect: kExprExpectInt or kExprExpectFloat
+  int32_t required;  // 1: an absent key fails the controller (no message of its own)
+  double dflt;       // the slot's constant when the key is absent (an int for kExprExpectInt)
+};
+// Reads the rows' keys of the current group into ctrl's slots, in row order:
+// 1, or 0 at the first required key absent or value that does not compile.
+int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow *rows, int count);
+template <int N>
+int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow (&rows)[N]) {
+  return SCtrlReadKeys(text, ctrl, def, rows, N);
+}
+
+// Renders a clipboard controller's message with its values for player into
+// out (kClipboardFmtLimit + 1 bytes): each conversion printed into the room
+// left, the text cut when full. Its length.
+int SCtrlClipboardRender(Player *player, SCtrl *ctrl, char *out);
+
 // The families' registrations (one table per family file).
 extern const SCtrlFamily SCtrlClipboardFamily;
 extern const SCtrlFamily SCtrlExplodFamily;  // explod, modifyexplod, removeexplod, explodbindtime
+extern const SCtrlFamily SCtrlStateFamily;
+extern const SCtrlFamily SCtrlVarFamily;
+// The families the dispatch array is built from, in order.
+const SCtrlFamily *const *SCtrlFamilies(int *count);
 
 #endif

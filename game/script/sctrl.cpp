@@ -70,7 +70,12 @@ constexpr int kKeywordCount = (int)(sizeof kKeywords / sizeof kKeywords[0]);
 
 // The families whose registrations the dispatch array takes, in order; a
 // keyword registered twice keeps the first family's row.
-const SCtrlFamily *const kFamilies[] = {&SCtrlClipboardFamily, &SCtrlExplodFamily};
+const SCtrlFamily *const kFamilies[] = {
+    &SCtrlClipboardFamily,
+    &SCtrlExplodFamily,
+    &SCtrlStateFamily,
+    &SCtrlVarFamily,
+};
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword
 
@@ -131,6 +136,23 @@ void ReleaseBlock(const SCtrlHandler *handler, void *block) {
 
 const int32_t SCtrlVersionGate10[] = {kSCtrlVictoryQuote};
 const int SCtrlVersionGate10Count = (int)(sizeof SCtrlVersionGate10 / sizeof SCtrlVersionGate10[0]);
+
+const SCtrlFamily *const *SCtrlFamilies(int *count) {
+  if (count) *count = (int)(sizeof kFamilies / sizeof kFamilies[0]);
+  return kFamilies;
+}
+
+int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow *rows, int count) {
+  for (int i = 0; i < count; i++) {
+    const SCtrlKeyRow &row = rows[i];
+    if (row.required && !TxtParseGetValue(text, row.key)) return 0;
+    Expr *slot = &ctrl->Params[row.slot];
+    const int ok = row.expected == kExprExpectFloat ? ParamGetFloat(row.key, text, slot, def, (float)row.dflt)
+                                                    : ParamGetInt(row.key, text, slot, def, (int32_t)row.dflt);
+    if (!ok) return 0;
+  }
+  return 1;
+}
 
 const SCtrlTypeRow *SCtrlTypeRows(int *count) {
   if (count) *count = kKeywordCount;
