@@ -243,5 +243,49 @@ const SCtrlHandler *SCtrlHandlerOfType(int type);
 
 // The families' registrations (one table per family file).
 extern const SCtrlFamily SCtrlClipboardFamily;
+extern const SCtrlFamily SCtrlLifePosFamily;  // life, power, position and velocity
+extern const SCtrlFamily SCtrlBodyFamily;     // body, bounds and drawing
+extern const SCtrlFamily SCtrlGetHitFamily;   // getting hit
+
+// ============================================================================
+// Controller key rows
+// ============================================================================
+
+// How a key row reads its key into the generic slots.
+enum SCtrlKeyKind : uint8_t {
+  kSCtrlKeyInt,        // an int expression into the slot
+  kSCtrlKeyFloat,      // a float expression into the slot
+  kSCtrlKeyPresent,    // the slot becomes 1 when the key is present, else 0; the value is not read
+  kSCtrlKeyIntPair,    // "a, b" of ints into the slot and the next; nothing may follow
+  kSCtrlKeyFloatPair,  // "a, b" of floats likewise
+};
+
+// One key of a controller type: {key, slot, kind, required, defaults}. A
+// pair takes dflt for its first slot and dflt2 for its second (the second
+// value may be left out); an int kind takes its default as an int.
+struct SCtrlKeyRow {
+  const char *key;
+  int8_t slot;
+  uint8_t kind;      // SCtrlKeyKind
+  uint8_t required;  // 1: an absent key fails the controller without a message of its own
+  float dflt, dflt2;
+};
+
+// Reads rows in order into ctrl's Params. 1, or 0 at the first row that
+// fails (its compiler's message stands).
+int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow *rows, int count);
+template <int N>
+int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow (&rows)[N]) {
+  return SCtrlReadKeys(text, ctrl, def, rows, N);
+}
+// A slot evaluated as the run conventions say: an int with the truncation
+// warning, an int quietly, a float.
+inline int32_t SCtrlInt(Player *player, const SCtrl *ctrl, int slot) {
+  return ExprEvalInt(player, &ctrl->Params[slot], 1);
+}
+inline int32_t SCtrlQuietInt(Player *player, const SCtrl *ctrl, int slot) {
+  return ExprEvalInt(player, &ctrl->Params[slot], 0);
+}
+inline float SCtrlFloat(Player *player, const SCtrl *ctrl, int slot) { return ExprEvalFloat(player, &ctrl->Params[slot]); }
 
 #endif

@@ -70,7 +70,12 @@ constexpr int kKeywordCount = (int)(sizeof kKeywords / sizeof kKeywords[0]);
 
 // The families whose registrations the dispatch array takes, in order; a
 // keyword registered twice keeps the first family's row.
-const SCtrlFamily *const kFamilies[] = {&SCtrlClipboardFamily};
+const SCtrlFamily *const kFamilies[] = {
+    &SCtrlClipboardFamily,
+    &SCtrlLifePosFamily,
+    &SCtrlBodyFamily,
+    &SCtrlGetHitFamily,
+};
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword
 
