@@ -100,6 +100,20 @@ inline const std::vector<HarnessField> &HarnessFields() {
                    return s;
                  }});
     f.push_back({"Clip", [](const Player &p) { return HarnessClipText(p.Clip); }});
+#define KORVA_HARNESS_GETHIT(name) \
+  f.push_back({#name, [](const Player &p) { return HarnessNumber((double)p.GetHit.name); }})
+    KORVA_HARNESS_GETHIT(HitBy);
+    KORVA_HARNESS_GETHIT(HitByTime);
+    KORVA_HARNESS_GETHIT(NotHitBy);
+    KORVA_HARNESS_GETHIT(NotHitByTime);
+    KORVA_HARNESS_GETHIT(Fall);
+    KORVA_HARNESS_GETHIT(FallDamage);
+    KORVA_HARNESS_GETHIT(FallXVel);
+    KORVA_HARNESS_GETHIT(FallYVel);
+#undef KORVA_HARNESS_GETHIT
+    f.push_back({"MoveContact", [](const Player &p) { return HarnessNumber(p.MoveContact); }});
+    f.push_back({"MoveContactTime", [](const Player &p) { return HarnessNumber(p.MoveContactTime); }});
+    f.push_back({"HitDef.guardDist", [](const Player &p) { return HarnessNumber(p.HitDef.guardDist); }});
     for (int i = 0; i < kPlayerVars; i++)
       f.push_back({"var(" + std::to_string(i) + ")", [i](const Player &p) { return HarnessNumber(p.Var[i]); }});
     for (int i = 0; i < kPlayerFVars; i++)
