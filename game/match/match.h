@@ -5,7 +5,7 @@
 //   Random generators
 //   Stage and fight screen
 //   Camera
-//   Win icons and combo counters
+//   Win icons
 //   Match start, game loop and post-match screens
 //   Match log
 #ifndef KORVA_GAME_MATCH_MATCH_H
@@ -76,7 +76,7 @@ float CameraGetX();
 float CameraGetY();
 
 // ============================================================================
-// Win icons and combo counters
+// Win icons
 // ============================================================================
 
 // Records a win icon of kind (FightWinIconKind, or -1 to take it from the hit
@@ -84,8 +84,6 @@ float CameraGetY();
 void FightWinIconSet(int kind, int side, int attr);
 // Records the icon of a KO: by a teammate, with no side, or by the attacker's attack.
 void FightWinIconRecordKO(int defenderSide, int attackerSide, int attr);
-// Adds hits to the combo counter of team side 1 or 2; other sides are ignored.
-void FightComboAddHits(int side, int hits);
 
 // ============================================================================
 // Match start, game loop and post-match screens

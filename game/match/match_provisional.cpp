@@ -1,6 +1,6 @@
 // Provisional match services: the least that lets the shell build and run
 // before the match folder lands. There is no stage and no match yet, and no
-// fight screen to show win icons or combo counters; the camera is read as it stands.
+// fight screen to show win icons; the camera is read as it stands.
 #include "game/app/app.h"
 #include "game/match/match.h"
 
@@ -50,8 +50,6 @@ float CameraGetY() {
 
 void FightWinIconSet(int, int, int) {}
 void FightWinIconRecordKO(int, int, int) {}
-// No fight screen counts combos yet.
-void FightComboAddHits(int, int) {}
 
 // No round keeps its damage records yet: no side is perfect, no match decided.
 int FightSideIsPerfect(int) { return 0; }

@@ -53,20 +53,11 @@ enum RoundState : int32_t {
   kRoundWinPoses = 4,   // win poses, then the round ends
 };
 
-// Indexes of MatchState::assertFlags, the match-wide AssertSpecial flags.
-enum MatchAssertFlag {
-  kMatchAssertIntro, kMatchAssertRoundNotOver, kMatchAssertNoKO, kMatchAssertNoKOSnd, kMatchAssertNoKOSlow,
-  kMatchAssertNoMusic, kMatchAssertGlobalNoShadow, kMatchAssertTimerFreeze, kMatchAssertNoBarDisplay,
-  kMatchAssertNoBG, kMatchAssertNoFG,
-  kMatchAssertFlagCount  // 11
-};
-
 // Match and round state (the fields the shell touches; the match folder owns the rest).
 struct MatchState {
   int32_t controlEnabled;  // players read their input; set to 1 at match start
   int32_t hitsEnabled;     // collisions and hits are resolved; set to 1 at match start
   int32_t screenshotPending;
-  uint8_t assertFlags[kMatchAssertFlagCount];  // MatchAssertFlag: set for the tick by AssertSpecial
   int32_t appActive;       // the window has input focus
   int32_t demoMode;        // attract mode runs
   MotifDemoMode demo;

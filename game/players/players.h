@@ -258,10 +258,6 @@ void PlayerPosTypeOrigin(Player *player, int posType, Player *p2, float *x, floa
 
 // The first helper of eval's root with helper id id (0: any), or null.
 Player *HelperFind(Player *eval, int id);
-// Takes damage off the player's life (a negative damage gives life): scaled
-// by DefenceMul and at least one point unless absolute; without kill the
-// player keeps at least 1 life.
-void PlayerLifeAdd(Player *player, int damage, int kill, int absolute);
 // The helpers of player's root with helper id id (0: any).
 int HelperCount(Player *player, int id);
 // Projectiles of the list still moving or ending (null list: 0).

@@ -188,21 +188,6 @@ void HelperRemove(Player *player) {
   if (player && player->IsHelper) PlayerSetActive(player->PlayerNo, 0);
 }
 
-// The life rule of the hit code, until that lands: damage scaled by the
-// defence multiplier (and at least one point) unless absolute, life kept at 1
-// or more without kill.
-void PlayerLifeAdd(Player *player, int damage, int kill, int absolute) {
-  if (!player) return;
-  int64_t change = -(int64_t)damage;
-  if (!absolute && change < 0) {
-    change = UtilTruncToInt((double)(player->DefenceMul * (float)change - 0.5f));
-    if (change == 0) change = -1;
-  }
-  int64_t life = (int64_t)player->Life + change;
-  if (!kill && life < 1) life = 1;
-  PlayerSetLife(player, UtilClampToInt(life));
-}
-
 void HitTargetsDrop(Player *player, Player *keep) {
   if (!player) return;
   for (auto [slot, entry] : TableUsed<TargetEntry>(player->Targets))
