@@ -84,12 +84,16 @@ float CameraGetY();
 void FightWinIconSet(int kind, int side, int attr);
 // Records the icon of a KO: by a teammate, with no side, or by the attacker's attack.
 void FightWinIconRecordKO(int defenderSide, int attackerSide, int attr);
+// Adds hits to the combo counter of team side 1 or 2; other sides are ignored.
+void FightComboAddHits(int side, int hits);
 
 // ============================================================================
 // Match start, game loop and post-match screens
 // ============================================================================
 
 void MatchStart();
+// 1 while the game loop runs a post-match screen (win screen, survival results), else 0.
+int MatchIsPostMatchMode();
 // 1 when team side (1 or 2) took no damage in the round.
 int FightSideIsPerfect(int side);
 // The team side that won the match, 0 while it is undecided.

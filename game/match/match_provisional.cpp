@@ -1,6 +1,7 @@
 // Provisional match services: the least that lets the shell build and run
 // before the match folder lands. There is no stage and no match yet, and no
-// fight screen to show win icons; the camera is read as it stands.
+// fight screen to show win icons or a combo counter; the camera is read as it
+// stands.
 #include "game/app/app.h"
 #include "game/match/match.h"
 
@@ -16,6 +17,9 @@ void FightTeammateFacesFree() {}
 void MatchStart() {
   if (!Game) return;
   MatchQuoteRandomSeed(0);
+  for (Team &team : Game->team)
+    for (auto &lineup : team.quoteIndex)
+      for (int32_t &quote : lineup) quote = -1;
   Game->match.roundNo = 1;
   Game->match.matchOver = 0;
 }
@@ -26,6 +30,12 @@ int MatchGameLoop(int mode) {
   Game->matchSetup.gameLoopMode = kGameLoopNone;
   Game->match.matchOver = mode == kGameLoopFight ? 1 : Game->match.matchOver;
   return 1;
+}
+
+int MatchIsPostMatchMode() {
+  if (!Game) return 0;
+  const int mode = Game->matchSetup.gameLoopMode;
+  return mode == kGameLoopWinScreen || mode == kGameLoopSurvivalResults;
 }
 
 int MatchContinueScreen() { return 0; }
@@ -50,6 +60,8 @@ float CameraGetY() {
 
 void FightWinIconSet(int, int, int) {}
 void FightWinIconRecordKO(int, int, int) {}
+// No fight screen shows a combo counter yet.
+void FightComboAddHits(int, int) {}
 
 // No round keeps its damage records yet: no side is perfect, no match decided.
 int FightSideIsPerfect(int) { return 0; }

@@ -54,6 +54,15 @@ enum RoundState : int32_t {
 };
 
 // Match and round state (the fields the shell touches; the match folder owns the rest).
+// Indexes of MatchState::assertFlags: the AssertSpecial flags that hold for
+// the whole match, set for one tick at a time.
+enum MatchAssertFlag {
+  kMatchAssertIntro, kMatchAssertRoundNotOver, kMatchAssertNoKO, kMatchAssertNoKOSnd, kMatchAssertNoKOSlow,
+  kMatchAssertNoMusic, kMatchAssertGlobalNoShadow, kMatchAssertTimerFreeze, kMatchAssertNoBarDisplay,
+  kMatchAssertNoBG, kMatchAssertNoFG,
+  kMatchAssertFlagCount  // 11
+};
+
 struct MatchState {
   int32_t controlEnabled;  // players read their input; set to 1 at match start
   int32_t hitsEnabled;     // collisions and hits are resolved; set to 1 at match start
@@ -72,6 +81,7 @@ struct MatchState {
   int32_t matchOver;       // the match is decided
   RandomGen matchRandom;   // the quote (match) generator
   int32_t matchRandomSeeded;
+  uint8_t assertFlags[kMatchAssertFlagCount];  // MatchAssertFlag; cleared every logic tick and round reset
 };
 
 // The loaded stage (the fields the shell reads).
@@ -81,6 +91,7 @@ struct StageDef {
   char author[48];
   LocalCoord coord;
   int32_t startX, startY;  // camera start, stage units
+  int32_t autoTurn;        // [StageInfo] "autoturn": players turn toward their opponents
   BgmTrack music;
 };
 
@@ -268,6 +279,7 @@ struct Team {
   int32_t totalMembers;
   TeamLineup lineups[4];
   PersistVars persist[4][4];  // by line-up and member
+  int32_t quoteIndex[4][4];   // by line-up and member: the victory quote a VictoryQuote chose, -1 none
 };
 
 // Turns-mode faces of the waiting line-ups of one side.

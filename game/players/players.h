@@ -180,6 +180,9 @@ int PlayerChangeState(Player *player, int stateNo);
 void PlayerSetLife(Player *player, int value);
 // The side's shared power within 0..max; ignored once the round is over.
 void PlayerSetPower(Player *player, int value);
+// Takes damage (a negative damage gives life): scaled by DefenceMul unless
+// absolute, a loss of at least 1, and life kept at 1 or more without kill.
+void PlayerLifeAdd(Player *player, int damage, int kill, int absolute);
 // Changes the action within the animation set the instance uses now,
 // restarting it; a missing action warns and sets InvalidAction.
 void PlayerChangeAction(Player *player, int action);

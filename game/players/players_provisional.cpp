@@ -2,7 +2,8 @@
 // and the players build and run before their owners land. A hint file gives
 // no learned moves yet and nobody learns; there are no helpers, explods,
 // after-images or palette groups to act on; projectile lists only hold slots;
-// an explod pool holds no records, so no screen element is shown.
+// an explod pool holds no records, so no screen element is shown; a life
+// change is the hit application's own formula.
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,20 @@ void AIReset(Player *player) {
 
 void HelperRemove(Player *player) {
   if (player && player->IsHelper) PlayerSetActive(player->PlayerNo, 0);
+}
+
+// The hit application's life change, ahead of the rest of it.
+void PlayerLifeAdd(Player *player, int damage, int kill, int absolute) {
+  if (!player) return;
+  int64_t change = -(int64_t)damage;
+  if (!absolute && change < 0) {
+    const float scaled = player->DefenceMul * (float)change - 0.5f;
+    change = !(scaled > (float)INT32_MIN) ? INT32_MIN : scaled >= (float)INT32_MAX ? INT32_MAX : (int64_t)scaled;
+    if (change == 0) change = -1;
+  }
+  int64_t life = (int64_t)player->Life + change;
+  if (!kill && life < 1) life = 1;
+  PlayerSetLife(player, UtilClampToInt(life));
 }
 
 void HitTargetsDrop(Player *player, Player *keep) {

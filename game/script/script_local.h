@@ -241,43 +241,47 @@ const SCtrlTypeRow *SCtrlFindRow(const char *keyword);
 // The first row of a type number that has a handler, or null.
 const SCtrlHandler *SCtrlHandlerOfType(int type);
 
-// The families' registrations (one table per family file).
-extern const SCtrlFamily SCtrlClipboardFamily;
-extern const SCtrlFamily SCtrlLifePosFamily;  // life, power, position and velocity
-extern const SCtrlFamily SCtrlBodyFamily;     // body, bounds and drawing
-extern const SCtrlFamily SCtrlGetHitFamily;   // getting hit
-
-// ============================================================================
-// Controller key rows
-// ============================================================================
-
-// How a key row reads its key into the generic slots.
-enum SCtrlKeyKind : uint8_t {
-  kSCtrlKeyInt,        // an int expression into the slot
-  kSCtrlKeyFloat,      // a float expression into the slot
-  kSCtrlKeyPresent,    // the slot becomes 1 when the key is present, else 0; the value is not read
-  kSCtrlKeyIntPair,    // "a, b" of ints into the slot and the next; nothing may follow
-  kSCtrlKeyFloatPair,  // "a, b" of floats likewise
+// How a key row fills its slots.
+enum SCtrlKeyShape : int32_t {
+  kSCtrlKeySingle = 0,   // one expression into the slot
+  kSCtrlKeyPresent = 1,  // the slot becomes 1 when the key is present, else 0; the value is not read
+  kSCtrlKeyPair = 2,     // "a, b" into the slot and the next (b may be left out); nothing may follow
 };
 
-// One key of a controller type: {key, slot, kind, required, defaults}. A
-// pair takes dflt for its first slot and dflt2 for its second (the second
-// value may be left out); an int kind takes its default as an int.
+// One generic slot (or two) a type reads from a key of its group.
 struct SCtrlKeyRow {
   const char *key;
-  int8_t slot;
-  uint8_t kind;      // SCtrlKeyKind
-  uint8_t required;  // 1: an absent key fails the controller without a message of its own
-  float dflt, dflt2;
+  int32_t slot;      // Params index
+  int32_t expected;  // ExprExpect: kExprExpectInt or kExprExpectFloat
+  int32_t required;  // 1: an absent key fails the controller (no message of its own)
+  double dflt;       // the slot's constant when the key is absent (an int for kExprExpectInt)
+  int32_t shape = kSCtrlKeySingle;  // SCtrlKeyShape
+  double dflt2 = 0;                 // a pair's second slot's constant
 };
-
-// Reads rows in order into ctrl's Params. 1, or 0 at the first row that
-// fails (its compiler's message stands).
+// Reads the rows' keys of the current group into ctrl's slots, in row order:
+// 1, or 0 at the first required key absent or value that does not compile
+// (its compiler's message stands).
 int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow *rows, int count);
 template <int N>
 int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow (&rows)[N]) {
   return SCtrlReadKeys(text, ctrl, def, rows, N);
 }
+
+// Renders a clipboard controller's message with its values for player into
+// out (kClipboardFmtLimit + 1 bytes): each conversion printed into the room
+// left, the text cut when full. Its length.
+int SCtrlClipboardRender(Player *player, SCtrl *ctrl, char *out);
+
+// The families' registrations (one table per family file).
+extern const SCtrlFamily SCtrlClipboardFamily;
+extern const SCtrlFamily SCtrlStateFamily;
+extern const SCtrlFamily SCtrlVarFamily;
+extern const SCtrlFamily SCtrlLifePosFamily;  // life, power, position and velocity
+extern const SCtrlFamily SCtrlBodyFamily;     // body, bounds and drawing
+extern const SCtrlFamily SCtrlGetHitFamily;   // getting hit
+// The families the dispatch array is built from, in order.
+const SCtrlFamily *const *SCtrlFamilies(int *count);
+
 // A slot evaluated as the run conventions say: an int with the truncation
 // warning, an int quietly, a float.
 inline int32_t SCtrlInt(Player *player, const SCtrl *ctrl, int slot) {

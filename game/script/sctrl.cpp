@@ -72,6 +72,8 @@ constexpr int kKeywordCount = (int)(sizeof kKeywords / sizeof kKeywords[0]);
 // keyword registered twice keeps the first family's row.
 const SCtrlFamily *const kFamilies[] = {
     &SCtrlClipboardFamily,
+    &SCtrlStateFamily,
+    &SCtrlVarFamily,
     &SCtrlLifePosFamily,
     &SCtrlBodyFamily,
     &SCtrlGetHitFamily,
@@ -136,6 +138,11 @@ void ReleaseBlock(const SCtrlHandler *handler, void *block) {
 
 const int32_t SCtrlVersionGate10[] = {kSCtrlVictoryQuote};
 const int SCtrlVersionGate10Count = (int)(sizeof SCtrlVersionGate10 / sizeof SCtrlVersionGate10[0]);
+
+const SCtrlFamily *const *SCtrlFamilies(int *count) {
+  if (count) *count = (int)(sizeof kFamilies / sizeof kFamilies[0]);
+  return kFamilies;
+}
 
 const SCtrlTypeRow *SCtrlTypeRows(int *count) {
   if (count) *count = kKeywordCount;

@@ -15,21 +15,24 @@ constexpr int kAssertSelectorPlayer = 1;  // the player's own flag
 
 // clang-format off
 const SCtrlKeyRow kOffsetKeys[] = {
-  {"x", 0, kSCtrlKeyPresent, 0, 0, 0}, {"y", 1, kSCtrlKeyPresent, 0, 0, 0},
-  {"x", 3, kSCtrlKeyFloat, 0, 0, 0}, {"y", 4, kSCtrlKeyFloat, 0, 0, 0},
+  {"x", 0, kExprExpectInt, 0, 0, kSCtrlKeyPresent}, {"y", 1, kExprExpectInt, 0, 0, kSCtrlKeyPresent},
+  {"x", 3, kExprExpectFloat, 0, 0}, {"y", 4, kExprExpectFloat, 0, 0},
 };
-const SCtrlKeyRow kEdgePlayerKeys[] = {{"edge", 0, kSCtrlKeyIntPair, 0, 0, 0}, {"player", 2, kSCtrlKeyIntPair, 0, 0, 0}};
-const SCtrlKeyRow kWidthValueKeys[] = {{"value", 0, kSCtrlKeyIntPair, 1, 0, 0}};
+const SCtrlKeyRow kEdgePlayerKeys[] = {
+  {"edge", 0, kExprExpectInt, 0, 0, kSCtrlKeyPair, 0}, {"player", 2, kExprExpectInt, 0, 0, kSCtrlKeyPair, 0},
+};
+const SCtrlKeyRow kWidthValueKeys[] = {{"value", 0, kExprExpectInt, 1, 0, kSCtrlKeyPair, 0}};
 const SCtrlKeyRow kScreenBoundKeys[] = {
-  {"value", 0, kSCtrlKeyInt, 0, 0, 0}, {"movecamera", 1, kSCtrlKeyIntPair, 0, 0, 0},
+  {"value", 0, kExprExpectInt, 0, 0}, {"movecamera", 1, kExprExpectInt, 0, 0, kSCtrlKeyPair, 0},
 };
-const SCtrlKeyRow kSprPriorityKeys[] = {{"value", 0, kSCtrlKeyInt, 0, 0, 0}};
+const SCtrlKeyRow kSprPriorityKeys[] = {{"value", 0, kExprExpectInt, 0, 0}};
 const SCtrlKeyRow kAngleDrawKeys[] = {
-  {"value", 3, kSCtrlKeyFloat, 0, kParamNotGivenFloat, 0}, {"scale", 4, kSCtrlKeyFloatPair, 0, 1.0f, 1.0f},
+  {"value", 3, kExprExpectFloat, 0, kParamNotGivenFloat},
+  {"scale", 4, kExprExpectFloat, 0, 1.0, kSCtrlKeyPair, 1.0},
 };
-const SCtrlKeyRow kAngleKeys[] = {{"value", 3, kSCtrlKeyFloat, 0, 0, 0}};
-const SCtrlKeyRow kAlphaKeys[] = {{"alpha", 1, kSCtrlKeyIntPair, 0, (float)kAlphaMax, 0}};
-const SCtrlKeyRow kRequiredValueKeys[] = {{"value", 0, kSCtrlKeyInt, 1, 0, 0}};
+const SCtrlKeyRow kAngleKeys[] = {{"value", 3, kExprExpectFloat, 0, 0}};
+const SCtrlKeyRow kAlphaKeys[] = {{"alpha", 1, kExprExpectInt, 0, kAlphaMax, kSCtrlKeyPair, 0}};
+const SCtrlKeyRow kRequiredValueKeys[] = {{"value", 0, kExprExpectInt, 1, 0}};
 // clang-format on
 
 int ParseOffset(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *, CharDef *def) {

@@ -14,13 +14,13 @@ constexpr int kHitBySlotValue = 0;   // "value": GetHit.HitBy
 constexpr int kHitBySlotValue2 = 1;  // "value2": GetHit.NotHitBy
 
 // clang-format off
-const SCtrlKeyRow kHitByTimeKeys[] = {{"time", 1, kSCtrlKeyInt, 0, 1, 0}};
+const SCtrlKeyRow kHitByTimeKeys[] = {{"time", 1, kExprExpectInt, 0, 1}};
 const SCtrlKeyRow kHitFallSetKeys[] = {
-  {"value", 0, kSCtrlKeyInt, 0, -1, 0},
-  {"velocity", 3, kSCtrlKeyFloatPair, 0, kParamNotGivenFloat, kParamNotGivenFloat},
+  {"value", 0, kExprExpectInt, 0, -1},
+  {"velocity", 3, kExprExpectFloat, 0, kParamNotGivenFloat, kSCtrlKeyPair, kParamNotGivenFloat},
 };
-const SCtrlKeyRow kHitVelSetKeys[] = {{"x", 0, kSCtrlKeyInt, 0, 0, 0}, {"y", 1, kSCtrlKeyInt, 0, 0, 0}};
-const SCtrlKeyRow kHitAddKeys[] = {{"value", 0, kSCtrlKeyInt, 1, 0, 0}};
+const SCtrlKeyRow kHitVelSetKeys[] = {{"x", 0, kExprExpectInt, 0, 0}, {"y", 1, kExprExpectInt, 0, 0}};
+const SCtrlKeyRow kHitAddKeys[] = {{"value", 0, kExprExpectInt, 1, 0}};
 // clang-format on
 
 // The attributes of "value", else of "value2" (one of them is required):

@@ -13,17 +13,17 @@ namespace {
 enum AxisSlot { kHasX = 0, kHasY = 1, kHasZ = 2, kX = 3, kY = 4, kZ = 5 };
 
 // clang-format off
-const SCtrlKeyRow kValueKeys[] = {{"value", 0, kSCtrlKeyInt, 1, 0, 0}};
+const SCtrlKeyRow kValueKeys[] = {{"value", 0, kExprExpectInt, 1, 0}};
 const SCtrlKeyRow kLifeAddKeys[] = {
-  {"value", 0, kSCtrlKeyInt, 1, 0, 0}, {"kill", 1, kSCtrlKeyInt, 0, 1, 0}, {"absolute", 2, kSCtrlKeyInt, 0, 0, 0},
+  {"value", 0, kExprExpectInt, 1, 0}, {"kill", 1, kExprExpectInt, 0, 1}, {"absolute", 2, kExprExpectInt, 0, 0},
 };
-const SCtrlKeyRow kMulKeys[] = {{"value", 3, kSCtrlKeyFloat, 1, 0, 0}};
+const SCtrlKeyRow kMulKeys[] = {{"value", 3, kExprExpectFloat, 1, 0}};
 const SCtrlKeyRow kAxisKeys[] = {
-  {"x", kHasX, kSCtrlKeyPresent, 0, 0, 0}, {"y", kHasY, kSCtrlKeyPresent, 0, 0, 0},
-  {"z", kHasZ, kSCtrlKeyPresent, 0, 0, 0},
-  {"x", kX, kSCtrlKeyFloat, 0, 0, 0}, {"y", kY, kSCtrlKeyFloat, 0, 0, 0}, {"z", kZ, kSCtrlKeyFloat, 0, 0, 0},
+  {"x", kHasX, kExprExpectInt, 0, 0, kSCtrlKeyPresent}, {"y", kHasY, kExprExpectInt, 0, 0, kSCtrlKeyPresent},
+  {"z", kHasZ, kExprExpectInt, 0, 0, kSCtrlKeyPresent},
+  {"x", kX, kExprExpectFloat, 0, 0}, {"y", kY, kExprExpectFloat, 0, 0}, {"z", kZ, kExprExpectFloat, 0, 0},
 };
-const SCtrlKeyRow kPosFreezeKeys[] = {{"value", 0, kSCtrlKeyInt, 0, 1, 0}};
+const SCtrlKeyRow kPosFreezeKeys[] = {{"value", 0, kExprExpectInt, 0, 1}};
 // clang-format on
 
 int ParseValue(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *, CharDef *def) {

@@ -30,9 +30,10 @@ struct HarnessField {
   std::function<std::string(const Player &)> read;
 };
 
-inline std::string HarnessNumber(double v) {
+inline std::string HarnessNumber(int32_t v) { return std::to_string(v); }
+inline std::string HarnessNumber(float v) {
   char text[64];
-  std::snprintf(text, sizeof text, "%g", v);
+  std::snprintf(text, sizeof text, "%g", (double)v);
   return text;
 }
 
@@ -50,7 +51,7 @@ inline std::string HarnessClipText(const Clipboard *ring) {
 inline const std::vector<HarnessField> &HarnessFields() {
   static const std::vector<HarnessField> fields = [] {
     std::vector<HarnessField> f;
-#define KORVA_HARNESS_FIELD(name) f.push_back({#name, [](const Player &p) { return HarnessNumber((double)p.name); }})
+#define KORVA_HARNESS_FIELD(name) f.push_back({#name, [](const Player &p) { return HarnessNumber(p.name); }})
     KORVA_HARNESS_FIELD(StateNo);
     KORVA_HARNESS_FIELD(PrevStateNo);
     KORVA_HARNESS_FIELD(StateTime);
@@ -101,7 +102,7 @@ inline const std::vector<HarnessField> &HarnessFields() {
                  }});
     f.push_back({"Clip", [](const Player &p) { return HarnessClipText(p.Clip); }});
 #define KORVA_HARNESS_GETHIT(name) \
-  f.push_back({#name, [](const Player &p) { return HarnessNumber((double)p.GetHit.name); }})
+  f.push_back({#name, [](const Player &p) { return HarnessNumber(p.GetHit.name); }})
     KORVA_HARNESS_GETHIT(HitBy);
     KORVA_HARNESS_GETHIT(HitByTime);
     KORVA_HARNESS_GETHIT(NotHitBy);
