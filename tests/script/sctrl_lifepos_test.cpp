@@ -200,3 +200,41 @@ TEST(SCtrlFamilies, LifeBodyAndGetHitRowsServeTheirKeywordsAndLoadTheirSmallestT
 }
 
 }  // namespace
+
+namespace {
+
+// A jump of the fixture character: state 0 walks and counts hits, state 40
+// rises and falls under gravity, takes damage once and lands by PosSet,
+// back to state 0. var(0) life, var(1) hits, var(2) the vertical velocity
+// (whole units), var(3) the landings.
+const char kJumpStates[] =
+    "[Statedef 0]\n"
+    "[State 0, walk]\ntype = PosAdd\ntrigger1 = 1\nx = 2\n"
+    "[State 0, hits]\ntype = HitAdd\ntrigger1 = time % 10 = 0\nvalue = 1\n"
+    "[State 0, count]\ntype = VarSet\ntrigger1 = 1\nv = 1\nvalue = hitcount\n"
+    "[State 0, jump]\ntype = ChangeState\ntrigger1 = time >= 25\nvalue = 40\n"
+    "[Statedef 40]\n"
+    "[State 40, up]\ntype = VelSet\ntrigger1 = time = 0\nx = 1.5\ny = -6\n"
+    "[State 40, fall]\ntype = Gravity\ntrigger1 = time > 0\n"
+    "[State 40, move]\ntype = PosAdd\ntrigger1 = 1\nx = vel x\ny = vel y\n"
+    "[State 40, hurt]\ntype = LifeAdd\ntrigger1 = time = 5\nvalue = -30\n"
+    "[State 40, life]\ntype = VarSet\ntrigger1 = 1\nv = 0\nvalue = life\n"
+    "[State 40, speed]\ntype = VarSet\ntrigger1 = 1\nv = 2\nvalue = floor(vel y)\n"
+    "[State 40, land]\ntype = PosSet\ntrigger1 = time > 0 && pos y >= 0\ny = 0\n"
+    "[State 40, landed]\ntype = VarAdd\ntrigger1 = time > 0 && pos y >= 0\nvar(3) = 1\n"
+    "[State 40, back]\ntype = ChangeState\ntrigger1 = time > 0 && pos y >= 0\nvalue = 0\n";
+
+TEST(SCtrlTrace, FixtureCharacterJumpsFor300Ticks) {
+  SCtrlHarness h;
+  StateDefTableFree(h.s.table);
+  h.s.table = nullptr;
+  ASSERT_TRUE(h.s.Load(kJumpStates, h.m.chr)) << h.s.error;
+  Player *p = h.m.p1;
+  p->States = h.s.table;
+  p->DefenceMul = 1.0f;
+  p->Const[kConstMoveYAccel].f = 0.5f;
+  ExpectGolden("sctrl_jump.trace", RunTrace(p, 300));
+  EXPECT_EQ(p->Var[3], 6) << "one landing per jump";
+}
+
+}  // namespace
