@@ -81,7 +81,7 @@ void ConversionFormat(const char *spec, int length, char *out, size_t size) {
     for (precision = 0, p++; p < stop && ScriptIsDigit(*p); p++) precision = precision * 10 + (*p - '0');
   if (width > kClipboardFmtLimit) width = kClipboardFmtLimit;
   if (precision > kClipboardFmtLimit) precision = kClipboardFmtLimit;
-  char numbers[32] = "";
+  char numbers[48] = "";
   if (width >= 0 && precision >= 0)
     std::snprintf(numbers, sizeof numbers, "%ld.%ld", width, precision);
   else if (width >= 0)
@@ -110,7 +110,7 @@ void RenderMessage(Player *p, SCtrl *ctrl, const ClipboardMsg *msg, Render *out)
       out->Print("%g", (double)fv);
       continue;
     }
-    char format[48];
+    char format[64];
     ConversionFormat(msg->Text + msg->Offsets[i], msg->Lengths[i], format, sizeof format);
     if (floatConversion)
       out->Print(format, kind == kExprEvalFloat ? (double)fv : (double)(float)iv);
