@@ -198,6 +198,15 @@ struct SCtrlHarness {
       if (p) p->States = s.table;
     return ok;
   }
+  // Loads a whole states text in place of the one-controller state 0.
+  bool LoadStates(const std::string &text) {
+    StateDefTableFree(s.table);
+    s.table = nullptr;
+    const bool ok = s.Load(text, m.chr);
+    for (Player *p : {m.p1, m.p2, m.helper, partner})
+      if (p) p->States = s.table;
+    return ok;
+  }
   // The game error text of a load that must fail ("" when it loaded).
   std::string LoadError(const std::string &lines) {
     if (Load(lines)) return "";

@@ -226,11 +226,8 @@ const char kJumpStates[] =
 
 TEST(SCtrlTrace, FixtureCharacterJumpsFor300Ticks) {
   SCtrlHarness h;
-  StateDefTableFree(h.s.table);
-  h.s.table = nullptr;
-  ASSERT_TRUE(h.s.Load(kJumpStates, h.m.chr)) << h.s.error;
+  ASSERT_TRUE(h.LoadStates(kJumpStates)) << h.s.error;
   Player *p = h.m.p1;
-  p->States = h.s.table;
   p->DefenceMul = 1.0f;
   p->Const[kConstMoveYAccel].f = 0.5f;
   ExpectGolden("sctrl_jump.trace", RunTrace(p, 300));
