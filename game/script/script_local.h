@@ -241,16 +241,26 @@ const SCtrlTypeRow *SCtrlFindRow(const char *keyword);
 // The first row of a type number that has a handler, or null.
 const SCtrlHandler *SCtrlHandlerOfType(int type);
 
-// One generic slot a type reads from a key of its group.
+// How a key row fills its slots.
+enum SCtrlKeyShape : int32_t {
+  kSCtrlKeySingle = 0,   // one expression into the slot
+  kSCtrlKeyPresent = 1,  // the slot becomes 1 when the key is present, else 0; the value is not read
+  kSCtrlKeyPair = 2,     // "a, b" into the slot and the next (b may be left out); nothing may follow
+};
+
+// One generic slot (or two) a type reads from a key of its group.
 struct SCtrlKeyRow {
   const char *key;
   int32_t slot;      // Params index
   int32_t expected;  // ExprExpect: kExprExpectInt or kExprExpectFloat
   int32_t required;  // 1: an absent key fails the controller (no message of its own)
   double dflt;       // the slot's constant when the key is absent (an int for kExprExpectInt)
+  int32_t shape = kSCtrlKeySingle;  // SCtrlKeyShape
+  double dflt2 = 0;                 // a pair's second slot's constant
 };
 // Reads the rows' keys of the current group into ctrl's slots, in row order:
-// 1, or 0 at the first required key absent or value that does not compile.
+// 1, or 0 at the first required key absent or value that does not compile
+// (its compiler's message stands).
 int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow *rows, int count);
 template <int N>
 int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow (&rows)[N]) {
@@ -267,7 +277,20 @@ extern const SCtrlFamily SCtrlClipboardFamily;
 extern const SCtrlFamily SCtrlExplodFamily;  // explod, modifyexplod, removeexplod, explodbindtime
 extern const SCtrlFamily SCtrlStateFamily;
 extern const SCtrlFamily SCtrlVarFamily;
+extern const SCtrlFamily SCtrlLifePosFamily;  // life, power, position and velocity
+extern const SCtrlFamily SCtrlBodyFamily;     // body, bounds and drawing
+extern const SCtrlFamily SCtrlGetHitFamily;   // getting hit
 // The families the dispatch array is built from, in order.
 const SCtrlFamily *const *SCtrlFamilies(int *count);
+
+// A slot evaluated as the run conventions say: an int with the truncation
+// warning, an int quietly, a float.
+inline int32_t SCtrlInt(Player *player, const SCtrl *ctrl, int slot) {
+  return ExprEvalInt(player, &ctrl->Params[slot], 1);
+}
+inline int32_t SCtrlQuietInt(Player *player, const SCtrl *ctrl, int slot) {
+  return ExprEvalInt(player, &ctrl->Params[slot], 0);
+}
+inline float SCtrlFloat(Player *player, const SCtrl *ctrl, int slot) { return ExprEvalFloat(player, &ctrl->Params[slot]); }
 
 #endif

@@ -75,6 +75,9 @@ const SCtrlFamily *const kFamilies[] = {
     &SCtrlExplodFamily,
     &SCtrlStateFamily,
     &SCtrlVarFamily,
+    &SCtrlLifePosFamily,
+    &SCtrlBodyFamily,
+    &SCtrlGetHitFamily,
 };
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword
@@ -140,18 +143,6 @@ const int SCtrlVersionGate10Count = (int)(sizeof SCtrlVersionGate10 / sizeof SCt
 const SCtrlFamily *const *SCtrlFamilies(int *count) {
   if (count) *count = (int)(sizeof kFamilies / sizeof kFamilies[0]);
   return kFamilies;
-}
-
-int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow *rows, int count) {
-  for (int i = 0; i < count; i++) {
-    const SCtrlKeyRow &row = rows[i];
-    if (row.required && !TxtParseGetValue(text, row.key)) return 0;
-    Expr *slot = &ctrl->Params[row.slot];
-    const int ok = row.expected == kExprExpectFloat ? ParamGetFloat(row.key, text, slot, def, (float)row.dflt)
-                                                    : ParamGetInt(row.key, text, slot, def, (int32_t)row.dflt);
-    if (!ok) return 0;
-  }
-  return 1;
 }
 
 const SCtrlTypeRow *SCtrlTypeRows(int *count) {

@@ -101,6 +101,20 @@ inline const std::vector<HarnessField> &HarnessFields() {
                    return s;
                  }});
     f.push_back({"Clip", [](const Player &p) { return HarnessClipText(p.Clip); }});
+#define KORVA_HARNESS_GETHIT(name) \
+  f.push_back({#name, [](const Player &p) { return HarnessNumber(p.GetHit.name); }})
+    KORVA_HARNESS_GETHIT(HitBy);
+    KORVA_HARNESS_GETHIT(HitByTime);
+    KORVA_HARNESS_GETHIT(NotHitBy);
+    KORVA_HARNESS_GETHIT(NotHitByTime);
+    KORVA_HARNESS_GETHIT(Fall);
+    KORVA_HARNESS_GETHIT(FallDamage);
+    KORVA_HARNESS_GETHIT(FallXVel);
+    KORVA_HARNESS_GETHIT(FallYVel);
+#undef KORVA_HARNESS_GETHIT
+    f.push_back({"MoveContact", [](const Player &p) { return HarnessNumber(p.MoveContact); }});
+    f.push_back({"MoveContactTime", [](const Player &p) { return HarnessNumber(p.MoveContactTime); }});
+    f.push_back({"HitDef.guardDist", [](const Player &p) { return HarnessNumber(p.HitDef.guardDist); }});
     for (int i = 0; i < kPlayerVars; i++)
       f.push_back({"var(" + std::to_string(i) + ")", [i](const Player &p) { return HarnessNumber(p.Var[i]); }});
     for (int i = 0; i < kPlayerFVars; i++)
@@ -180,6 +194,15 @@ struct SCtrlHarness {
     StateDefTableFree(s.table);
     s.table = nullptr;
     const bool ok = s.Load(Text(lines) + more, m.chr);
+    for (Player *p : {m.p1, m.p2, m.helper, partner})
+      if (p) p->States = s.table;
+    return ok;
+  }
+  // Loads a whole states text in place of the one-controller state 0.
+  bool LoadStates(const std::string &text) {
+    StateDefTableFree(s.table);
+    s.table = nullptr;
+    const bool ok = s.Load(text, m.chr);
     for (Player *p : {m.p1, m.p2, m.helper, partner})
       if (p) p->States = s.table;
     return ok;

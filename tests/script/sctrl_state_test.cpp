@@ -239,11 +239,8 @@ const char kTraceStates[] =
 
 TEST(SCtrlTrace, FixtureCharacterRuns300Ticks) {
   SCtrlHarness h;
-  StateDefTableFree(h.s.table);
-  h.s.table = nullptr;
-  ASSERT_TRUE(h.s.Load(kTraceStates, h.m.chr)) << h.s.error;
+  ASSERT_TRUE(h.LoadStates(kTraceStates)) << h.s.error;
   Player *p = h.m.p1;
-  p->States = h.s.table;
   p->PosX = 40.0f;
   p->PosY = -2.5f;
   MatchQuoteRandomSeed(77);

@@ -109,7 +109,7 @@ TEST(SCtrlParse, PersistenceAndTypeKeywords) {
       {"type = ChangeState\nvalue = 0\n", 1, 0, 1},
       {"type = changestate\nvalue = 0\npersistent = 0\n", 0, 0, 1},
       {"type = CHANGESTATE\nvalue = 0\npersistent = 3x\nignorehitpause = 1\n", 3, 1, 1},
-      {"type = nothitby\npersistent =   -2\nignorehitpause = x\n", -2, 0, 30},
+      {"type = nothitby\nvalue = SCA\npersistent =   -2\nignorehitpause = x\n", -2, 0, 30},
       {"type = ForceFeedback\n", 1, 0, 0},
   };
   for (const auto &c : cases) {
