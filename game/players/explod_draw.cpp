@@ -13,7 +13,14 @@ struct SavedClip {
 
 SavedClip SaveClip() { return {ScreenClipLeft, ScreenClipTop, ScreenClipRight, ScreenClipBottom}; }
 
+// The surface's own clip goes back too: a clear fills the surface's clip
+// only. An empty saved clip is made empty there by a rectangle past the
+// target's corner, then the saved edges are put back as they were.
 void RestoreClip(const SavedClip &c) {
+  if (c.left <= c.right && c.top <= c.bottom)
+    ScreenSetClip(c.left, c.top, c.right, c.bottom);
+  else
+    ScreenSetClip(ScreenTargetWidth, ScreenTargetHeight, ScreenTargetWidth, ScreenTargetHeight);
   ScreenClipLeft = c.left;
   ScreenClipTop = c.top;
   ScreenClipRight = c.right;
