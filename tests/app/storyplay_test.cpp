@@ -18,20 +18,11 @@
 #include "tests/anim/story_fixture.h"
 #include "tests/app/app_test_util.h"
 #include "tests/support/pngread.h"
+#include "tests/support/stepclock.h"
 
 namespace {
 
-// The frame clock: one tick passes in each wait, and each wait, which comes
-// after the frame's drawing, is where the test looks at the screen and
-// queues the next key events.
-int64_t clockNow = 0;
-int waits = 0;
-std::function<void(int)> onWait;
-const TimerClock kStepClock = {1, 60, [] { return clockNow; }, [](int) {
-                                 ++clockNow;
-                                 ++waits;
-                                 if (onWait) onWait(waits);
-                               }};
+using namespace stepclock;
 
 void PushKey(int sym, bool down = true) {
   SDL_Event e{};

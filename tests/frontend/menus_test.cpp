@@ -15,19 +15,12 @@
 #include "game/app/app.h"
 #include "game/frontend/frontend.h"
 #include "tests/support/fontrecord.h"
+#include "tests/support/stepclock.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-// One tick passes in each wait; the test queues the next events there.
-int64_t clockNow = 0;
-int waits = 0;
-std::function<void(int)> onWait;
-const TimerClock kStepClock = {1, 60, [] { return clockNow; }, [](int) {
-                                 ++clockNow;
-                                 ++waits;
-                                 if (onWait) onWait(waits);
-                               }};
+using namespace stepclock;
 
 void PushKey(int sym, bool down) {
   SDL_Event e{};
