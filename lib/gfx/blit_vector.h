@@ -249,33 +249,40 @@ KORVA_AVX512 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
   }
 }
 
+// Quarter k of v. The zero-masked form with every lane on: the plain form's
+// undefined pass-through trips this compiler's uninitialised-value warning.
+template <int k>
+KORVA_AVX512 inline __m128i Quarter(__m512i v) { return _mm512_maskz_extracti32x4_epi32(0xF, v, k); }
+
 // Source offsets whole(u) + whole(v) * pitch of sixteen samples at 16.16
 // positions (U, V) inside an image of evenly spaced rows.
 KORVA_AVX512 inline __m512i Offsets16(__m512i U, __m512i V, __m512i rowMul) {
-  // The zero-masked shift with every lane on: the plain form's undefined
-  // pass-through trips this compiler's uninitialised-value warning.
+  // The zero-masked shift with every lane on, for the reason Quarter gives.
   const __m512i whole = _mm512_maskz_srli_epi32((__mmask16)0xFFFF, U, 16);
   return _mm512_madd_epi16(_mm512_or_si512(whole, _mm512_and_si512(V, _mm512_set1_epi32(-65536))), rowMul);
 }
 
-// The indices of 32 samples whose source offsets are off[0..32), fetched
-// one by one: on the machines measured that beats a gather.
-KORVA_AVX512 inline __m512i Fetch32(const uint8_t *base, const uint32_t *off) {
-  __m128i q[4];
-#pragma GCC unroll 4
-  for (int k = 0; k < 4; k++) {
-    const uint32_t *o = off + 8 * k;
-    __m128i x = _mm_cvtsi32_si128(base[o[0]]);
-    x = _mm_insert_epi8(x, base[o[1]], 1);
-    x = _mm_insert_epi8(x, base[o[2]], 2);
-    x = _mm_insert_epi8(x, base[o[3]], 3);
-    x = _mm_insert_epi8(x, base[o[4]], 4);
-    x = _mm_insert_epi8(x, base[o[5]], 5);
-    x = _mm_insert_epi8(x, base[o[6]], 6);
-    x = _mm_insert_epi8(x, base[o[7]], 7);
-    q[k] = x;
-  }
-  return _mm512_cvtepu8_epi16(_mm256_set_m128i(_mm_unpacklo_epi64(q[2], q[3]), _mm_unpacklo_epi64(q[0], q[1])));
+// The bytes at the eight offsets of a (lanes 0-3) and b (lanes 4-7), in
+// lanes 0-7, fetched one by one: on the machines measured that beats a gather.
+// The offsets leave the registers two at a time.
+KORVA_AVX512 inline __m128i Bytes8(const uint8_t *base, __m128i a, __m128i b) {
+  const uint64_t a01 = (uint64_t)_mm_cvtsi128_si64(a), a23 = (uint64_t)_mm_extract_epi64(a, 1);
+  const uint64_t b01 = (uint64_t)_mm_cvtsi128_si64(b), b23 = (uint64_t)_mm_extract_epi64(b, 1);
+  __m128i x = _mm_cvtsi32_si128(base[(uint32_t)a01]);
+  x = _mm_insert_epi8(x, base[a01 >> 32], 1);
+  x = _mm_insert_epi8(x, base[(uint32_t)a23], 2);
+  x = _mm_insert_epi8(x, base[a23 >> 32], 3);
+  x = _mm_insert_epi8(x, base[(uint32_t)b01], 4);
+  x = _mm_insert_epi8(x, base[b01 >> 32], 5);
+  x = _mm_insert_epi8(x, base[(uint32_t)b23], 6);
+  return _mm_insert_epi8(x, base[b23 >> 32], 7);
+}
+
+// The indices of 32 samples whose source offsets are lo (lanes 0-15) and hi.
+KORVA_AVX512 inline __m512i Fetch32(const uint8_t *base, __m512i lo, __m512i hi) {
+  __m128i q0 = Bytes8(base, Quarter<0>(lo), Quarter<1>(lo)), q1 = Bytes8(base, Quarter<2>(lo), Quarter<3>(lo));
+  __m128i q2 = Bytes8(base, Quarter<0>(hi), Quarter<1>(hi)), q3 = Bytes8(base, Quarter<2>(hi), Quarter<3>(hi));
+  return _mm512_cvtepu8_epi16(_mm256_set_m128i(_mm_unpacklo_epi64(q2, q3), _mm_unpacklo_epi64(q0, q1)));
 }
 
 // The rotated walk in groups of 32 samples, for an image whose rows are even
@@ -308,13 +315,11 @@ KORVA_AVX512 void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, c
       const __m512i u0 = _mm512_set1_epi32((int)((uint32_t)sp.u + first * du));
       const __m512i v0 = _mm512_set1_epi32((int)((uint32_t)sp.v + first * dv));
       // Lanes not live read the image's first byte.
-      alignas(64) uint32_t off[32];
       __m512i lo = Offsets16(_mm512_add_epi32(u0, uLo), _mm512_add_epi32(v0, vLo), rowMul);
       __m512i hi = Offsets16(_mm512_add_epi32(u0, uHi), _mm512_add_epi32(v0, vHi), rowMul);
-      _mm512_store_si512(off, _mm512_maskz_mov_epi32((__mmask16)live, lo));
-      _mm512_store_si512(off + 16, _mm512_maskz_mov_epi32((__mmask16)(live >> 16), hi));
-      __asm__ volatile("" : "+m"(off));
-      Combine32(sp.row + (kMirror ? p.X0 - sp.l - at - rem + 1 : p.X0 + sp.l + at), Fetch32(base, off), live, c, op);
+      lo = _mm512_maskz_mov_epi32((__mmask16)live, lo);
+      hi = _mm512_maskz_mov_epi32((__mmask16)(live >> 16), hi);
+      Combine32(sp.row + (kMirror ? p.X0 - sp.l - at - rem + 1 : p.X0 + sp.l + at), Fetch32(base, lo, hi), live, c, op);
     }
   }
 }
