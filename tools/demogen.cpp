@@ -82,5 +82,11 @@ int main(int argc, char **argv) {
             Write(game / "data/logo/logo.snd", SndArchiveImage({{0, 0, chime}})) &&
             Write(game / "data/logo/logo.mod", DemoTuneModule());
   if (ok && !MotifFixtureWriteFolder(DemoMotifArt(), (game / "data").string())) ok = Fail("cannot write the motif");
+  if (ok && !Write(game / "stages/demo.sff", DemoStageArchive())) ok = false;
+  for (int variant = 0; ok && variant < 2; variant++) {
+    const CharFixture character = DemoCharacter(variant);
+    const std::string folder = (game / "chars" / character.defName.substr(0, character.defName.size() - 4)).string();
+    if (!CharFixtureWriteFolder(character, folder)) ok = Fail("cannot write a character");
+  }
   return ok ? 0 : 1;
 }

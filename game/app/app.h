@@ -13,6 +13,7 @@
 //   Command line
 //   Entry, start-up and shutdown
 //   Top-level flow and running one match
+//   Scripted input for whole-program tests
 #ifndef KORVA_GAME_APP_APP_H
 #define KORVA_GAME_APP_APP_H
 
@@ -119,6 +120,8 @@ struct DebugState {
   int32_t runStart, runEnd;
   int32_t quickVersus;
   int32_t debug, allowDebugMode, allowDebugKeys;
+  int32_t debugPlayer;   // the player slot the debug text follows; 0 none
+  int32_t clsnDisplay;   // collision boxes: 0 off, 1 outlines, 2 filled
 };
 
 struct RunFlags {
@@ -530,5 +533,23 @@ int MainRunMatch();
 // character's folder when that file exists, else the name as it stands; a
 // join that does not fit counts as a missing file. Empty when name is empty.
 void MainCharStoryboardPath(const CharInfo *info, const char *name, char *out, size_t outCap);
+
+// ============================================================================
+// Scripted input for whole-program tests
+// ============================================================================
+
+// When the environment variable KORVA_EVENT_SCRIPT names a file, its lines
+// are played into SDL's event queue through the event pump's hook, so a test
+// can drive the program as a user would. Lines ('#' starts a comment):
+//   <frame> down <key>    a key press       <frame> up <key>    its release
+//   <frame> press <key>   both              <frame> quit        the close request
+//   wait <text>           the lines below count from when the log showed text
+// Frames count the pump's calls since the script's start or the last wait
+// met; keys are esc, enter, space, tab, up, down, left, right, f1..f12, one
+// character or an SDL key number. Unset: nothing happens.
+constexpr const char *kEventScriptVariable = "KORVA_EVENT_SCRIPT";
+void EventScriptStart();                    // start-up, once the keyboard is on
+void EventScriptStop();                     // shutdown
+void EventScriptLogSeen(const char *text);  // the status log's texts as written; any thread
 
 #endif

@@ -137,6 +137,7 @@ int GameVarsInit() {
   TextCopy(g->motif.motifDir, sizeof g->motif.motifDir, "data/");
   g->runtime.camera = Camera{};
   g->runtime.frameSkip = -1;
+  g->match.pauseIndex = kPauseNone;
   g->runtime.frameLateCount = 0;
   g->runtime.skipDraw = 0;
   g->runtime.gameTime = 0;
@@ -164,6 +165,7 @@ int GameVarsInit() {
 void GameVarsFree() {
   GameVars *g = Game;
   if (!g) return;
+  PrecacheFree();
   GameVarsReleaseObjects(g);
   // The music player's view pointed into the block.
   GfxLogHook = HookLogLine;

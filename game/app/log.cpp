@@ -46,6 +46,7 @@ void LogPrintf(const char *format, ...) {
   }
   fputs(text, LogFile);
   fflush(LogFile);
+  EventScriptLogSeen(text);
 }
 
 void LogResetForTests() {

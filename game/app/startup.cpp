@@ -202,6 +202,7 @@ void GameInit(int *normalMode, CmdLineOptions options) {
   LogPrintf("configuring...");
   InputKeyRepeatSet(0);
   InputQueueClear(&InputKeyQueue);
+  EventScriptStart();
   LogPrintf("OK\n");
 
   // 8. The input mapping.
@@ -318,6 +319,7 @@ void GameShutdown(int normalMode) {
   LogPrintf("OK\n");
   LogPrintf("Deinitializing graphics...");
   InputSetResizeHook(nullptr);
+  EventScriptStop();
   VideoShutdown();
   LogPrintf("OK\n");
   LogPrintf("Deinitializing CDA...");

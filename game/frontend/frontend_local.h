@@ -55,4 +55,48 @@ inline int32_t MotifReadAtLeastOne(TxtParse *text, const char *key) {
   return value < 1 ? 1 : value;
 }
 
+// ============================================================================
+// Menu screens (title, options, key configuration)
+// ============================================================================
+
+// With sound on and [Sound] pausebgmondefocus set, the main track pauses while
+// the window has no focus and resumes when it has it again; a paused stream
+// fades one step.
+void MenuMusicFocus();
+// A motif sound, when sound is on and its group is not -1.
+inline void MenuPlaySnd(const SndPair &snd) { SndPlayIfEnabled(Game->motif.sounds, snd.group, snd.number); }
+// The grey level of a lit menu row: t = 4 x frame, rising 32..95 and falling back.
+inline int MenuPulse(int frame) {
+  const int t = 4 * frame;
+  return ((t % 128) + 128) % 128 < 64 ? 32 + ((t % 64) + 64) % 64 : 95 - ((t % 64) + 64) % 64;
+}
+// An RGB565 colour of channels on a 0..256 scale (256 taken as 255).
+inline int MenuColour(int r, int g, int b) {
+  auto c = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+  return PalPack565(c(r), c(g), c(b));
+}
+// A menu's background once per frame: positioned for a still camera and stepped.
+inline void MenuBGStep(BGSet *bg) {
+  if (!bg) return;
+  BGSetUpdate(bg, 0.0f, 0.0f, 0.0f, 0.0f);
+  BGSetStep(bg);
+}
+// Draws the background's layer group (0 back, 1 front) at motif scale.
+inline void MenuBGDraw(BGSet *bg, int group) {
+  if (!bg) return;
+  const float s = Game->motif.coord.scaleX;
+  BGSetScale(bg, s, s);
+  BGSetDraw(bg, group);
+}
+// The frame's mapped input as button bits of the game keys, the player in *player.
+int MenuButtons(int *player);
+// The joystick code that counts as Esc for pads of the type that has one.
+constexpr int kMenuPadEscCode = 11;
+constexpr int kMenuPadEscType = 22;
+// The frame's raw joystick code stands for Esc (either player's pad type has it).
+inline bool MenuPadEsc(int joy) {
+  return joy == kMenuPadEscCode &&
+         (Game->input.p1JoyType == kMenuPadEscType || Game->input.p2JoyType == kMenuPadEscType);
+}
+
 #endif

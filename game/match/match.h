@@ -5,6 +5,7 @@
 //   Random generators
 //   Stage and fight screen
 //   Camera
+//   Debug display
 //   Win icons
 //   Match start, game loop and post-match screens
 //   Match log
@@ -49,9 +50,14 @@ uint32_t StageParseVersionDate(const char *text);
 // anything else gives 0.
 uint32_t StageParseEngineVersion(const char *text);
 
-// Loads the stage named by stageFile into StageDef. 1, or 0 with the reason
-// in the game error text.
+// Loads the stage named by stageFile into StageDef: its groups, its music
+// (while sound is on), its background into stageBG, the floor line, and the
+// player table's helper records (slot count 4 + helpermax). 1, or 0 with the
+// reason in the game error text.
 int StageLoad();
+// Reads the stage file's background into stageBG (a previous one freed). 1,
+// or 0 with the reason in the game error text.
+int StageLoadBackground();
 // Reads the fight screen definition at path into fightDef, loading its
 // sprites, sounds (while sound is on), fonts and animations, and creates the
 // two explod pools. 1, or 0 with the reason in the game error text (what was
@@ -74,6 +80,27 @@ float CameraScale320(float v);
 // units (times the stage's scale).
 float CameraGetX();
 float CameraGetY();
+// One logic tick of the camera: follows the outermost and the highest players
+// that move it, within the stage's camera bounds, then works out the cuts.
+void CameraFollowPlayers();
+// The stage rows cut above and below the screen, and offsetY with the shake.
+void CameraUpdateVerticalOffset();
+// Hands the camera to the stage background (advancing it one tick while the
+// fight runs unpaused) and follows the stage's floor link.
+void StageBackgroundPlace();
+// Draws the background's back layers, with black bars where a shake shows
+// rows outside the stage.
+void StageBackgroundDrawBack();
+
+// ============================================================================
+// Debug display
+// ============================================================================
+
+// Draws a list of collision boxes (null: nothing) around the screen point (x,
+// y) at the scales, in colour (a pixel value of the target); flags bit 0
+// mirrors horizontally; fill draws filled boxes.
+void DebugDrawClsnBoxes(const ClsnList *list, float x, float y, float scaleX, float scaleY, int colour, int flags,
+                        int fill);
 
 // ============================================================================
 // Win icons
@@ -84,12 +111,20 @@ float CameraGetY();
 void FightWinIconSet(int kind, int side, int attr);
 // Records the icon of a KO: by a teammate, with no side, or by the attacker's attack.
 void FightWinIconRecordKO(int defenderSide, int attackerSide, int attr);
+// Adds hits to the combo counter of team side 1 or 2; other sides are ignored.
+void FightComboAddHits(int side, int hits);
 
 // ============================================================================
 // Match start, game loop and post-match screens
 // ============================================================================
 
 void MatchStart();
+// 1 while the game loop runs a post-match screen (win screen, survival results), else 0.
+int MatchIsPostMatchMode();
+// 1 when team side (1 or 2) took no damage in the round.
+int FightSideIsPerfect(int side);
+// The team side that won the match, 0 while it is undecided.
+int MatchGetWinner();
 // Runs the game loop in mode (kGameLoopFight, WinScreen, SurvivalResults)
 // until endGameLoop is set or the match is over. 1, or 0 when an in-match
 // reload fails (reason in the game error text).

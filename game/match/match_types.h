@@ -53,23 +53,54 @@ enum RoundState : int32_t {
   kRoundWinPoses = 4,   // win poses, then the round ends
 };
 
+// A running Pause (index 0 of MatchState::pauses) or SuperPause (index 1).
+struct PauseRecord {
+  PalOwnerMask darkenMask;  // the palettes darkened while it runs (SuperPause only)
+  int32_t darken;           // 1: darken while it runs
+  int32_t time;             // ticks left; 0 = not running
+  int32_t pauseBG;          // 1: the stage background stops while it runs
+  int32_t endCmdBufTime;    // frozen players buffer their commands during the last this-many ticks
+};
+
+// MatchState::pauseIndex.
+enum PauseIndex : int32_t {
+  kPauseNone = -1,
+  kPausePause = 0,
+  kPauseSuper = 1,
+};
+
 // Match and round state (the fields the shell touches; the match folder owns the rest).
+// Indexes of MatchState::assertFlags: the AssertSpecial flags that hold for
+// the whole match, set for one tick at a time.
+enum MatchAssertFlag {
+  kMatchAssertIntro, kMatchAssertRoundNotOver, kMatchAssertNoKO, kMatchAssertNoKOSnd, kMatchAssertNoKOSlow,
+  kMatchAssertNoMusic, kMatchAssertGlobalNoShadow, kMatchAssertTimerFreeze, kMatchAssertNoBarDisplay,
+  kMatchAssertNoBG, kMatchAssertNoFG,
+  kMatchAssertFlagCount  // 11
+};
+
 struct MatchState {
   int32_t controlEnabled;  // players read their input; set to 1 at match start
   int32_t hitsEnabled;     // collisions and hits are resolved; set to 1 at match start
   int32_t screenshotPending;
   int32_t appActive;       // the window has input focus
   int32_t demoMode;        // attract mode runs
+  int32_t demoFightTicks;  // ticks of the running attract match (the attract timer)
   MotifDemoMode demo;
   int32_t roundNo;
   int32_t roundState;      // RoundState
   int32_t roundStateTimer; // ticks in the current round state
   int32_t matchNo;
+  int32_t roundWinner;     // team side that won the round; 0 none or a draw
+  int32_t roundResult;     // how the round ended: 0 not over, 1 KO, 3 time over
   int32_t totalMatches;
   int32_t matchWinner;     // side that won the match
   int32_t matchOver;       // the match is decided
   RandomGen matchRandom;   // the quote (match) generator
   int32_t matchRandomSeeded;
+  int32_t pauseIndex;      // PauseIndex of the pause running this tick; kPauseNone (set at start-up) when none
+  PauseRecord pauses[2];   // by PauseIndex
+  uint8_t assertFlags[kMatchAssertFlagCount];  // MatchAssertFlag; cleared every logic tick and round reset
 };
 
 // The loaded stage (the fields the shell reads).
@@ -77,8 +108,28 @@ struct StageDef {
   char name[48];
   char displayName[48];
   char author[48];
-  LocalCoord coord;
+  LocalCoord coord;            // its horizontal scale is the stage scale
+  uint32_t versionDate;        // [Info] "versiondate", packed
+  uint32_t targetVersion;      // [Info] "korvaversion", packed
+  int32_t resetBG;             // the background restarts each round
+  int32_t boundLeft, boundRight;  // camera bounds, stage units
+  int32_t boundHigh, boundLow;
+  int32_t cutHigh, cutLow;     // stage rows that may be cut above and below the screen
+  int32_t overdrawHigh, overdrawLow;  // rows the screen may show beyond the stage
+  float verticalFollow;
+  int32_t tension, floorTension;
+  int32_t pStartX[4], pStartY[4], pFacing[4];  // by player number - 1
+  int32_t leftBound, rightBound;  // where players may stand
+  int32_t autoTurn;
+  float scaleX, scaleY;        // background scale divisors
+  int32_t hires;
+  int32_t screenRight, screenLeft;  // how near the screen edges players may come
   int32_t startX, startY;  // camera start, stage units
+  int32_t shadowIntensity;     // 0..256: how far a shadow darkens
+  int32_t shadowColor;         // 5-6-5 colour subtracted under a shadow
+  float shadowYScale;          // vertical squash of shadows
+  int32_t shadowFadeRange[2];  // heights between which shadows fade in (start < end), else none
+  int32_t reflectionIntensity; // 0 no reflections
   BgmTrack music;
 };
 
@@ -266,6 +317,7 @@ struct Team {
   int32_t totalMembers;
   TeamLineup lineups[4];
   PersistVars persist[4][4];  // by line-up and member
+  int32_t quoteIndex[4][4];   // by line-up and member: the victory quote a VictoryQuote chose, -1 none
 };
 
 // Turns-mode faces of the waiting line-ups of one side.

@@ -7,6 +7,7 @@
 //   Character cache and precache worker
 //   Players: the record, its creation and the sides of a match
 //   Players: round reset and basic actions
+//   Players: drawing
 //   Players: queries
 //   Helpers, hits, explods and projectiles
 //   Explod pools and screen elements
@@ -17,6 +18,8 @@
 #include "game/players/players_types.h"
 
 struct ExplodPool;
+struct TeamLineup;
+struct StateRelations;
 
 // ============================================================================
 // Characters: definitions, constants and victory quotes
@@ -79,10 +82,11 @@ void AIReset(Player *player);
 
 // Every roster entry is a cache slot (its useCount, lastUse and def), the
 // roster's loadedCount counts the loaded ones and Config.playerCache is the
-// limit. Releasing a use is the caller's: useCount - 1, and when it reaches 0
-// lastUse = CharCacheClock, which then advances. The cache runs on the main
-// thread or the precache worker, never on both at once (the main thread waits
-// for the worker first), so it takes no lock.
+// limit. The cache runs on the main thread and the precache worker: its
+// bookkeeping (use counts, stamps, the clock, the loaded count, the limit,
+// choosing and clearing a victim) is done under the precache mutex when
+// there is one, the loading and freeing outside it. No lock is held where
+// the fatal exit may be taken.
 
 // The cache clock: advances each time a released entry is stamped.
 extern int32_t CharCacheClock;
@@ -92,22 +96,50 @@ extern int32_t CharCacheClock;
 // loader's messages and "\nError loading <folder/def>" in the game error text;
 // the entry's use count is unchanged then.
 CharDef *CharCacheAcquire(int rosterIndex);
+// Gives one use back: the last one stamps the entry with the cache clock,
+// which advances. Takes the cache lock; indexes outside the roster ignored.
+void CharCacheRelease(int rosterIndex);
+// The same for a caller that holds the precache mutex; the stamp is the
+// clock + stampAhead.
+void CharCacheReleaseLocked(int rosterIndex, int stampAhead);
 // Unloads every cached character whatever its use count, saving learned AI
 // hints when dirWritable (shutdown).
 void CharCacheUnloadAll();
 // 1 when one more character can be loaded without exceeding the limit.
 int CharCacheHasRoom();
-// Queues the opponents of the next arcade match (lookAhead 0) for background
-// loading. 1, or 0 when the queue is full. Takes no lock.
-int PrecacheQueueArcadeNext(int lookAhead);
+
+// The precache queue: up to four roster indexes ended by -1. While precaching
+// is off (PrecacheState.enabled 0) every call does nothing and returns 0.
+
+// Stores enabled, makes the precache mutex (once) and empties the queue and
+// the job words. 1, or 0 when the mutex cannot be made.
+int PrecacheInit(int enabled);
+// Ends a running job and frees the mutex (shutdown; the block's end calls it).
+void PrecacheFree();
+// 1 queued, 2 already queued, 0 the queue is full.
+int PrecacheQueuePush(int32_t *queue, int index);
+// A loaded character's stamp moves to the cache clock + 4 (1); another is
+// queued: 1 when queued or queued already, 0 when the queue is full or the
+// index is outside the roster. Takes no lock: a caller that may run beside a
+// job holds the precache mutex.
+int PrecacheQueueChar(int rosterIndex);
+// Under the precache mutex, queues the characters of the line-up's members
+// (-1 skipped), stopping at the first refusal. 1, or 0 when one was refused.
+int PrecacheQueueTeam(const TeamLineup *lineup);
+// Queues the opponents of the next arcade match (of the one after it when
+// skip is set), at most the computer side's first line-up's member count. 1,
+// or 0 when the queue is full; 1 outside arcade matches. Takes no lock.
+int PrecacheQueueArcadeNext(int skip);
 // Starts the worker on the queue. 1 (also while a job runs), 0 when
 // precaching is off, the queue is empty or the thread cannot start.
 int PrecacheStart();
-// Waits until the current job has ended and clears its words. Callers set
-// cancel under the mutex first to cut it short. While waiting it takes the
-// fatal exit a failed worker handed over (ErrorExitTakePending): that worker
-// never ends its job.
+// Waits until the current job has ended, clears its words and collects the
+// worker's error texts. Callers set cancel under the mutex first to cut it
+// short. While waiting it takes the fatal exit a failed worker handed over
+// (ErrorExitTakePending): that worker never ends its job.
 void PrecacheWait();
+// Test seam: called on the worker before each queued character is acquired.
+extern void (*PrecacheLoadHookForTests)(int rosterIndex);
 
 // ============================================================================
 // Players: the record, its creation and the sides of a match
@@ -143,6 +175,9 @@ int PlayerCalcAILevel();
 // Lists the required sprites and actions the player's character lacks on the
 // debug text. 1 when nothing is missing.
 int PlayerCheckRequired(Player *player);
+// The palette owner mask of player number 1..64: only its bit of the player
+// set (word 1 for players 1..32, word 2 for 33..64); empty for other numbers.
+PalOwnerMask PlayerOwnerMask(int playerNo);
 // Loads the side's current line-up: fatal exit on any failure. The side keeps
 // its power gauge.
 void PlayerLoadSide(int side);
@@ -180,6 +215,9 @@ int PlayerChangeState(Player *player, int stateNo);
 void PlayerSetLife(Player *player, int value);
 // The side's shared power within 0..max; ignored once the round is over.
 void PlayerSetPower(Player *player, int value);
+// Takes damage (a negative damage gives life): scaled by DefenceMul unless
+// absolute, a loss of at least 1, and life kept at 1 or more without kill.
+void PlayerLifeAdd(Player *player, int damage, int kill, int absolute);
 // Changes the action within the animation set the instance uses now,
 // restarting it; a missing action warns and sets InvalidAction.
 void PlayerChangeAction(Player *player, int action);
@@ -195,6 +233,24 @@ void PlayerChangeAnim2Elem(Player *player, int action, int element);
 void PlayerAutoTurn(Player *player, Player *p2);
 // Facing reversed, the buttons' left and right following it.
 void PlayerTurn(Player *player);
+
+// ============================================================================
+// Players: drawing
+// ============================================================================
+
+// Draw one player at its screen position (ScreenX, ScreenY), which the state
+// tick and the camera have set for the frame; callers pass s = 1.0 and decide
+// whether the player is drawn at all. Only the instance's sprite priority
+// changes.
+// The sprite, at the custom-state owner's scales for the element offsets.
+void PlayerDraw(Player *player, float s);
+// The floor reflection (reflectionIntensity above 0) and the shadow, with the
+// stage's shadow settings; nothing while "drawshadows" is off or no image shows.
+void PlayerDrawShadow(Player *player, int shadowIntensity, int shadowColor, float shadowYScale,
+                      const int32_t shadowFadeRange[2], int reflectionIntensity);
+// The collision-box overlay: attribute text, boxes, origin, width marks,
+// name and target lines; nothing without a current element.
+void PlayerDrawDebug(Player *player, float s);
 
 // ============================================================================
 // Players: queries
@@ -256,12 +312,27 @@ void PlayerPosTypeOrigin(Player *player, int posType, Player *p2, float *x, floa
 // Helpers, hits, explods and projectiles
 // ============================================================================
 
+// The first helper of eval's root with helper id id (0: any), or null.
+Player *HelperFind(Player *eval, int id);
+// The helpers of player's root with helper id id (0: any).
+int HelperCount(Player *player, int id);
+// Projectiles of the list still moving or ending (null list: 0).
+int ProjCountActive(const ProjList *list);
+// Those with projectile id id (0: any).
+int ProjCountById(const ProjList *list, int id);
+// Appends a command label to a -1-ended list of kAICmdListSize entries
+// (ignored when full or already listed).
+void AICmdListAppend(int32_t *list, int label);
+// Copies a -1-ended list.
+void AICmdListCopy(int32_t *dest, const int32_t *source);
+// Opens the learning snapshot of the move the player just entered.
+void AILearnSnapshot(Player *player);
+// Announces the player's new attack to the other computer players.
+void AIPostAttack(Player *player);
 // Removes a helper record from the match; nothing for other records.
 void HelperRemove(Player *player);
 // Drops every target of the player but keep (null: all).
 void HitTargetsDrop(Player *player, Player *keep);
-// Removes the owner's explods with that id (-1: every id) from the pool.
-void ExplodRemoveById(ExplodPool *pool, int ownerId, int id);
 // A list of capacity projectile slots drawing with anims and sprites; null
 // when out of memory (nothing left allocated).
 ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites);
@@ -274,14 +345,55 @@ void ProjRemove(ProjList *list, int slot);
 // Explod pools and screen elements
 // ============================================================================
 
-struct ExplodPool;  // a fixed-size pool of explod records
-struct SprLayer;
-struct Font;
+// Main thread only. A record index stays valid while the record is active.
 
-// The pool of capacity records; its animations are queued on spriteLayer
-// (null: they draw at once). Null when an allocation fails (out-of-memory flag set).
+// The pool of capacity records, each with its own animation instance (queued
+// on spriteLayer; null: drawn at once) and palette-copy set. Null when an
+// allocation fails (out-of-memory flag set, nothing left allocated).
 ExplodPool *ExplodPoolCreate(int capacity, SprLayer *spriteLayer);
 void ExplodPoolFree(ExplodPool *pool);  // null ignored
+// Frees every active record (round reset, reload, match end).
+void ExplodPoolClear(ExplodPool *pool);
+// Makes a record fresh and active, keeping its animation instance and palette-copy set.
+void ExplodInit(Explod *explod);
+// A new record of the lowest free index, or -1 (pool full, unknown action,
+// no such image). ownPal: draw from the record's own palette copy of sprites.
+int ExplodAddAnim(ExplodPool *pool, AnimSet *anims, SprArchive *sprites, int action, int ownPal);
+int ExplodAddSprite(ExplodPool *pool, SprArchive *sprites, int group, int number);
+int ExplodAddText(ExplodPool *pool, const char *text, Font *font, int bank, int align, int r, int g, int b);
+// Releases the record's palette copy and makes it inactive; the caller lowers activeCount.
+void ExplodFree(Explod *explod);
+// One tick of record index: pauses, hit pause, removal, animation, motion, binding.
+void ExplodUpdate(ExplodPool *pool, int index);
+// Draws one record now (or queues its animation on its sprite layer).
+void ExplodDraw(Explod *explod);
+// Draws the active records of layer (-1: every layer) not drawn by ElemDrawOnce.
+void ExplodDrawLayer(ExplodPool *pool, int layer);
+// The shadows and reflections of the records that cast one.
+void ExplodDrawShadows(ExplodPool *pool);
+void ExplodDrawShadowOne(Explod *explod);
+// Removes the owner's explods with that id (-1: every id).
+void ExplodRemoveById(ExplodPool *pool, int ownerId, int id);
+// Removes the owner's explods that go when it is hit.
+void ExplodRemoveOnGetHit(ExplodPool *pool, int ownerId);
+// The first active record of the owner with the id (-1: any), or -1.
+int ExplodFind(ExplodPool *pool, int id, int ownerId);
+// How many such records there are (null pool: 0).
+int ExplodCount(ExplodPool *pool, int id, int ownerId);
+// Sets bindTime of every such record.
+void ExplodSetBindTime(ExplodPool *pool, int id, int ownerId, int time);
+// The Explod controller: a new explod of the player in the player pool.
+void ExplodCtrlCreate(Player *player, const SCtrlExplodParams *params, const StateRelations *relations);
+// ModifyExplod: applies the block to the player's explods with its id (-1: all).
+void ExplodCtrlModify(Player *player, const SCtrlExplodParams *params, const StateRelations *relations);
+// RemoveExplod and ExplodBindTime with their evaluated ids and time: an id
+// below -1 (and a time below -1) warns and becomes -1.
+void ExplodCtrlRemove(Player *player, int32_t id);
+void ExplodCtrlBindTime(Player *player, int32_t id, int32_t time);
+// Evaluates params into the record (modify 1: only what the block gives);
+// warnings go to the player's warning line when player is given.
+void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *params,
+                       const StateRelations *relations, int modify);
 
 // The id the next ElemDefRead gives its element. Main thread only: the
 // fight screen, the motif and the select layout are read there.

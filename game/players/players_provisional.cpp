@@ -1,15 +1,14 @@
 // Provisional character and player services: the least that lets the shell
 // and the players build and run before their owners land. A hint file gives
-// no learned moves yet and nobody learns; there are no helpers, explods,
+// no learned moves yet and nobody learns; there are no helpers,
 // after-images or palette groups to act on; projectile lists only hold slots;
-// an explod pool holds no records, so no screen element is shown.
+// a life change is the hit application's own formula.
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "game/app/app.h"
-#include "game/frontend/frontend.h"
 #include "game/players/players.h"
 #include "platform/platform.h"
 
@@ -17,21 +16,6 @@ struct AfterImagePool {
   int32_t trailCount;
 };
 
-struct ExplodPool {
-  int32_t capacity;
-  SprLayer *spriteLayer;
-};
-
-int PrecacheQueueArcadeNext(int) { return 1; }
-int PrecacheStart() { return 0; }
-
-void PrecacheWait() {
-  ErrorExitTakePending();
-  if (!Game) return;
-  Game->precache.jobActive = 0;
-  Game->precache.done = 0;
-  Game->precache.cancel = 0;
-}
 
 AfterImagePool *AfterImagePoolCreate(int trailCount) {
   if (trailCount < 1) trailCount = 1;
@@ -46,28 +30,6 @@ void AfterImageRelease(AfterImage *) {}
 void PalFXGroupResetAll() {}
 void PalFXGroupClear() {}
 void PalFXGroupRebuild() {}
-
-ExplodPool *ExplodPoolCreate(int capacity, SprLayer *spriteLayer) {
-  ExplodPool *pool = (ExplodPool *)UtilCalloc(1, sizeof(ExplodPool));
-  if (!pool) return nullptr;
-  pool->capacity = capacity;
-  pool->spriteLayer = spriteLayer;
-  return pool;
-}
-
-void ExplodPoolFree(ExplodPool *pool) { free(pool); }
-
-int ElemSpawn(ExplodPool *, const ElemDef *, SprArchive *, AnimSet *, Font *const *, int, int) { return -1; }
-int ElemShowFight(const ElemDef *, int, int) { return -1; }
-
-int ElemShowSystem(const ElemDef *) {
-  MotifReload();
-  return -1;
-}
-
-int ElemDrawFightOnce(const ElemDef *, int, int, int) { return -1; }
-void ElemScaleToScreen(int, float, float) {}
-int ElemDrawOnce(int, ExplodPool *) { return -1; }
 
 // ============================================================================
 // Learned AI hints and the computer player
@@ -181,11 +143,25 @@ void AIReset(Player *player) {
 }
 
 // ============================================================================
-// Helpers, hits, explods and projectiles
+// Helpers, hits and projectiles
 // ============================================================================
 
 void HelperRemove(Player *player) {
   if (player && player->IsHelper) PlayerSetActive(player->PlayerNo, 0);
+}
+
+// The hit application's life change, ahead of the rest of it.
+void PlayerLifeAdd(Player *player, int damage, int kill, int absolute) {
+  if (!player) return;
+  int64_t change = -(int64_t)damage;
+  if (!absolute && change < 0) {
+    const float scaled = player->DefenceMul * (float)change - 0.5f;
+    change = !(scaled > (float)INT32_MIN) ? INT32_MIN : scaled >= (float)INT32_MAX ? INT32_MAX : (int64_t)scaled;
+    if (change == 0) change = -1;
+  }
+  int64_t life = (int64_t)player->Life + change;
+  if (!kill && life < 1) life = 1;
+  PlayerSetLife(player, UtilClampToInt(life));
 }
 
 void HitTargetsDrop(Player *player, Player *keep) {
@@ -193,8 +169,6 @@ void HitTargetsDrop(Player *player, Player *keep) {
   for (auto [slot, entry] : TableUsed<TargetEntry>(player->Targets))
     if (!keep || entry->Target != keep) TableRemove(player->Targets, slot);
 }
-
-void ExplodRemoveById(ExplodPool *, int, int) {}
 
 ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites) {
   ProjList *list = (ProjList *)UtilCalloc(1, sizeof(ProjList));
@@ -223,3 +197,68 @@ void ProjRemove(ProjList *list, int slot) {
   projectile->afterImage = nullptr;
   TableRemove(list->table, slot);
 }
+
+// Helpers are found and counted by walking the helper slots of the table for
+// records of the same root; the helper folder's own look-ups replace this.
+namespace {
+bool SameRootHelper(const Player *candidate, const Player *player, int id) {
+  if (!candidate || !candidate->Active || !candidate->IsHelper || candidate == player) return false;
+  const Player *root = player->IsHelper ? player->Root : player;
+  return candidate->Root == root && (id == 0 || candidate->HelperId == id);
+}
+}  // namespace
+
+Player *HelperFind(Player *eval, int id) {
+  if (!eval || !Game || !Game->players.players) return nullptr;
+  for (int n = kPlayerRootSlots + 1; n <= Game->players.slotCount; n++)
+    if (SameRootHelper(Game->players.players[n], eval, id)) return Game->players.players[n];
+  return nullptr;
+}
+
+int HelperCount(Player *player, int id) {
+  if (!player || !Game || !Game->players.players) return 0;
+  int count = 0;
+  for (int n = kPlayerRootSlots + 1; n <= Game->players.slotCount; n++)
+    if (SameRootHelper(Game->players.players[n], player, id)) count++;
+  return count;
+}
+
+int ProjCountActive(const ProjList *list) {
+  int count = 0;
+  if (list)
+    for (auto [slot, projectile] : TableUsed<Projectile>(list->table))
+      if (projectile->state != kProjRemoved) count++;
+  return count;
+}
+
+int ProjCountById(const ProjList *list, int id) {
+  int count = 0;
+  if (list)
+    for (auto [slot, projectile] : TableUsed<Projectile>(list->table))
+      if (projectile->state != kProjRemoved && (id == 0 || projectile->id == id)) count++;
+  return count;
+}
+
+// ============================================================================
+// Computer player learning
+// ============================================================================
+
+void AICmdListAppend(int32_t *list, int label) {
+  for (int i = 0; i < kAICmdListSize - 1; i++) {
+    if (list[i] == label) return;
+    if (list[i] == -1) {
+      list[i] = label;
+      list[i + 1] = -1;
+      return;
+    }
+  }
+}
+
+void AICmdListCopy(int32_t *dest, const int32_t *source) {
+  int i = 0;
+  for (; i < kAICmdListSize - 1 && source[i] != -1; i++) dest[i] = source[i];
+  dest[i] = -1;
+}
+
+void AILearnSnapshot(Player *) {}
+void AIPostAttack(Player *) {}

@@ -9,6 +9,8 @@
 //   Get-hit data and targets
 //   Players
 //   Precache worker and palette groups
+//   Screen elements
+//   Explod pools
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_TYPES_H
 #define KORVA_GAME_PLAYERS_PLAYERS_TYPES_H
 
@@ -457,7 +459,7 @@ struct Player {
   StateOwnerContext Owner;           // set while in a custom state
   int32_t UsingOwnerAnims;
   int32_t StateNo, PrevStateNo;
-  int8_t CtrlPersist[kPlayerCtrlPersist];   // signed persistence counters by controller position
+  int32_t CtrlPersist[kPlayerCtrlPersist];  // persistence counters by controller position
   int32_t StateTime, StateType, MoveType, Physics, Ctrl;
   int32_t Guarding, IdleTime, HitPauseTime, HitPausePending, PosFreeze;
   int32_t Alive;                     // not KO
@@ -594,6 +596,81 @@ struct ElemDef {
   char *textRef;                // text: shown instead of text when set; set by the owner, never read
   int32_t windowX1, windowX2, windowY1, windowY2;  // clip window, -1 none
   int32_t textWrap;             // kFontWrap*: 0 none, 1 at the clip width, 2 at words
+};
+
+
+// ============================================================================
+// Explod pools
+// ============================================================================
+
+// What an explod record shows (Explod::kind).
+enum ExplodKind {
+  kExplodAnim = 1,    // an action of an animation set
+  kExplodSprite = 2,  // one sprite
+  kExplodText = 3,    // a line of text
+};
+
+// Explod::flip bits.
+enum {
+  kExplodFlipH = 1,
+  kExplodFlipV = 2,
+};
+
+// Explod::shadowColor: no shadow, or the stage's colour; anything else is a 5-6-5 colour.
+constexpr int32_t kExplodNoShadow = 0;
+constexpr int32_t kExplodStageShadow = -1;
+
+constexpr int kExplodTextSize = 64;  // 63 characters and the terminator
+
+// One free-standing effect of a pool: an animation, a sprite or a text that
+// moves by itself, may follow a player or the screen and removes itself
+// after its time.
+struct Explod {
+  int32_t active;                // 1 while in use
+  int32_t kind;                  // ExplodKind
+  int32_t drawnThisFrame;        // drawn by ElemDrawOnce: layer drawing skips it; only ExplodInit clears it
+  int32_t ownerId;               // the owning player's Id; 0 for screen elements
+  int32_t id;                    // the script's explod id, or the screen element's id
+  float posX, posY;              // stage coordinates when stageSpace is 1, else screen coordinates
+  float velX, velY;              // added to the position each tick
+  float accelX, accelY;          // added to the velocity each tick
+  int32_t offsetX, offsetY;      // position relative to the bind target
+  int32_t pauseMoveTime;         // ticks it keeps moving in a Pause (-1 always)
+  int32_t superMoveTime;         // the same in a SuperPause
+  int32_t time;                  // ticks since creation
+  int32_t removeTime;            // removed when time reaches it; -1 never
+  float scaleX, scaleY;
+  float baseScale;               // factor of the scale parameters
+  float *bindX, *bindY;          // the coordinates followed while bound; null: that axis is free
+  int32_t posType;               // PosType
+  int32_t bindTime;              // ticks the binding lasts; -1 for ever; 0 not bound
+  int32_t layer;                 // draw layer 0, 1 or 2
+  int32_t flip;                  // kExplodFlip* bits
+  int32_t stageSpace;            // 1 when the position is in stage coordinates
+  int32_t shadowColor;           // kExplodNoShadow, kExplodStageShadow, or a 5-6-5 colour
+  int32_t removeOnGetHit;        // removed when its owner is hit
+  int32_t ignoreHitPause;        // runs on while its owner is in hit pause
+  SprArchive *palCopy;           // the record's own palette copy of a sprite set, or null; owned
+  AnimInst *anim;                // the record's animation instance, for the life of the pool; owned
+  int32_t trans;                 // blend override of the draw (-1 none, -2 an unknown name)
+  int32_t alphaSrc, alphaDst;    // 0..256, with trans
+  SprArchive *sprites;           // the set drawn; not owned (palCopy when that is used)
+  int32_t imageSlot;             // sprite: the image's slot, -1 none
+  Font *font;                    // text
+  int32_t fontBank;              // text
+  int32_t fontAlign;             // text: 1 left, 0 centred, -1 right
+  int32_t colorR, colorG, colorB;  // text colour; 256 = the font's own
+  char text[kExplodTextSize];    // text: at most 63 characters
+  char *textRef;                 // text: drawn instead of text when set; not owned
+  int32_t windowX1, windowX2, windowY1, windowY2;  // clip window in screen pixels, -1 none
+  int32_t textWrap;              // kFontWrap* for the draw
+};
+
+// A fixed-size pool of explod records, made by the fight-screen loader.
+struct ExplodPool {
+  Explod *records;      // capacity records, zero-filled at creation
+  int32_t capacity;
+  int32_t activeCount;  // records whose active is 1
 };
 
 #endif

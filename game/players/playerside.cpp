@@ -36,21 +36,7 @@ void PersistRestore(Player *p) {
 
 // One use of the roster entry fewer; an entry nobody uses any more is stamped
 // with the cache clock, which advances.
-void CacheRelease(int rosterIndex) {
-  CharList &list = Game->charList;
-  if (!list.roster || rosterIndex < 0 || rosterIndex >= list.count) return;
-  CharInfo &info = list.roster[rosterIndex];
-  if (info.useCount <= 0) return;
-  if (--info.useCount == 0) info.lastUse = CharCacheClock++;
-}
-
-// The owner mask of player number n: its single bit.
-PalOwnerMask OwnerMaskOf(int n) {
-  PalOwnerMask mask{};
-  if (n >= 1 && n <= 32) mask.words[1] = 1u << (n - 1);
-  if (n >= 33 && n <= 64) mask.words[2] = 1u << (n - 33);
-  return mask;
-}
+void CacheRelease(int rosterIndex) { CharCacheRelease(rosterIndex); }
 
 // 1 while the game key of the slot is held.
 bool KeyHeld(const KeyMap *map, int slot) {
@@ -65,6 +51,13 @@ void MoveToEnd(T (&items)[4], int i, int last) {
 }
 
 }  // namespace
+
+PalOwnerMask PlayerOwnerMask(int playerNo) {
+  PalOwnerMask mask{};
+  if (playerNo >= 1 && playerNo <= 32) mask.words[1] = 1u << (playerNo - 1);
+  if (playerNo >= 33 && playerNo <= 64) mask.words[2] = 1u << (playerNo - 33);
+  return mask;
+}
 
 int PlayerCreateSide(int side) {
   if (!Game || side < 0 || side > 1) return 0;
@@ -112,7 +105,7 @@ int PlayerCreateSide(int side) {
     PlayerSetActive(n, 1);
     PlayerCheckRequired(p);
     p->PlayerNo = n;
-    p->PalOwner = OwnerMaskOf(n);
+    p->PalOwner = PlayerOwnerMask(n);
   }
   return 1;
 }

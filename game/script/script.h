@@ -13,6 +13,7 @@
 // - State controllers: one [State] group read into an SCtrl
 // - Statedefs and state tables: a character's state files read into its StateTable
 // - State run: the custom-state owner context
+// - Explod controllers
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
@@ -70,6 +71,11 @@ int ExprCompileTokens(const char *text, ExprValue *values, uint8_t *types, CharD
 // Evaluates expr for player: an ExprEvalResult; the value into *intOut or
 // *floatOut (none gives *intOut 0).
 int ExprEval(Player *player, const Expr *expr, int32_t *intOut, float *floatOut);
+// The int of expr for player: a float truncated toward zero (with the
+// on-screen truncation line when warnTrunc), none 0; malformed is fatal.
+int32_t ExprEvalInt(Player *player, const Expr *expr, int warnTrunc);
+// The float of expr for player: an int converted, none 0.0; malformed is fatal.
+float ExprEvalFloat(Player *player, const Expr *expr);
 
 // ============================================================================
 // Expression records: free, set, copy, scale, dump
@@ -124,6 +130,29 @@ void TrigTokenFree(TrigToken *token);
 // Copies source into dest (uninitialised) with copies of its own of the
 // redirection, the name text and cond's arguments. Fatal when out of memory.
 void TrigTokenClone(TrigToken *dest, const TrigToken *source);
+
+// ============================================================================
+// Trigger evaluation and controller trigger tests
+// ============================================================================
+
+// Main thread only, inside ExprEval.
+
+// Pops the trigger's stack arguments and pushes its one value, read of the
+// player the redirection names (eval itself without one); none when that
+// player is absent.
+void TrigEval(Player *eval, const TrigToken *token);
+// 1 when a controller's triggers pass: every triggerall line (group -1) and
+// every line of one of the groups 0..groups-1. A group without line 0 is fatal.
+int TrigArrayTest(Table *triggers, Player *player, int groups);
+// The truth of one trigger line (none counts as 0); malformed is fatal.
+int TrigEvalBool(Player *player, const Expr *expr);
+// Pops an argument: an ExprEvalResult (1 int, 2 float truncated with a
+// warning for player when given, 3 none as 0). Empty stack: TrigStackUnderflow.
+int TrigPopInt(Player *player, int32_t *out);
+// Pops an argument as a float: 2, or 3 for none (0.0).
+int TrigPopFloat(float *out);
+// "Fatal: Expression stack underflow." and the fatal exit.
+[[noreturn]] void TrigStackUnderflow();
 
 // ============================================================================
 // Parameter readers
@@ -261,11 +290,68 @@ void StateDefTableFree(StateTable *table);  // null ignored
 void StateRelationsInit(StateRelations *relations, Player *player);
 
 // ============================================================================
-// State run
+// State run and controller run
 // ============================================================================
 
+// Main thread only, inside the logic tick.
+
+// Runs the player's current state: the entry settings when StateTime is 0
+// outside hit pause, then the controllers with their persistence. 1 when a
+// controller changed the state. More than 512 controllers is fatal.
+int StateRun(Player *player);
+// StateRunSpecialMask bits of StateRunSpecial.
+enum StateRunSpecialMask : int32_t {
+  kStateSpecialOwnTable = 1,    // look the state up in the player's own table even in a custom state
+  kStateSpecialInOwn = 2,       // run while the player is in its own states
+  kStateSpecialInCustom = 4,    // run while it is in a custom state
+};
+// Runs a special state's controllers (no entry settings, no persistence).
+void StateRunSpecial(Player *player, int stateNo, int mask);
+// The player enters the context's states; a different command set clears
+// its command flags and becomes its own.
+void StateSetOwnerContext(Player *player, StateOwnerContext context);
 // The player leaves another character's states: its own command set again
 // (its command flags cleared when the owner's was in use), Owner {-1, null...}.
 void StateClearOwnerContext(Player *player);
+// The context whose states the player runs now: Owner in a custom state,
+// else one built from the player itself.
+void StateGetOwnerContext(Player *player, StateOwnerContext *out);
+// 1 when the player runs another character's states.
+inline int StateInCustom(const Player *player) { return player->Owner.states != nullptr; }
+// Sets the player's screen edges for this tick (ScreenEdgeLeft/Right).
+void StateScreenEdgeLimits(Player *player);
+// Recomputes ScreenX and ScreenY from the position, the draw offsets, the
+// camera and the floor line.
+void StateUpdateScreenPos(Player *player);
+
+// SCtrlResult bits of a controller run.
+enum SCtrlResult : int32_t {
+  kSCtrlResultStop = 1,     // stop running this state's controllers
+  kSCtrlResultRemoved = 2,  // the player was removed
+  kSCtrlResultChanged = 4,  // the state changed
+};
+// Runs the controller, then feeds the move learning when a command-tested
+// controller changed the state of a player in its own states. Its result.
+int SCtrlRun(Player *player, SCtrl *ctrl, StateRelations *relations);
+// Executes the controller by its type: SCtrlResult bits. A type number no
+// family gives is fatal ("PlayerSCtrlApplyElem not recognised").
+int PlayerSCtrlApplyElem(Player *player, SCtrl *ctrl, StateRelations *relations);
+// Test seam: when set, runs in place of the executor; a result below 0 goes
+// on to the executor.
+extern int (*SCtrlApplyHookForTests)(Player *player, SCtrl *ctrl, StateRelations *relations);
+// 1 when the record exists and is Active.
+inline int PlayerIsActive(const Player *player) { return player && player->Active; }
+
+// ============================================================================
+// Explod controllers
+// ============================================================================
+
+// Reads the keys of Explod (modify 0) or ModifyExplod (modify 1) from the
+// text's current group into the zero-filled block, compiling against def. 1,
+// or 0 when a value does not compile ("Illegal postype: ..." in the game
+// error text for a bad postype); what the block holds is freed by SCtrlExplodFree.
+int SCtrlExplodParse(SCtrlExplodParams *block, TxtParse *text, CharDef *def, int modify);
+// Frees every expression of the block (not the block). Null ignored.
+void SCtrlExplodFree(SCtrlExplodParams *block);
 
 #endif

@@ -148,6 +148,31 @@ inline int32_t ScriptReadDecimal(const char *p) {
   return ScriptReadInt(p, &end);
 }
 
+// ============================================================================
+// Evaluation helpers
+// ============================================================================
+
+// What a trigger code read: an int or a float (kindFloat), or none.
+struct TrigResult {
+  int32_t i;
+  float f;
+  bool kindFloat;
+  bool none;
+  bool negate;  // the projectile contact triggers: the comparison inverted
+  bool done;    // pushed as it is, without the old-style comparison
+};
+// The value of token's code read of p (the player after redirection) for
+// the evaluating player eval; its stack arguments popped.
+void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *token, TrigResult *r);
+// The relations a trigger reads; null when absent.
+Player *TrigParentOf(const Player *p);
+Player *TrigOpponentOf(const Player *p);
+Player *TrigPartnerOf(const Player *p);
+Player *TrigSecondOpponentOf(const Player *p);
+Player *TrigSideLeaderOf(Player *eval, const Player *p);
+// The malformed-expression fatal exit naming player.
+[[noreturn]] void ExprEvalMalformedExit(const Player *player);
+
 // Frees the trigger tokens among count compiled tokens.
 void ExprTokensFree(ExprValue *values, const uint8_t *types, int count);
 
@@ -216,7 +241,56 @@ const SCtrlTypeRow *SCtrlFindRow(const char *keyword);
 // The first row of a type number that has a handler, or null.
 const SCtrlHandler *SCtrlHandlerOfType(int type);
 
+// How a key row fills its slots.
+enum SCtrlKeyShape : int32_t {
+  kSCtrlKeySingle = 0,   // one expression into the slot
+  kSCtrlKeyPresent = 1,  // the slot becomes 1 when the key is present, else 0; the value is not read
+  kSCtrlKeyPair = 2,     // "a, b" into the slot and the next (b may be left out); nothing may follow
+};
+
+// One generic slot (or two) a type reads from a key of its group.
+struct SCtrlKeyRow {
+  const char *key;
+  int32_t slot;      // Params index
+  int32_t expected;  // ExprExpect: kExprExpectInt or kExprExpectFloat
+  int32_t required;  // 1: an absent key fails the controller (no message of its own)
+  double dflt;       // the slot's constant when the key is absent (an int for kExprExpectInt)
+  int32_t shape = kSCtrlKeySingle;  // SCtrlKeyShape
+  double dflt2 = 0;                 // a pair's second slot's constant
+};
+// Reads the rows' keys of the current group into ctrl's slots, in row order:
+// 1, or 0 at the first required key absent or value that does not compile
+// (its compiler's message stands).
+int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow *rows, int count);
+template <int N>
+int SCtrlReadKeys(TxtParse *text, SCtrl *ctrl, CharDef *def, const SCtrlKeyRow (&rows)[N]) {
+  return SCtrlReadKeys(text, ctrl, def, rows, N);
+}
+
+// Renders a clipboard controller's message with its values for player into
+// out (kClipboardFmtLimit + 1 bytes): each conversion printed into the room
+// left, the text cut when full. Its length.
+int SCtrlClipboardRender(Player *player, SCtrl *ctrl, char *out);
+
 // The families' registrations (one table per family file).
 extern const SCtrlFamily SCtrlClipboardFamily;
+extern const SCtrlFamily SCtrlExplodFamily;  // explod, modifyexplod, removeexplod, explodbindtime
+extern const SCtrlFamily SCtrlStateFamily;
+extern const SCtrlFamily SCtrlVarFamily;
+extern const SCtrlFamily SCtrlLifePosFamily;  // life, power, position and velocity
+extern const SCtrlFamily SCtrlBodyFamily;     // body, bounds and drawing
+extern const SCtrlFamily SCtrlGetHitFamily;   // getting hit
+// The families the dispatch array is built from, in order.
+const SCtrlFamily *const *SCtrlFamilies(int *count);
+
+// A slot evaluated as the run conventions say: an int with the truncation
+// warning, an int quietly, a float.
+inline int32_t SCtrlInt(Player *player, const SCtrl *ctrl, int slot) {
+  return ExprEvalInt(player, &ctrl->Params[slot], 1);
+}
+inline int32_t SCtrlQuietInt(Player *player, const SCtrl *ctrl, int slot) {
+  return ExprEvalInt(player, &ctrl->Params[slot], 0);
+}
+inline float SCtrlFloat(Player *player, const SCtrl *ctrl, int slot) { return ExprEvalFloat(player, &ctrl->Params[slot]); }
 
 #endif

@@ -653,4 +653,39 @@ struct HitDef {
   EnvShakeState envShake;
 };
 
+// ============================================================================
+// Explod controller parameters
+// ============================================================================
+
+// The parameter block that Explod and ModifyExplod share. Every field an
+// expression but fightAnim, posType and trans. In a ModifyExplod block a
+// parameter the controller left out holds the not-given marker (an int
+// INT32_MIN, a float -FLT_MAX), and the explod keeps its field.
+struct SCtrlExplodParams {
+  Expr id;
+  Expr anim;
+  int32_t fightAnim;            // "anim" began with F: the fight screen's effect animations
+  Expr posX, posY;
+  Expr velX, velY;              // floats
+  Expr accelX, accelY;          // floats
+  Expr randomX, randomY;
+  Expr superMove;
+  Expr superMoveTime;
+  Expr pauseMoveTime;
+  Expr removeTime;
+  Expr scaleX, scaleY;          // floats
+  int32_t posType;              // PosType, or the int marker: not given
+  Expr bindTime;
+  Expr sprPriority;
+  Expr onTop;
+  Expr facing;
+  Expr vFacing;
+  Expr shadowR, shadowG, shadowB;
+  Expr ownPal;
+  Expr removeOnGetHit;
+  Expr ignoreHitPause;
+  int32_t trans;                // blend code (-1 none, -2 an unknown name), or the int marker
+  Expr alphaSrc, alphaDst;
+};
+
 #endif

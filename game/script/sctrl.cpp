@@ -70,7 +70,15 @@ constexpr int kKeywordCount = (int)(sizeof kKeywords / sizeof kKeywords[0]);
 
 // The families whose registrations the dispatch array takes, in order; a
 // keyword registered twice keeps the first family's row.
-const SCtrlFamily *const kFamilies[] = {&SCtrlClipboardFamily};
+const SCtrlFamily *const kFamilies[] = {
+    &SCtrlClipboardFamily,
+    &SCtrlExplodFamily,
+    &SCtrlStateFamily,
+    &SCtrlVarFamily,
+    &SCtrlLifePosFamily,
+    &SCtrlBodyFamily,
+    &SCtrlGetHitFamily,
+};
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword
 
@@ -131,6 +139,11 @@ void ReleaseBlock(const SCtrlHandler *handler, void *block) {
 
 const int32_t SCtrlVersionGate10[] = {kSCtrlVictoryQuote};
 const int SCtrlVersionGate10Count = (int)(sizeof SCtrlVersionGate10 / sizeof SCtrlVersionGate10[0]);
+
+const SCtrlFamily *const *SCtrlFamilies(int *count) {
+  if (count) *count = (int)(sizeof kFamilies / sizeof kFamilies[0]);
+  return kFamilies;
+}
 
 const SCtrlTypeRow *SCtrlTypeRows(int *count) {
   if (count) *count = kKeywordCount;

@@ -626,6 +626,9 @@ void InputSetResizeHook(void (*resize)(int width, int height));
 // focus: the shell keeps its application-active flag with it, keeping the core
 // below the shell. Null (the start) drops focus changes.
 void InputSetFocusHook(void (*focus)(int active));
+// What the event pump calls first, before it drains SDL's queue: the shell's
+// scripted input pushes its events here. Null (the start) calls nothing.
+void InputSetPumpHook(void (*pump)());
 
 // Drain SDL's event queue: keys and joysticks to their layers, the close
 // request to LibQuitRequested, window resizes and focus changes to their hooks.

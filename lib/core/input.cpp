@@ -30,6 +30,7 @@ InputChangeHandler InputJoyHandler = nullptr;
 
 static void (*resizeHook)(int width, int height) = nullptr;
 static void (*focusHook)(int active) = nullptr;
+static void (*pumpHook)() = nullptr;
 
 // ---------------------------------------------------------------------------
 // Queues
@@ -86,8 +87,10 @@ static void InputQuitSignal(int sig) {
 
 void InputSetResizeHook(void (*resize)(int width, int height)) { resizeHook = resize; }
 void InputSetFocusHook(void (*focus)(int active)) { focusHook = focus; }
+void InputSetPumpHook(void (*pump)()) { pumpHook = pump; }
 
 void InputPumpEvents() {
+  if (pumpHook) pumpHook();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {

@@ -700,6 +700,10 @@ enum {
 // Nothing for a null font, a scale <= 0 or an empty text.
 void FontDrawText(const char *text, Font *font, float x, float y, float xScale, float yScale, int align, int bank,
                   int r, int g, int b);
+// Test seam: when set, FontDrawText (and the drawers built on it) hands the
+// call here instead of drawing, so a test can record what a screen writes.
+extern void (*FontDrawTextHook)(const char *text, Font *font, float x, float y, float xScale, float yScale, int align,
+                                int bank, int r, int g, int b);
 void FontDrawTextAt(const char *text, Font *font, int x, int y, int bank, int r, int g, int b);
 void FontDrawTextRight(const char *text, Font *font, int x, int y, int r, int g, int b);
 void FontDrawTextEx(const char *text, Font *font, float x, float y, float xScale, float yScale, int align, int bank,

@@ -143,8 +143,15 @@ void DrawTextN(const char *text, int length, Font *font, float x, float y, float
 
 }  // namespace
 
+void (*FontDrawTextHook)(const char *text, Font *font, float x, float y, float xScale, float yScale, int align,
+                         int bank, int r, int g, int b) = nullptr;
+
 void FontDrawText(const char *text, Font *font, float x, float y, float xScale, float yScale, int align, int bank,
                   int r, int g, int b) {
+  if (FontDrawTextHook) {
+    FontDrawTextHook(text, font, x, y, xScale, yScale, align, bank, r, g, b);
+    return;
+  }
   DrawTextN(text, -1, font, x, y, xScale, yScale, align, bank, r, g, b);
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -23,6 +24,11 @@ struct DemoGameCopy {
   std::string dir;
   DemoGameCopy() : dir(temp.path + "/game") {
     std::filesystem::copy(KORVA_DEMO_GAME, dir, std::filesystem::copy_options::recursive);
+    // The built game's settings change whenever the engine runs there (the
+    // first start rewrites them): the copy starts from the shipped file.
+    if (const char *source = getenv("KORVA_SOURCE_DIR"))
+      std::filesystem::copy_file(std::string(source) + "/demo/data/korva.cfg", File("data/korva.cfg"),
+                                 std::filesystem::copy_options::overwrite_existing);
   }
   std::string File(const std::string &name) const { return dir + "/" + name; }
   std::string Log() const { return TestReadFile(File("korva.log")); }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "game/app/app.h"
@@ -63,7 +64,10 @@ TEST(Startup, StoryboardRunLogsEveryStepInOrder) {
 
 TEST(Startup, NormalRunPlaysTheLogoAndEntersTheFlow) {
   DemoGameCopy game;
-  KorvaResult run = KorvaRun(game.dir, {}, {"SDL_AUDIODRIVER=dummy"});
+  // The title menu waits for the user: Esc leaves it.
+  const std::string script = game.temp.File("events.txt");
+  { std::ofstream(script) << "wait Entering character select.\n5 press esc\n"; }
+  KorvaResult run = KorvaRun(game.dir, {}, {"SDL_AUDIODRIVER=dummy", "KORVA_EVENT_SCRIPT=" + script});
   ASSERT_EQ(run.code, 0) << run.err;
   std::string log = game.Log();
   EXPECT_EQ(MissingInOrder(log, {"Initialize OK\n", "Playing storyboard logo/logo.def",

@@ -12,45 +12,11 @@
 #include "tests/app/korva_process.h"
 #include "tests/support/demoart.h"
 
-// Xlib last: its macros (None, True, Status, ...) would clash with the above,
-// and its Font type is renamed out of the way of the engine's.
-#define Font XFont
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef Font
+#include "tests/app/window_x11.h"
 
 namespace {
 
 const char kLogEnd[] = "Successful program termination.\n\nLog file successfully closed.\n";
-
-// Windows come and go while the test looks: a request on one that is gone
-// fails quietly instead of ending the test program.
-int IgnoreXErrors(Display *, XErrorEvent *) { return 0; }
-
-struct XConnection {
-  Display *display = (XSetErrorHandler(IgnoreXErrors), XOpenDisplay(nullptr));
-  ~XConnection() {
-    if (display) XCloseDisplay(display);
-  }
-};
-
-// The top-level window titled name, or 0.
-Window FindWindow(Display *display, Window root, const char *name) {
-  Window parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; i++) {
-    char *title = nullptr;
-    if (XFetchName(display, children[i], &title) && title) {
-      if (strcmp(title, name) == 0) found = children[i];
-      XFree(title);
-    }
-    if (!found) found = FindWindow(display, children[i], name);
-  }
-  if (children) XFree(children);
-  return found;
-}
 
 // Polls until test() holds or timeoutMs passes.
 bool WaitFor(const std::function<bool()> &test, int timeoutMs) {
@@ -68,16 +34,6 @@ struct Rgb {
 
 bool Near(const Rgb &a, const PalColour &b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-// One colour channel of an X pixel, on a 0..255 scale.
-int Channel(unsigned long pixel, unsigned long mask) {
-  int shift = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    shift++;
-  }
-  return mask ? (int)(((pixel >> shift) & mask) * 255 / mask) : 0;
 }
 
 Rgb PixelOf(XImage *image, int x, int y) {

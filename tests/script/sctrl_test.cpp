@@ -34,9 +34,16 @@ TEST(SCtrlTypes, EveryKeywordHasOneRowAndSharedNumbersShareTheirHandling) {
   for (const char *shared : {"palfx", "bgpalfx", "allpalfx"}) EXPECT_EQ(SCtrlType(shared), 216);
   EXPECT_EQ(SCtrlType("helper"), 300);
   EXPECT_EQ(SCtrlType("ChangeState"), -1) << "keywords are matched in lower case";
-  // Every registration serves a keyword of the table.
-  for (int h = 0; h < SCtrlClipboardFamily.count; h++)
-    EXPECT_NE(SCtrlFindRow(SCtrlClipboardFamily.handlers[h].keyword), nullptr);
+  // Every registration serves a keyword of the table, and only one family registers it.
+  int familyCount = 0;
+  const SCtrlFamily *const *families = SCtrlFamilies(&familyCount);
+  std::set<std::string> registered;
+  for (int f = 0; f < familyCount; f++)
+    for (int h = 0; h < families[f]->count; h++) {
+      SCOPED_TRACE(families[f]->handlers[h].keyword);
+      EXPECT_NE(SCtrlFindRow(families[f]->handlers[h].keyword), nullptr);
+      EXPECT_TRUE(registered.insert(families[f]->handlers[h].keyword).second);
+    }
 }
 
 TEST(SCtrlTypes, OnlyVictoryQuoteNeedsAVersionOneCharacter) {
@@ -54,7 +61,7 @@ TEST(SCtrlTypes, OnlyVictoryQuoteNeedsAVersionOneCharacter) {
             "Controller not valid for korvaversion of character: victoryquote\n"
             "Error parsing [State 200, 1]\nError in [Statedef 200]");
   EXPECT_TRUE(b.Load(quote, current)) << b.error;
-  EXPECT_TRUE(c.Load(OneController("type = ChangeState\ntrigger1 = 1\n"), older)) << c.error;
+  EXPECT_TRUE(c.Load(OneController("type = ChangeState\nvalue = 0\ntrigger1 = 1\n"), older)) << c.error;
 }
 
 TEST(SCtrlParse, TriggersAreKeyedByGroupAndLineThenTheTriggerAllLines) {
@@ -99,10 +106,10 @@ TEST(SCtrlParse, PersistenceAndTypeKeywords) {
     const char *lines;
     int persistent, ignoreHitPause, type;
   } cases[] = {
-      {"type = ChangeState\n", 1, 0, 1},
-      {"type = changestate\npersistent = 0\n", 0, 0, 1},
-      {"type = CHANGESTATE\npersistent = 3x\nignorehitpause = 1\n", 3, 1, 1},
-      {"type = nothitby\npersistent =   -2\nignorehitpause = x\n", -2, 0, 30},
+      {"type = ChangeState\nvalue = 0\n", 1, 0, 1},
+      {"type = changestate\nvalue = 0\npersistent = 0\n", 0, 0, 1},
+      {"type = CHANGESTATE\nvalue = 0\npersistent = 3x\nignorehitpause = 1\n", 3, 1, 1},
+      {"type = nothitby\nvalue = SCA\npersistent =   -2\nignorehitpause = x\n", -2, 0, 30},
       {"type = ForceFeedback\n", 1, 0, 0},
   };
   for (const auto &c : cases) {

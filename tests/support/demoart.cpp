@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -529,4 +530,85 @@ MotifFixture DemoMotifArt() {
                        {0, 1, Burst(rate, 200, 18.0, 11)},
                        {1, 0, Burst(rate, 90, 45.0, 23)}}};
   return art;
+}
+
+CharFixture DemoCharacter(int variant) {
+  const std::string name = variant == 0 ? "ember" : "frost";
+  CharFixture f = CharFixtureMake(name);
+  CharFixtureSetKey(f.def, "Info", "name", variant == 0 ? "\"Ember\"" : "\"Frost\"");
+  CharFixtureSetKey(f.def, "Info", "displayname", variant == 0 ? "\"Ember\"" : "\"Frost\"");
+  CharFixtureSetKey(f.def, "Info", "author", "\"K.O.R.V.A demo\"");
+  CharFixtureSetKey(f.def, "Info", "pal.defaults", "1,3");
+  // Every state the engine puts a character in, each playing its action and
+  // going back to standing once that is over.
+  static const int kStates[] = {5,   10,  11,  12,  20,  40,  50,  52,   100,  170,  175,  180,  181,
+                                190, 191, 5000, 5001, 5010, 5011, 5020, 5030, 5035, 5040, 5050, 5070, 5080,
+                                5100, 5110, 5120, 5150, 5200, 5210};
+  for (int state : kStates) {
+    const std::string n = std::to_string(state);
+    f.st += "\n[Statedef " + n + "]\ntype = S\nphysics = S\nanim = 0\nctrl = 0\n\n[State " + n +
+            ", end]\ntype = ChangeState\ntrigger1 = Time >= 20\nvalue = 0\nctrl = 1\n";
+  }
+  static const int kActions[] = {5,    6,    10,   11,   12,   20,   21,   40,   41,   42,   43,   47,   100,
+                                 105,  120,  121,  122,  130,  131,  132,  140,  141,  142,  150,  151,  152,
+                                 170,  175,  180,  181,  190,  191,  5000, 5001, 5002, 5005, 5006, 5007, 5010,
+                                 5011, 5012, 5015, 5016, 5017, 5020, 5021, 5022, 5025, 5026, 5027, 5030, 5035,
+                                 5040, 5050, 5070, 5080, 5090, 5100, 5110, 5120, 5150, 5160, 5170, 5200, 5210,
+                                 5300};
+  for (int action : kActions) f.air += "\n[Begin Action " + std::to_string(action) + "]\n0,0, 0,0, 5\n0,1, 0,0, 5\n";
+  // The portraits: small, big and the victory screen's.
+  f.images[2].width = f.images[2].height = 24;
+  f.images[2].pixels.assign(24 * 24, (uint8_t)(variant == 0 ? 3 : 17));
+  SprFixImage big = f.images[2];
+  big.number = 1;
+  big.width = big.height = 96;
+  big.pixels.assign(96 * 96, (uint8_t)(variant == 0 ? 5 : 19));
+  SprFixImage victory = big;
+  victory.number = 2;
+  f.images.push_back(big);
+  f.images.push_back(victory);
+  return f;
+}
+
+// ============================================================================
+// The demo stage
+// ============================================================================
+
+namespace {
+
+constexpr int kStageArtW = 480;  // wider than the stage's 320 so the camera can travel
+
+// Dusk over two rows of hills: a blue-to-amber sky, the far hills in teal,
+// the near ones in grey.
+Canvas StageSky() {
+  Canvas c(kStageArtW, 200);
+  for (int y = 0; y < c.h; y++)
+    for (int x = 0; x < c.w; x++) c.Set(x, y, y < 120 ? Shade(kBlue, y / 140.0) : Shade(kAmber, (y - 120) / 160.0));
+  for (int x = 0; x < c.w; x++) {
+    const int far = 140 + (int)std::lround(14 * std::sin(x / 37.0) + 8 * std::sin(x / 13.0 + 1.0));
+    const int near = 165 + (int)std::lround(10 * std::sin(x / 53.0 + 2.0) + 4 * std::sin(x / 9.0));
+    for (int y = far; y < c.h; y++) c.Set(x, y, Shade(kTeal, 0.15 + (y - far) / 300.0));
+    for (int y = near; y < c.h; y++) c.Set(x, y, Shade(kGrey, 0.12 + (y - near) / 400.0));
+  }
+  return c;
+}
+
+// The ground: paving rows that lighten toward the viewer, with seams.
+Canvas StageFloor() {
+  Canvas c(kStageArtW, 48);
+  for (int y = 0; y < c.h; y++)
+    for (int x = 0; x < c.w; x++) {
+      const bool seam = y % 12 == 0 || (x + (y / 12) * 20) % 40 == 0;
+      c.Set(x, y, seam ? Shade(kGrey, 0.15) : Shade(kGrey, 0.3 + y / 120.0));
+    }
+  return c;
+}
+
+}  // namespace
+
+std::vector<uint8_t> DemoStageArchive() {
+  SprFixPalette palette;
+  palette.colours = MotifPalette();
+  const int axis = kStageArtW / 2;
+  return SprWriteV2({StageSky().Image(0, 0, axis, 0), StageFloor().Image(1, 0, axis, 0)}, {palette});
 }

@@ -36,4 +36,16 @@ std::vector<uint8_t> DemoTuneModule();
 // and the sounds "system.snd", "fight.snd" and "common.snd".
 MotifFixture DemoMotifArt();
 
+// One of the demo game's two placeholder characters (variant 0 "ember" or 1
+// "frost"): a definition, constants, a state file with the states the engine
+// enters (standing, turning, crouching, walking, jumping, running, being hit,
+// lying down and the round's intro, win and lose poses), commands, the
+// actions they play and sprites with the portraits 9000,0 to 9000,2.
+CharFixture DemoCharacter(int variant);
+
+// The demo stage's sprite archive ("stages/demo.sff"): 0,0 the sky with its
+// hills (480 x 200) and 1,0 the ground (480 x 48), both with their axes at
+// the top centre.
+std::vector<uint8_t> DemoStageArchive();
+
 #endif

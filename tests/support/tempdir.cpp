@@ -41,3 +41,12 @@ TestChdir::TestChdir(const std::string &folder) {
 TestChdir::~TestChdir() {
   if (!previous.empty() && ::chdir(previous.c_str()) != 0) std::abort();
 }
+
+long long TestProcessBytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}

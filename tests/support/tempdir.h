@@ -17,6 +17,8 @@ struct TestTempDir {
 };
 
 std::string TestReadFile(const std::string &path);  // empty when missing
+// Bytes this process has read through the system so far (its rchar count), or -1.
+long long TestProcessBytesRead();
 
 // Makes folder the working folder until the scope ends.
 struct TestChdir {

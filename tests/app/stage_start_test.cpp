@@ -1,0 +1,21 @@
+// A quick-versus run of the engine in a copy of the demo game: the demo
+// stage, its background and the helper records load and the run ends cleanly.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/korva_process.h"
+
+namespace {
+
+TEST(StageStart, AQuickVersusRunLoadsTheDemoStage) {
+  DemoGameCopy game;
+  KorvaResult run = KorvaRun(game.dir, {"ember", "frost"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string log = game.Log();
+  EXPECT_NE(log.find("Initializing stage...\n  Loading BG...OK\n  Allocating helpers...OK\nStage initialized OK\n"),
+            std::string::npos)
+      << log;
+}
+
+}  // namespace
