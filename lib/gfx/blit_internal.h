@@ -484,54 +484,100 @@ inline void RotateEdgeStep(RotatePlan &p, int r) {
   p.right += r < p.rowR ? p.stepR : -p.stepL;
 }
 
-template <bool kMirror, class Op>
-void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &opArg) {
-  const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
+// The row divisions of a draw, set up once.
+struct RotateDivisors {
+  Divisor byP, byQ, bySX, bySY;
+};
+inline RotateDivisors RotateDivisorsMake(const RotatePlan &p) {
+  return {DivisorMake(p.p), DivisorMake(p.q), DivisorMake(p.SX), DivisorMake(p.SY)};
+}
+
+// The drawn samples of one row: sample k (0 <= k < n) is at source position
+// (u + k DU, v + k DV), 16.16, inside the image, and lands on target column
+// X0 + l + k (X0 - l - k mirrored) of row.
+struct RotateSpan {
+  uint16_t *row;
+  int64_t l, n, u, v;
+};
+
+// Row r's span after the clip and the image's edges; 0 when nothing is drawn.
+template <bool kMirror>
+inline bool RotateSpanOf(const RotatePlan &p, const SrcView &s, const DstView &d, const RotateDivisors &by, int r,
+                         RotateSpan *out) {
   const Clip &c = d.clip;
   const int64_t W = s.w, H = s.h;
   auto inside = [&](int64_t u, int64_t v) {
     int64_t uw = u >> 16, vw = v >> 16;
     return uw >= 0 && uw < W && vw >= 0 && vw < H;
   };
-  const Divisor byP = DivisorMake(p.p), byQ = DivisorMake(p.q), bySX = DivisorMake(p.SX), bySY = DivisorMake(p.SY);
+  int64_t l = p.left >> 16, rr = p.right >> 16;
+  if (!kMirror) {
+    if (l < (int64_t)c.l - p.X0) l = (int64_t)c.l - p.X0;
+    if (rr > (int64_t)c.r - p.X0) rr = (int64_t)c.r - p.X0;
+  } else {
+    if (p.X0 - l > c.r) l = (int64_t)p.X0 - c.r;
+    if (p.X0 - rr < c.l) rr = (int64_t)p.X0 - c.l;
+  }
+  if (l > rr) return false;
+  double xs = by.byP.Div((double)l), ys = by.byQ.Div((double)r);
+  int64_t u = (int64_t)s.ax * 65536 + FixTrunc(by.bySX.Div(65536.0 * ((double)p.C * xs - (double)p.S * ys)));
+  int64_t v = (int64_t)s.ay * 65536 + FixTrunc(by.bySY.Div(65536.0 * ((double)p.S * xs + (double)p.C * ys)));
+  while (l <= rr && !inside(u + (rr + 1 - l) * p.DU, v + (rr + 1 - l) * p.DV)) rr--;
+  while (l <= rr && !inside(u, v)) {
+    l++;
+    u += p.DU;
+    v += p.DV;
+  }
+  if (l > rr) return false;
+  *out = RotateSpan{DstRow(d, p.Y0 + r), l, rr + 1 - l, u, v};
+  return true;
+}
+
+// Rows one pitch apart in an image below 32768 x 32768: the offset of a sample
+// from the first row is whole(u) + whole(v) * pitch, from 16-bit halves.
+inline bool RowsEven(const SrcView &s, uint32_t *pitch) {
+  *pitch = s.h > 1 ? s.rows[1] - s.rows[0] : 0;
+  bool even = s.w < 32768 && s.h < 32768 && *pitch < 32768;
+  for (int r = 2; even && r < s.h; r++) even = s.rows[r] == s.rows[0] + (uint32_t)r * *pitch;
+  return even;
+}
+
+// One pixel at a time: sample k of the span combined with its landing pixel.
+template <bool kMirror, class Op>
+inline void RotateSpanPlain(const RotatePlan &p, const SrcView &s, const RotateSpan &sp, const Op &op) {
+  int64_t u = sp.u, v = sp.v;
+  for (int64_t k = sp.l; k < sp.l + sp.n; k++, u += p.DU, v += p.DV) {
+    uint8_t i = SrcRow(s, (int)(v >> 16))[u >> 16];
+    if (i) {
+      uint16_t &t = sp.row[kMirror ? p.X0 - k : p.X0 + k];
+      t = op(t, i);
+    }
+  }
+}
+
+// The baseline rotated walk (the wider paths' walks are in blit_vector.h).
+template <bool kMirror, class Op>
+void WalkRotateBase(RotatePlan p, const SrcView &s, const DstView &d, const Op &opArg) {
+  const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
+  const RotateDivisors by = RotateDivisorsMake(p);
 #if KORVA_BLIT_WIDE
   const bool wide = kKeyed<Op> && VectorOk(op);  // index 0 is never drawn rotated
-  // Rows one pitch apart in an image below 32768 x 32768: the offset of a
-  // sample is whole(u) + whole(v) * pitch, four at a time from 16-bit halves.
-  const uint32_t pitch = s.h > 1 ? s.rows[1] - s.rows[0] : 0;
-  bool even = wide && s.w < 32768 && s.h < 32768 && pitch < 32768;
-  for (int r = 2; even && r < s.h; r++) even = s.rows[r] == s.rows[0] + (uint32_t)r * pitch;
+  uint32_t pitch = 0;
+  const bool even = wide && RowsEven(s, &pitch);
   const uint8_t *base = s.pixels + s.rows[0];
   const __m128i wholeV = _mm_set1_epi32((int)0xFFFF0000u), rowMul = _mm_set1_epi32((int)(pitch << 16 | 1));
 #endif
   for (int r = p.rowFirst; r <= p.rowLast; RotateEdgeStep(p, r), r++) {
-    int64_t l = p.left >> 16, rr = p.right >> 16;
-    if (!kMirror) {
-      if (l < (int64_t)c.l - p.X0) l = (int64_t)c.l - p.X0;
-      if (rr > (int64_t)c.r - p.X0) rr = (int64_t)c.r - p.X0;
-    } else {
-      if (p.X0 - l > c.r) l = (int64_t)p.X0 - c.r;
-      if (p.X0 - rr < c.l) rr = (int64_t)p.X0 - c.l;
-    }
-    if (l > rr) continue;
-    double xs = byP.Div((double)l), ys = byQ.Div((double)r);
-    int64_t u = (int64_t)s.ax * 65536 + FixTrunc(bySX.Div(65536.0 * ((double)p.C * xs - (double)p.S * ys)));
-    int64_t v = (int64_t)s.ay * 65536 + FixTrunc(bySY.Div(65536.0 * ((double)p.S * xs + (double)p.C * ys)));
-    while (l <= rr && !inside(u + (rr + 1 - l) * p.DU, v + (rr + 1 - l) * p.DV)) rr--;
-    while (l <= rr && !inside(u, v)) {
-      l++;
-      u += p.DU;
-      v += p.DV;
-    }
-    if (l > rr) continue;
-    uint16_t *dst = DstRow(d, p.Y0 + r);
+    RotateSpan sp;
+    if (!RotateSpanOf<kMirror>(p, s, d, by, r, &sp)) continue;
 #if KORVA_BLIT_WIDE
-    if (wide && rr + 1 - l >= 8) {
+    if (wide && sp.n >= 8) {
       // Eight samples at a time, mirrored landing right to left. The last
       // group ends on the span's last sample: its lanes that the group before
       // drew count as transparent.
-      const int64_t n = rr + 1 - l, lastAt = n - 8;
-      const int drawn = (int)((8 - n % 8) % 8);
+      const int64_t l = sp.l, u = sp.u, v = sp.v, lastAt = sp.n - 8;
+      uint16_t *dst = sp.row;
+      const int drawn = (int)((8 - sp.n % 8) % 8);
       const uint64_t lastKeep = drawn == 0 ? ~0ull : kMirror ? ~0ull >> (8 * drawn) : ~0ull << (8 * drawn);
       auto put = [&](int64_t at, uint64_t order, __m128i colours) {
         if (at == lastAt) order &= lastKeep;
@@ -580,13 +626,7 @@ void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &opAr
       continue;
     }
 #endif
-    for (int64_t k = l; k <= rr; k++, u += p.DU, v += p.DV) {
-      uint8_t i = SrcRow(s, (int)(v >> 16))[u >> 16];
-      if (i) {
-        uint16_t &t = dst[kMirror ? p.X0 - k : p.X0 + k];
-        t = op(t, i);
-      }
-    }
+    RotateSpanPlain<kMirror>(p, s, sp, op);
   }
 }
 

@@ -119,6 +119,7 @@ int RotatePlanMake(int w, int h, int ax, int ay, float x, float y, float angle, 
 // ============================================================================
 
 #include "lib/gfx/blit_member.h"
+#include "lib/gfx/blit_vector.h"
 
 namespace blitcore {
 

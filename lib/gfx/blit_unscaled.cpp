@@ -35,10 +35,6 @@ int PathWidest() {
   return kBlitPathSse2;
 }
 
-// Chosen before main (tests may pick another); read by every unscaled draw, on
-// whichever thread draws.
-int pathInUse = PathWidest();
-
 // Draws with fewer pixels cost less one by one than the set-up of a vector walk.
 constexpr int kFewPixels = 16;
 
@@ -68,6 +64,9 @@ void WalkUnscaled(const UnscaledPlan &p, const SrcView &s, const DstView &d, con
 }
 
 }  // namespace
+
+// Read by every unscaled and rotated draw, on whichever thread draws.
+int pathInUse = PathWidest();
 
 }  // namespace blitcore
 

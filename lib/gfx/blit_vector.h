@@ -1,13 +1,15 @@
-// The unscaled walk on each vector path. A group of pixels is looked up in the
-// colour table, blended and kept or dropped by its transparency all at once,
-// with no branch inside the group: a group mixing transparent and opaque pixels
-// costs what a solid one costs. Only blit_unscaled.cpp includes this header:
-// the wider paths carry their instruction sets in their function attributes,
-// and only the dispatch, which asked the CPU first, may call them.
+// The unscaled and rotated walks on each vector path. A group of pixels is
+// looked up in the colour table, blended and kept or dropped by its
+// transparency all at once, with no branch inside the group: a group mixing
+// transparent and opaque pixels costs what a solid one costs. Only the walks'
+// files and their tests include this header: the wider paths carry their
+// instruction sets in their function attributes, and only the dispatch, which
+// asked the CPU first, may call them.
 #ifndef KORVA_LIB_GFX_BLIT_VECTOR_H
 #define KORVA_LIB_GFX_BLIT_VECTOR_H
 
 #include "lib/gfx/blit_internal.h"
+#include "lib/gfx/gfx.h"
 
 #if KORVA_BLIT_WIDE && defined(__x86_64__)
 #include <immintrin.h>
@@ -184,30 +186,52 @@ namespace avx512 {
 KORVA_BLIT_CHANNELS(KORVA_AVX512, __m512i, _mm512_, 512)
 KORVA_BLIT_MIX(KORVA_AVX512, __m512i, _mm512_)
 
-// Colours of 32 indices (one per 16-bit lane) from the 256 colours held 32 to
-// a register: a two-register permute picks within each quarter of the table by
-// the low six bits, bits 6 and 7 pick the quarter.
-KORVA_AVX512 inline __m512i Look32(__m512i idx, __m512i t0, __m512i t1, __m512i t2, __m512i t3, __m512i t4,
-                                   __m512i t5, __m512i t6, __m512i t7) {
-  __m512i q0 = _mm512_permutex2var_epi16(t0, idx, t1);
-  __m512i q1 = _mm512_permutex2var_epi16(t2, idx, t3);
-  __m512i q2 = _mm512_permutex2var_epi16(t4, idx, t5);
-  __m512i q3 = _mm512_permutex2var_epi16(t6, idx, t7);
+// The 256 colours of the operation's table, 32 to a register, held for a
+// whole draw (none for an operation without a table).
+struct Table {
+  __m512i t0, t1, t2, t3, t4, t5, t6, t7;
+};
+template <class Op>
+KORVA_AVX512 inline Table TableOf(const Op &op) {
+  Table c;
+  c.t0 = c.t1 = c.t2 = c.t3 = c.t4 = c.t5 = c.t6 = c.t7 = _mm512_setzero_si512();
+  if constexpr (kLooksUp<Op>) {
+    const uint16_t *tab = op.tab;
+    c.t0 = _mm512_loadu_si512(tab), c.t1 = _mm512_loadu_si512(tab + 32), c.t2 = _mm512_loadu_si512(tab + 64);
+    c.t3 = _mm512_loadu_si512(tab + 96), c.t4 = _mm512_loadu_si512(tab + 128), c.t5 = _mm512_loadu_si512(tab + 160);
+    c.t6 = _mm512_loadu_si512(tab + 192), c.t7 = _mm512_loadu_si512(tab + 224);
+  }
+  return c;
+}
+
+// Colours of 32 indices (one per 16-bit lane): a two-register permute picks
+// within each quarter of the table by the low six bits, bits 6 and 7 pick the
+// quarter.
+KORVA_AVX512 inline __m512i Look32(__m512i idx, const Table &c) {
+  __m512i q0 = _mm512_permutex2var_epi16(c.t0, idx, c.t1);
+  __m512i q1 = _mm512_permutex2var_epi16(c.t2, idx, c.t3);
+  __m512i q2 = _mm512_permutex2var_epi16(c.t4, idx, c.t5);
+  __m512i q3 = _mm512_permutex2var_epi16(c.t6, idx, c.t7);
   __mmask32 b6 = _mm512_test_epi16_mask(idx, Set(0x40)), b7 = _mm512_test_epi16_mask(idx, Set(0x80));
   return _mm512_mask_blend_epi16(b7, _mm512_mask_blend_epi16(b6, q0, q1), _mm512_mask_blend_epi16(b6, q2, q3));
 }
 
+// Thirty-two target pixels from dst on, of which the live ones are combined
+// with the colours of their indices idx (one per 16-bit lane); index 0 is
+// skipped when the operation is keyed.
+template <class Op>
+KORVA_AVX512 inline void Combine32(uint16_t *dst, __m512i idx, __mmask32 live, const Table &c, const Op &op) {
+  __mmask32 draw = kKeyed<Op> ? _mm512_mask_test_epi16_mask(live, idx, idx) : live;
+  if (kKeyed<Op> && !draw) return;
+  __m512i sv = _mm512_setzero_si512(), dv = _mm512_setzero_si512();
+  if constexpr (kLooksUp<Op>) sv = Look32(idx, c);
+  if constexpr (kBlends<Op>) dv = _mm512_maskz_loadu_epi16(live, dst);
+  _mm512_mask_storeu_epi16(dst, draw, Mix(op, dv, sv));
+}
+
 template <bool kH, bool kV, class Op>
 KORVA_AVX512 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
-  // The table stays in registers for the whole draw.
-  __m512i t0, t1, t2, t3, t4, t5, t6, t7;
-  t0 = t1 = t2 = t3 = t4 = t5 = t6 = t7 = _mm512_setzero_si512();
-  if constexpr (kLooksUp<Op>) {
-    const uint16_t *tab = op.tab;
-    t0 = _mm512_loadu_si512(tab), t1 = _mm512_loadu_si512(tab + 32), t2 = _mm512_loadu_si512(tab + 64);
-    t3 = _mm512_loadu_si512(tab + 96), t4 = _mm512_loadu_si512(tab + 128), t5 = _mm512_loadu_si512(tab + 160);
-    t6 = _mm512_loadu_si512(tab + 192), t7 = _mm512_loadu_si512(tab + 224);
-  }
+  const Table c = TableOf(op);
   const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   for (int k = 0; k < p.height; k++) {
@@ -220,18 +244,105 @@ KORVA_AVX512 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
       __m512i idx = _mm512_cvtepu8_epi16(bytes);
       // Backwards, lane m holds pixel j + n - 1 - m: reverse the n live lanes.
       if (kH) idx = _mm512_permutexvar_epi16(_mm512_sub_epi16(Set((uint16_t)(n - 1)), lanes), idx);
-      __mmask32 draw = kKeyed<Op> ? _mm512_mask_test_epi16_mask(live, idx, idx) : live;
-      if (kKeyed<Op> && !draw) continue;
-      __m512i sv = _mm512_setzero_si512(), dv = _mm512_setzero_si512();
-      if constexpr (kLooksUp<Op>) sv = Look32(idx, t0, t1, t2, t3, t4, t5, t6, t7);
-      if constexpr (kBlends<Op>) dv = _mm512_maskz_loadu_epi16(live, row.dst + j);
-      _mm512_mask_storeu_epi16(row.dst + j, draw, Mix(op, dv, sv));
+      Combine32(row.dst + j, idx, live, c, op);
+    }
+  }
+}
+
+// Quarter k of v. The zero-masked form with every lane on: the plain form's
+// undefined pass-through trips this compiler's uninitialised-value warning.
+template <int k>
+KORVA_AVX512 inline __m128i Quarter(__m512i v) { return _mm512_maskz_extracti32x4_epi32(0xF, v, k); }
+
+// Source offsets whole(u) + whole(v) * pitch of sixteen samples at 16.16
+// positions (U, V) inside an image of evenly spaced rows.
+KORVA_AVX512 inline __m512i Offsets16(__m512i U, __m512i V, __m512i rowMul) {
+  // The zero-masked shift with every lane on, for the reason Quarter gives.
+  const __m512i whole = _mm512_maskz_srli_epi32((__mmask16)0xFFFF, U, 16);
+  return _mm512_madd_epi16(_mm512_or_si512(whole, _mm512_and_si512(V, _mm512_set1_epi32(-65536))), rowMul);
+}
+
+// The bytes at the eight offsets of a (lanes 0-3) and b (lanes 4-7), in
+// lanes 0-7, fetched one by one: on the machines measured that beats a gather.
+// The offsets leave the registers two at a time.
+KORVA_AVX512 inline __m128i Bytes8(const uint8_t *base, __m128i a, __m128i b) {
+  const uint64_t a01 = (uint64_t)_mm_cvtsi128_si64(a), a23 = (uint64_t)_mm_extract_epi64(a, 1);
+  const uint64_t b01 = (uint64_t)_mm_cvtsi128_si64(b), b23 = (uint64_t)_mm_extract_epi64(b, 1);
+  __m128i x = _mm_cvtsi32_si128(base[(uint32_t)a01]);
+  x = _mm_insert_epi8(x, base[a01 >> 32], 1);
+  x = _mm_insert_epi8(x, base[(uint32_t)a23], 2);
+  x = _mm_insert_epi8(x, base[a23 >> 32], 3);
+  x = _mm_insert_epi8(x, base[(uint32_t)b01], 4);
+  x = _mm_insert_epi8(x, base[b01 >> 32], 5);
+  x = _mm_insert_epi8(x, base[(uint32_t)b23], 6);
+  return _mm_insert_epi8(x, base[b23 >> 32], 7);
+}
+
+// The indices of 32 samples whose source offsets are lo (lanes 0-15) and hi.
+KORVA_AVX512 inline __m512i Fetch32(const uint8_t *base, __m512i lo, __m512i hi) {
+  __m128i q0 = Bytes8(base, Quarter<0>(lo), Quarter<1>(lo)), q1 = Bytes8(base, Quarter<2>(lo), Quarter<3>(lo));
+  __m128i q2 = Bytes8(base, Quarter<0>(hi), Quarter<1>(hi)), q3 = Bytes8(base, Quarter<2>(hi), Quarter<3>(hi));
+  return _mm512_cvtepu8_epi16(_mm256_set_m128i(_mm_unpacklo_epi64(q2, q3), _mm_unpacklo_epi64(q0, q1)));
+}
+
+// The rotated walk in groups of 32 samples, for an image whose rows are even
+// (RowsEven gave pitch). Lane m of a group at sample `at` holds sample at + m,
+// or mirrored at + rem - 1 - m, so that the lanes land in order from the
+// group's lowest target pixel on.
+template <bool kMirror, class Op>
+KORVA_AVX512 void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, const Op &op, uint32_t pitch) {
+  const Table c = TableOf(op);
+  const RotateDivisors by = RotateDivisorsMake(p);
+  const uint8_t *base = s.pixels + s.rows[0];
+  const __m512i rowMul = _mm512_set1_epi32((int)(pitch << 16 | 1));
+  const __m512i ascending = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i kLo = kMirror ? _mm512_sub_epi32(_mm512_set1_epi32(31), ascending) : ascending;
+  const __m512i kHi = kMirror ? _mm512_sub_epi32(_mm512_set1_epi32(15), ascending)
+                              : _mm512_add_epi32(ascending, _mm512_set1_epi32(16));
+  // Within a span every sample lies inside the image, so u and v fit 32 bits
+  // there and wrapping 32-bit products and sums give them exactly.
+  const uint32_t du = (uint32_t)p.DU, dv = (uint32_t)p.DV;
+  const __m512i duV = _mm512_set1_epi32((int)du), dvV = _mm512_set1_epi32((int)dv);
+  const __m512i uLo = _mm512_mullo_epi32(kLo, duV), uHi = _mm512_mullo_epi32(kHi, duV);
+  const __m512i vLo = _mm512_mullo_epi32(kLo, dvV), vHi = _mm512_mullo_epi32(kHi, dvV);
+  for (int r = p.rowFirst; r <= p.rowLast; RotateEdgeStep(p, r), r++) {
+    RotateSpan sp;
+    if (!RotateSpanOf<kMirror>(p, s, d, by, r, &sp)) continue;
+    for (int64_t at = 0; at < sp.n; at += 32) {
+      const int rem = sp.n - at < 32 ? (int)(sp.n - at) : 32;
+      const __mmask32 live = rem == 32 ? ~0u : (1u << rem) - 1;
+      const uint32_t first = (uint32_t)(kMirror ? at + rem - 32 : at);  // a lane's sample: first + its k
+      const __m512i u0 = _mm512_set1_epi32((int)((uint32_t)sp.u + first * du));
+      const __m512i v0 = _mm512_set1_epi32((int)((uint32_t)sp.v + first * dv));
+      // Lanes not live read the image's first byte.
+      __m512i lo = Offsets16(_mm512_add_epi32(u0, uLo), _mm512_add_epi32(v0, vLo), rowMul);
+      __m512i hi = Offsets16(_mm512_add_epi32(u0, uHi), _mm512_add_epi32(v0, vHi), rowMul);
+      lo = _mm512_maskz_mov_epi32((__mmask16)live, lo);
+      hi = _mm512_maskz_mov_epi32((__mmask16)(live >> 16), hi);
+      Combine32(sp.row + (kMirror ? p.X0 - sp.l - at - rem + 1 : p.X0 + sp.l + at), Fetch32(base, lo, hi), live, c, op);
     }
   }
 }
 
 }  // namespace avx512
 #endif
+
+// The path the unscaled and rotated draws take (a kBlitPath value), chosen
+// before main; tests may pick another.
+extern int pathInUse;
+
+// The rotated walk on the path in use.
+template <bool kMirror, class Op>
+void WalkRotate(const RotatePlan &p, const SrcView &s, const DstView &d, const Op &op) {
+#if KORVA_BLIT_PATHS
+  uint32_t pitch;
+  if (pathInUse == kBlitPathAvx512 && kKeyed<Op> && VectorOk(op) && RowsEven(s, &pitch)) {
+    avx512::WalkRotate<kMirror>(p, s, d, op, pitch);
+    return;
+  }
+#endif
+  WalkRotateBase<kMirror>(p, s, d, op);
+}
 
 }  // namespace blitcore
 

@@ -3,8 +3,10 @@
 // geometry far beyond what the members' reference test reaches: spans wider
 // than the walks' pieces, scales from a thousandth to thousands, clip edges,
 // flips and angles next to the quarter turns, every blend operation, and
-// images whose rows are padded, reversed or too wide for 32-bit offsets.
+// images whose rows are padded, reversed or too wide for 32-bit offsets. The
+// rotated walk runs on every vector path this CPU has.
 #include "lib/gfx/blit_internal.h"
+#include "lib/gfx/blit_vector.h"
 #include "lib/gfx/gfx.h"
 #include "tests/gfx/blit_fixture.h"
 
@@ -220,60 +222,68 @@ TEST(ScaledWalks, StretchedWalkMatchesTheFormerWalk) {
   EXPECT_GT(drawn, 1000);  // the random geometry must reach the walks
 }
 
+// On every vector path this CPU runs: the same cases on each.
 TEST(ScaledWalks, RotatedWalkMatchesTheFormerWalk) {
-  Rng rng{12};
-  Image img;
-  Target mine, former;
-  std::vector<uint16_t> palette = Palette(rng);
-  if (!VideoSineTable) VideoBuildSineTable();
-  uint16_t scratch[256];
-  int failures = 0, drawn = 0;
-  for (int n = 0; n < 2500 && failures < 5; n++) {
-    int w, h;
-    bool far = rng.Int(0, 7) == 0;  // samples beyond the 16-bit halves of a 32-bit offset
-    if (far) w = rng.Int(32760, 33000), h = rng.Int(1, 3);
-    else w = rng.Int(1, 120), h = rng.Int(1, 120);
-    if (far && rng.Int(0, 1)) std::swap(w, h);
-    img.Make(rng, w, h, (Layout)rng.Int(0, 3));
-    if (far) img.view.ax = w > h ? rng.Int(w - 600, w) : 0, img.view.ay = w > h ? 0 : rng.Int(h - 100, h);
-    Clip clip = RandomClip(rng);
-    float angle;
-    switch (rng.Int(0, 3)) {
-      case 0: angle = (float)(rng.Int(0, 3) * 90) + (float)rng.Int(-2, 2) / 8.0f; break;  // next to a quarter turn
-      case 1: angle = (float)(rng.Int(0, 3) * 90) + rng.Real(-0.5f, 0.5f); break;
-      default: angle = rng.Real(-720.0f, 720.0f); break;
-    }
-    float a = rng.Factor(), b = rng.Factor(), p = rng.Int(0, 2) ? 1.0f : rng.Factor(), q = rng.Int(0, 2) ? 1.0f : rng.Factor();
-    if (far) a = rng.Real(0.5f, 2.0f), b = rng.Real(0.5f, 20.0f), p = q = 1;
-    // The axis mostly inside the clip, sometimes well off it.
-    float x = rng.Real((float)clip.l - 20, (float)clip.r + 20), y = rng.Real((float)clip.t - 20, (float)clip.b + 20);
-    bool mirror = rng.Int(0, 1);
-    RotatePlan plan;
-    if (RotatePlanMake(w, h, img.view.ax, img.view.ay, x, y, angle, a, b, p, q, VideoSineTable, clip, &plan) !=
-        kRotateDraw)
-      continue;
-    for (auto &d : mine.px) d = (uint16_t)rng.Next();
-    former.px = mine.px;
-    std::string what;
-    WithRandomOp(rng, palette.data(), scratch, false, [&](const auto &op, const std::string &name) {
-      what = name;
-      if (mirror) {
-        WalkRotate<true>(plan, img.view, mine.View(clip), op);
-        FormerWalkRotate<true>(plan, img.view, former.View(clip), op);
-      } else {
-        WalkRotate<false>(plan, img.view, mine.View(clip), op);
-        FormerWalkRotate<false>(plan, img.view, former.View(clip), op);
+  const int chosen = BlitPathCurrent();
+  for (int path = 0; path < kBlitPathCount; path++) {
+    if (!BlitPathSupported(path)) continue;
+    ASSERT_EQ(BlitPathSetForTests(path), 1);
+    SCOPED_TRACE("vector path " + std::to_string(path));
+    Rng rng{12};
+    Image img;
+    Target mine, former;
+    std::vector<uint16_t> palette = Palette(rng);
+    if (!VideoSineTable) VideoBuildSineTable();
+    uint16_t scratch[256];
+    int failures = 0, drawn = 0;
+    for (int n = 0; n < 2500 && failures < 5; n++) {
+      int w, h;
+      bool far = rng.Int(0, 7) == 0;  // samples beyond the 16-bit halves of a 32-bit offset
+      if (far) w = rng.Int(32760, 33000), h = rng.Int(1, 3);
+      else w = rng.Int(1, 120), h = rng.Int(1, 120);
+      if (far && rng.Int(0, 1)) std::swap(w, h);
+      img.Make(rng, w, h, (Layout)rng.Int(0, 3));
+      if (far) img.view.ax = w > h ? rng.Int(w - 600, w) : 0, img.view.ay = w > h ? 0 : rng.Int(h - 100, h);
+      Clip clip = RandomClip(rng);
+      float angle;
+      switch (rng.Int(0, 3)) {
+        case 0: angle = (float)(rng.Int(0, 3) * 90) + (float)rng.Int(-2, 2) / 8.0f; break;  // next to a quarter turn
+        case 1: angle = (float)(rng.Int(0, 3) * 90) + rng.Real(-0.5f, 0.5f); break;
+        default: angle = rng.Real(-720.0f, 720.0f); break;
       }
-    });
-    drawn++;
-    if (mine.px != former.px) {
-      failures++;
-      ADD_FAILURE() << what << " image " << w << "x" << h << " at " << x << "," << y << " angle " << angle
-                    << " factors " << a << "," << b << "," << p << "," << q << " mirror " << mirror << " clip "
-                    << clip.l << "," << clip.t << "-" << clip.r << "," << clip.b;
+      float a = rng.Factor(), b = rng.Factor(), p = rng.Int(0, 2) ? 1.0f : rng.Factor(), q = rng.Int(0, 2) ? 1.0f : rng.Factor();
+      if (far) a = rng.Real(0.5f, 2.0f), b = rng.Real(0.5f, 20.0f), p = q = 1;
+      // The axis mostly inside the clip, sometimes well off it.
+      float x = rng.Real((float)clip.l - 20, (float)clip.r + 20), y = rng.Real((float)clip.t - 20, (float)clip.b + 20);
+      bool mirror = rng.Int(0, 1);
+      RotatePlan plan;
+      if (RotatePlanMake(w, h, img.view.ax, img.view.ay, x, y, angle, a, b, p, q, VideoSineTable, clip, &plan) !=
+          kRotateDraw)
+        continue;
+      for (auto &d : mine.px) d = (uint16_t)rng.Next();
+      former.px = mine.px;
+      std::string what;
+      WithRandomOp(rng, palette.data(), scratch, false, [&](const auto &op, const std::string &name) {
+        what = name;
+        if (mirror) {
+          WalkRotate<true>(plan, img.view, mine.View(clip), op);
+          FormerWalkRotate<true>(plan, img.view, former.View(clip), op);
+        } else {
+          WalkRotate<false>(plan, img.view, mine.View(clip), op);
+          FormerWalkRotate<false>(plan, img.view, former.View(clip), op);
+        }
+      });
+      drawn++;
+      if (mine.px != former.px) {
+        failures++;
+        ADD_FAILURE() << what << " image " << w << "x" << h << " at " << x << "," << y << " angle " << angle
+                      << " factors " << a << "," << b << "," << p << "," << q << " mirror " << mirror << " clip "
+                      << clip.l << "," << clip.t << "-" << clip.r << "," << clip.b;
+      }
     }
+    EXPECT_GT(drawn, 1000);
   }
-  EXPECT_GT(drawn, 1000);
+  ASSERT_EQ(BlitPathSetForTests(chosen), 1);
 }
 
 // The rotated walk divides by its factors once per row; a power of two is
