@@ -79,11 +79,7 @@ class StoryPlay : public ::testing::Test {
     p2.slot[kKeySlotStart] = 'p';
     ASSERT_EQ(InputKeyInit(), 1);
     InputMapInit();
-    clockNow = 0;
-    waits = 0;
-    onWait = nullptr;
-    TimerSetClock(&kStepClock);
-    TimerInit();
+    stepclock::Start();
     GameScreenshotCounter = 0;
   }
 

@@ -119,11 +119,7 @@ class Menus : public ::testing::Test {
     p2.slot[kKeySlotA] = 'f';
     ASSERT_EQ(InputKeyInit(), 1);
     InputMapInit();
-    clockNow = 0;
-    waits = 0;
-    onWait = nullptr;
-    TimerSetClock(&kStepClock);
-    TimerInit();
+    stepclock::Start();
   }
 
   void TearDown() override {

@@ -20,6 +20,15 @@ inline const TimerClock kStepClock = {1, 60, [] { return clockNow; }, [](int) {
                                         if (onWait) onWait(waits);
                                       }};
 
+// Starts the frame timer on the step clock at tick 0 with no waits yet.
+inline void Start() {
+  clockNow = 0;
+  waits = 0;
+  onWait = nullptr;
+  TimerSetClock(&kStepClock);
+  TimerInit();
+}
+
 }  // namespace stepclock
 
 #endif
