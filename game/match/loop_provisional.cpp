@@ -3,7 +3,8 @@
 // machine, the fight screen drawing, the combo counters, the training menu,
 // the state passes, bindings, ground dust, the computer player and learning,
 // hits, projectiles, after-images and palette effects land. Each does
-// nothing: no round ends by itself and nothing extra is drawn.
+// nothing and draws nothing, except that with no round state machine a
+// fight is over, undecided, on its first tick.
 #include "game/app/app.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
@@ -12,7 +13,11 @@
 // Round state, match start and reload, post-match ticks.
 void RoundReset() {}
 int MatchReload() { return 1; }
-int RoundStateTick() { return 0; }
+int RoundStateTick() {
+  if (!Game) return 0;
+  Game->match.matchOver = 1;
+  return 1;
+}
 int MatchAttractTimeout() { return 0; }
 void MatchWinScreenTick() {}
 void MatchSurvivalResultsTick() {}

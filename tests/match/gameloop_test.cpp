@@ -118,6 +118,8 @@ class GameLoop : public ::testing::Test {
     TimerSetClock(&kStepClock);
     TimerInit();
     InputPauseToggle = 0;
+    // The players stand and no round ends unless a test says so.
+    MatchModeTickHookForTests = [] { return 0; };
   }
 
   void TearDown() override {
