@@ -7,6 +7,7 @@
 
 #include "game/app/app.h"
 #include "game/match/match.h"
+#include "game/match/match_local.h"
 #include "game/players/players.h"
 
 namespace {
@@ -96,9 +97,9 @@ void DrawPauseBox() {
   FontDrawText("PAUSED", Game->objects.bigFont, (float)cx, 20.0f, 1.0f, 1.0f, kFontAlignCentre, 0, 256, 256, 256);
 }
 
-// Draws one frame of the scene, layer by layer; skipped frames run only the
-// bar smoothing and the announcer.
-void DrawScene(int camX, int camY, bool showFight, bool paused) {
+}  // namespace
+
+void MatchDrawScene(int camX, int camY, int showFight, int paused) {
   GameVars &g = *Game;
   const bool draw = !g.runtime.skipDraw;
   const bool envColor = g.envColor.time != 0;
@@ -195,8 +196,6 @@ void DrawScene(int camX, int camY, bool showFight, bool paused) {
   }
 }
 
-}  // namespace
-
 int MatchIsPostMatchMode() {
   if (!Game) return 0;
   const int mode = Game->matchSetup.gameLoopMode;
@@ -279,7 +278,7 @@ int MatchGameLoop(int mode) {
     }
     bool showFight = g.showFightScreen && !AssertSet(kMatchAssertNoBarDisplay);
     if (m.demoMode) showFight = showFight && m.demo.fightBarsDisplay;
-    DrawScene(camX, camY, showFight, paused);
+    MatchDrawScene(camX, camY, showFight, paused);
     if (!g.runFlags.speedUp) TimerWaitNextTick();
     if (rt.skipDraw) {
       skipped++;
