@@ -212,6 +212,18 @@ TEST_F(GameLoop, ALoopThatEndsAtOnceLogsRatesOfZero) {
       << log;
 }
 
+TEST_F(GameLoop, TheStatisticsTakeTheUnsignedDifferenceAcrossAClockWrap) {
+  // The hundredths pass 2^32 during the loop.
+  clockNow = ((int64_t{1} << 32) - 30) * 60 / 100;
+  Run(60);
+  const std::string log = Log();
+  const size_t at = log.find("Total time: ");
+  ASSERT_NE(at, std::string::npos);
+  const double seconds = atof(log.c_str() + at + 12);
+  EXPECT_GT(seconds, 0.5);
+  EXPECT_LT(seconds, 5.0) << log.substr(at, 40);
+}
+
 TEST_F(GameLoop, TheTickThatEndsARoundDrawsNothingAndKeepsTheGameTime) {
   static int ticks = 0;
   ticks = 0;
