@@ -197,6 +197,9 @@ struct GameVars {
   SoundSettings sound;
   BgmTrack music;  // the main track (menus and matches)
   EngineRuntime runtime;
+  EnvColorState envColor;  // the running EnvColor; time 0 = none
+  PalFX bgPalFX;           // the stage background's palette effect; duration 0 = off
+  PalFX allPalFX;          // the whole screen's palette effect; duration 0 = off
   Rules rules;
   InputMaps input;
   InputQueue keyQueue;  // 32 game key events

@@ -138,6 +138,12 @@ int GameVarsInit() {
   g->runtime.camera = Camera{};
   g->runtime.frameSkip = -1;
   g->match.pauseIndex = kPauseNone;
+  g->match.timeLeft = -1;
+  for (PalFX *fx : {&g->bgPalFX, &g->allPalFX}) {
+    *fx = PalFX{};
+    fx->color = 256;
+    fx->mul[0] = fx->mul[1] = fx->mul[2] = 256;
+  }
   g->runtime.frameLateCount = 0;
   g->runtime.skipDraw = 0;
   g->runtime.gameTime = 0;

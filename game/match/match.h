@@ -101,6 +101,9 @@ void StageBackgroundDrawBack();
 // mirrors horizontally; fill draws filled boxes.
 void DebugDrawClsnBoxes(const ClsnList *list, float x, float y, float scaleX, float scaleY, int colour, int flags,
                         int fill);
+// The frame counters, the state of the player in slot (1 and up; 0 draws
+// nothing) and the warning rings, in the small font at the bottom of the screen.
+void DebugDrawText(int slot);
 
 // ============================================================================
 // Win icons
@@ -115,12 +118,44 @@ void FightWinIconRecordKO(int defenderSide, int attackerSide, int attr);
 void FightComboAddHits(int side, int hits);
 
 // ============================================================================
+// Fight screen drawing, combo counters and training menu
+// ============================================================================
+
+void FightDraw(int layer);                // one layer (0..2) of the fight screen
+void FightLifeBarSmooth(Player *player);  // per tick, drawn or not
+void FightPowerBarSmooth(Player *player);
+void FightRoundAnnouncer();               // the round texts and sounds of a frame
+void FightComboCheckContinue(Player *player);
+void FightComboUpdate(int side);          // team side 1 or 2
+void FightComboDraw(int side);
+// Offers an input code (0: none) to the training menu; 1 when the code also
+// ends the pause.
+int TrainingMenuInput(int code);
+void TrainingMenuDraw();
+
+// ============================================================================
 // Match start, game loop and post-match screens
 // ============================================================================
 
 void MatchStart();
+void RoundReset();  // restarts the round: players, stage and fight screen
+// Reloads the match's players and stage; 1, or 0 with the reason in the game error text.
+int MatchReload();
+// One tick of the round state machine; 1 on the tick a round ends.
+int RoundStateTick();
+int MatchAttractTimeout();  // 1 when the attract fight ends on this tick
+void MatchWinScreenTick();
+void MatchSurvivalResultsTick();
 // 1 while the game loop runs a post-match screen (win screen, survival results), else 0.
 int MatchIsPostMatchMode();
+// Reads the frame's input: events, the game key queue, Esc and quitting, the
+// attract end, pause and single step, the screenshot key and the debug keys.
+void MatchFrameInput();
+// One logic tick; 1 when the mode's tick ended the round or the attract fight
+// (the rest of the tick is skipped), else 0.
+int MatchTick();
+// Test seam: when set, it runs in place of the mode's tick; non-zero ends the tick as a round end does.
+extern int (*MatchModeTickHookForTests)();
 // 1 when team side (1 or 2) took no damage in the round.
 int FightSideIsPerfect(int side);
 // The team side that won the match, 0 while it is undecided.

@@ -21,20 +21,6 @@ void MatchStart() {
   Game->match.matchOver = 0;
 }
 
-int MatchGameLoop(int mode) {
-  if (!Game) return 0;
-  // No fight to run: the match is over at once, undecided.
-  Game->matchSetup.gameLoopMode = kGameLoopNone;
-  Game->match.matchOver = mode == kGameLoopFight ? 1 : Game->match.matchOver;
-  return 1;
-}
-
-int MatchIsPostMatchMode() {
-  if (!Game) return 0;
-  const int mode = Game->matchSetup.gameLoopMode;
-  return mode == kGameLoopWinScreen || mode == kGameLoopSurvivalResults;
-}
-
 int MatchContinueScreen() { return 0; }
 void MatchWinScreen() {}
 void MatchSurvivalResultsScreen() {}
@@ -61,9 +47,6 @@ void MatchUnload() {
 }
 void MatchLogHeader() {}
 void MatchLogRound() {}
-
-// The box overlay of the debug display is not drawn yet.
-void DebugDrawClsnBoxes(const ClsnList *, float, float, float, float, int, int, int) {}
 
 void FightWinIconSet(int, int, int) {}
 void FightWinIconRecordKO(int, int, int) {}

@@ -42,6 +42,7 @@ struct EngineRuntime {
   int32_t noKO;
   int32_t skipBars, skipBarsHeight, skipBarsSpeed;
   Camera camera;
+  EnvShakeState shake;     // the running screen shake; duration 0 = none
 };
 
 // The round state machine's states (MatchState::roundState).
@@ -69,7 +70,6 @@ enum PauseIndex : int32_t {
   kPauseSuper = 1,
 };
 
-// Match and round state (the fields the shell touches; the match folder owns the rest).
 // Indexes of MatchState::assertFlags: the AssertSpecial flags that hold for
 // the whole match, set for one tick at a time.
 enum MatchAssertFlag {
@@ -79,10 +79,13 @@ enum MatchAssertFlag {
   kMatchAssertFlagCount  // 11
 };
 
+// Match and round state (the fields the shell touches; the match folder owns the rest).
 struct MatchState {
+  int32_t stateRerun;      // a helper made during the state passes asks for one more pass
   int32_t controlEnabled;  // players read their input; set to 1 at match start
   int32_t hitsEnabled;     // collisions and hits are resolved; set to 1 at match start
   int32_t screenshotPending;
+  uint8_t assertFlags[kMatchAssertFlagCount];  // MatchAssertFlag; cleared every logic tick and round reset
   int32_t appActive;       // the window has input focus
   int32_t demoMode;        // attract mode runs
   int32_t demoFightTicks;  // ticks of the running attract match (the attract timer)
@@ -100,7 +103,16 @@ struct MatchState {
   int32_t matchRandomSeeded;
   int32_t pauseIndex;      // PauseIndex of the pause running this tick; kPauseNone (set at start-up) when none
   PauseRecord pauses[2];   // by PauseIndex
-  uint8_t assertFlags[kMatchAssertFlagCount];  // MatchAssertFlag; cleared every logic tick and round reset
+  int32_t slowStep;        // slow-motion step: 0 off, else 500, 200, 100, 50 or 25
+  int32_t slowAcc;         // slow-motion accumulator: a tick runs while it is 0
+  int32_t timeLeft;        // round time left in ticks; -1 = infinite
+};
+
+// The full-screen colour of an EnvColor.
+struct EnvColorState {
+  int32_t under;   // 1: drawn under the players, 0 over everything
+  int32_t colour;  // a pixel value of the draw target
+  int32_t time;    // ticks left plus one; 0 no colour; -1 until replaced
 };
 
 // The loaded stage (the fields the shell reads).

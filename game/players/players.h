@@ -331,6 +331,27 @@ void AILearnSnapshot(Player *player);
 void AIPostAttack(Player *player);
 // Removes a helper record from the match; nothing for other records.
 void HelperRemove(Player *player);
+// Posts an event of kind (AIEventKind) to every other active computer player
+// with room in its queue; the number that received it.
+int AIPostEvent(Player *source, int kind, int stateNo, Table *hints);
+void AIThink(Player *player);  // one tick of the computer player
+// Learns from the move the player makes this tick (tickFlag: it ran).
+void AILearnObserve(Player *player, int tickFlag);
+// The hit pass of one logic tick: collisions, hits and their effects.
+void HitResolveAll();
+void ProjUpdateAll(ProjList *list);        // one tick of every projectile
+void ProjUpdateScreenPos(ProjList *list);  // screen positions from the camera
+void ProjDrawAll(ProjList *list);
+void ProjDrawShadows(ProjList *list);
+void ProjDrawDebug(ProjList *list, float scale);  // the collision-box overlay
+void AfterImageRecordPlayer(Player *player);  // one frame of the player's trail
+void AfterImageRecordProjs(ProjList *list);
+// Queues the trail into the priority sprite layer at the offset.
+void AfterImageDraw(AfterImage *record, int xOffset, int yOffset, int priority);
+void AfterImageDrawProjs(ProjList *list);
+// One frame of a palette effect on the palettes of mask; wholeScreen for the
+// screen-wide effect; advance moves its time on.
+void PalFXApply(PalFX *effect, PalOwnerMask mask, int wholeScreen, int advance);
 // Drops every target of the player but keep (null: all).
 void HitTargetsDrop(Player *player, Player *keep);
 // A list of capacity projectile slots drawing with anims and sprites; null

@@ -522,6 +522,10 @@ struct Player {
   int32_t StandBy;                   // tagged out
 };
 
+// Slots the per-tick run flags cover (index 0 unused): the root slots and the
+// largest helper count the configuration allows.
+constexpr int kPlayerTickFlagSlots = 1 + kPlayerRootSlots + 56;  // helpermax is at most 56
+
 // The players of the match.
 struct PlayerTable {
   int32_t slotCount;           // root slots + helper slots (helperMax + 4)
@@ -534,6 +538,7 @@ struct PlayerTable {
   int32_t enabled[kPlayerRootSlots];  // players 1..4 take part
   Player **players;            // slotCount + 1 entries, index 0 unused; null until a stage loads
   CharDef **defs;
+  int32_t tickFlags[kPlayerTickFlagSlots];  // by slot: the player runs this logic tick
 };
 
 // ============================================================================

@@ -323,6 +323,10 @@ void StateScreenEdgeLimits(Player *player);
 // Recomputes ScreenX and ScreenY from the position, the draw offsets, the
 // camera and the floor line.
 void StateUpdateScreenPos(Player *player);
+void StatePlayerTick(Player *player);          // one tick of the player's state machine
+void ControlPlayerUpdate(Player *player);      // commands and control of one tick
+void StateBindToTargetUpdate(Player *player);  // the binding of this tick
+void StateGroundDust(Player *player);          // the ground dust of this tick
 
 // SCtrlResult bits of a controller run.
 enum SCtrlResult : int32_t {

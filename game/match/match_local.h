@@ -1,0 +1,13 @@
+// match: what only the match folder (and its benchmark) uses. The layered
+// drawing of one game-loop frame is its own function so that a frame can be
+// drawn and timed without running the loop around it.
+#ifndef KORVA_GAME_MATCH_MATCH_LOCAL_H
+#define KORVA_GAME_MATCH_MATCH_LOCAL_H
+
+// Draws one frame of the scene layer by layer at the camera position (camX,
+// camY) without presenting it, with the fight screen when showFight; on
+// skipped frames only the bar smoothing and the announcer run. Also moves the
+// intro-skip bars and the combo counters on unless paused.
+void MatchDrawScene(int camX, int camY, int showFight, int paused);
+
+#endif

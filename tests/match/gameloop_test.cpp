@@ -1,0 +1,555 @@
+// The game loop, its frame input and logic tick under the dummy drivers,
+// with two fixture characters placed by their sides and keys pushed as
+// window events between frames; the debug keys and the debug display.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/app/app.h"
+#include "game/match/match.h"
+#include "game/players/players.h"
+#include "tests/support/charwrite.h"
+#include "tests/support/fontrecord.h"
+#include "tests/support/pngread.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+// A sleep moves the clock on a little past what it was asked for, so a wait
+// ends at once and no frame is late.
+int64_t clockNow = 0;
+const TimerClock kStepClock = {1, 60, [] { return clockNow; }, [](int ms) { clockNow += (ms + 1) * 60 / 1000 + 1; }};
+
+// The test acts at the start of each frame input (frame 1 first): events it
+// pushes there are read by that frame.
+int frames = 0;
+std::function<void(int)> onFrame;
+void PumpHook() {
+  ++frames;
+  if (onFrame) onFrame(frames);
+}
+
+void PushKey(int sym, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = (SDLKey)sym;
+  SDL_PushEvent(&e);
+}
+
+constexpr int kKeyLCtrl = 306, kKeyLAlt = 308, kKeyLShift = 304;
+
+class GameLoop : public ::testing::Test {
+ protected:
+  TestTempDir dir;
+  TestChdir in{dir.path};
+
+  static void SetUpTestSuite() {
+    static const bool opened = SDL_Init(SDL_INIT_VIDEO) == 0 && VideoSetMode(1, 320, 240, 16, 0) == 1;
+    ASSERT_TRUE(opened) << SDL_GetError();
+  }
+
+  void SetUp() override {
+    LogResetForTests();
+    ASSERT_EQ(VideoInit(), 1);
+    GameVarsFree();
+    ASSERT_EQ(GameVarsAlloc(), 1);
+    Config &c = Game->config;
+    c.videoWidth = 320;
+    c.videoHeight = 240;
+    c.layeredSpriteMax = 32;
+    c.afterImageMax = 1;
+    c.spriteDecompressionBufferSize = 1024;
+    c.helperMax = 4;
+    c.playerCache = 4;
+    c.playerPalMax = 12;
+    c.playerProjectileMax = 5;
+    float *coord = c.gameCoord;
+    coord[0] = 320;
+    coord[1] = 240;
+    coord[2] = 0.75f;
+    coord[3] = 159;
+    coord[4] = 119;
+    ASSERT_EQ(GameVarsInit(), 1) << Game->errorText;
+    GameVars &g = *Game;
+    g.match.appActive = 1;
+    g.options.life = 100;
+    g.options.time = 99;
+    g.options.difficulty = 4;
+    g.fightDef.time.framesPerCount = 60;
+    InputCfgDefaultKeys();
+    g.input.p1GameKeys.slot[kKeySlotA] = 'a';
+    PlayerTable &t = g.players;
+    t.slotCount = kPlayerRootSlots + 4;
+    t.helperCount = 4;
+    t.rootSlotCount = kPlayerRootSlots;
+    t.lowestActive = 0;
+    t.highestActive = -1;
+    t.players = (Player **)calloc((size_t)t.slotCount + 1, sizeof(Player *));
+    t.defs = (CharDef **)calloc((size_t)t.slotCount + 1, sizeof(CharDef *));
+    g.charList.roster = (CharInfo *)calloc(4, sizeof(CharInfo));
+    g.charList.capacity = 4;
+    CharFixture fixture = CharFixtureMake();
+    ASSERT_TRUE(CharFixtureWriteFolder(fixture, dir.File("chars/tester")));
+    CharInfo &info = g.charList.roster[g.charList.count++];
+    TextCopy(info.defFile, sizeof info.defFile, fixture.defName.c_str());
+    TextCopy(info.folder, sizeof info.folder, "chars/tester/");
+    for (int side = 0; side < 2; side++) {
+      TeamLineup &l = g.team[side].lineups[0];
+      l.members[0] = TeamMember{side + 1, 0, 0, side, 0};
+      l.memberCount = 1;
+      g.team[side].lineupCount = 1;
+      PlayerLoadSide(side);
+      ASSERT_NE(t.players[side + 1], nullptr) << Game->errorText;
+      PlayerRoundReset(t.players[side + 1]);
+    }
+    g.match.controlEnabled = g.match.hitsEnabled = 1;
+    ASSERT_EQ(InputKeyInit(), 1);
+    InputMapInit();
+    clockNow = 0;
+    frames = 0;
+    onFrame = nullptr;
+    InputSetPumpHook(PumpHook);
+    TimerSetClock(&kStepClock);
+    TimerInit();
+    InputPauseToggle = 0;
+    // The players stand and no round ends unless a test says so.
+    MatchModeTickHookForTests = [] { return 0; };
+  }
+
+  void TearDown() override {
+    onFrame = nullptr;
+    InputSetPumpHook(nullptr);
+    MatchModeTickHookForTests = nullptr;
+    TimerSetClock(nullptr);
+    TimerInit();
+    InputMapShutdown();
+    InputKeyShutdown();
+    InputPauseToggle = 0;
+    if (Game) {
+      PlayerTable &t = Game->players;
+      for (int n = 1; n <= t.slotCount; n++) PlayerDestroy(t.players[n]);
+      CharCacheUnloadAll();
+      free(t.players);
+      free(t.defs);
+      t.players = nullptr;
+      t.defs = nullptr;
+      free(Game->charList.roster);
+      Game->charList = CharList{};
+    }
+    GameVarsFree();
+    VideoShutdown();
+    LogResetForTests();
+    LibQuitRequested = 0;
+  }
+
+  Player *P(int n) const { return Game->players.players[n]; }
+  std::string Log() const { return TestReadFile(dir.File("korva.log")); }
+  // Runs a fight loop that ends after at most limit ticks.
+  int Run(int limit = 50) {
+    Game->cmdLine.tickLimit = limit;
+    return MatchGameLoop(kGameLoopFight);
+  }
+  static uint16_t Pixel(int x, int y) {
+    SDL_Surface *s = ScreenTargetSurface(Game->objects.drawTarget, 0);
+    return ((const uint16_t *)((const uint8_t *)s->pixels + y * s->pitch))[x];
+  }
+};
+
+// ============================================================================
+// Loop end and statistics
+// ============================================================================
+
+TEST_F(GameLoop, EscQuitSpeedTestAndTickLimitEndTheLoopWithTheirStatistics) {
+  struct Case {
+    const char *name;
+    std::function<void()> arrange;
+    int32_t gameTimeAfter;
+    int limit = 50;
+  };
+  const std::vector<Case> cases = {
+      {"Esc", [] { onFrame = [](int f) { if (f == 3) PushKey(SDLK_ESCAPE, true); }; }, 3},
+      {"quit", [] { onFrame = [](int f) { if (f == 2) LibQuitRequested = 1; }; }, 2},
+      {"speed test", [] { Game->runtime.gameTime = 29990; Game->runFlags.speedTest = 1; }, 30000, 0},
+      {"tick limit", [] {}, 50},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Game->runtime.gameTime = 0;
+    Game->runFlags = RunFlags{};
+    LibQuitRequested = 0;
+    frames = 0;
+    c.arrange();
+    const int32_t start = Game->runtime.gameTime;
+    EXPECT_EQ(Run(c.limit), 1);
+    EXPECT_EQ(Game->runtime.gameTime, c.gameTimeAfter);
+    EXPECT_EQ(Game->matchSetup.gameLoopMode, kGameLoopNone);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Start of game loop\n"), std::string::npos);
+    EXPECT_NE(log.find("End of game loop\nTotal time: "), std::string::npos);
+    char frames[64];
+    snprintf(frames, sizeof frames, "Total frames: %u \tSkipped frames: ", (unsigned)(c.gameTimeAfter - start));
+    EXPECT_NE(log.find(frames), std::string::npos) << log;
+    EXPECT_NE(log.find("Avg frame rate: "), std::string::npos);
+    onFrame = nullptr;
+    LogResetForTests();
+  }
+}
+
+TEST_F(GameLoop, ALoopThatEndsAtOnceLogsRatesOfZero) {
+  Game->runFlags.speedTest = 1;
+  Game->runtime.gameTime = 30000;
+  EXPECT_EQ(Run(0), 1);
+  EXPECT_EQ(frames, 0) << "no frame runs";
+  const std::string log = Log();
+  EXPECT_NE(log.find("Total frames: 0 \tSkipped frames: 0\nAvg game rate: 0.00\nAvg frame rate: 0.00\n\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(GameLoop, TheStatisticsTakeTheUnsignedDifferenceAcrossAClockWrap) {
+  // The hundredths pass 2^32 during the loop.
+  clockNow = ((int64_t{1} << 32) - 30) * 60 / 100;
+  Run(60);
+  const std::string log = Log();
+  const size_t at = log.find("Total time: ");
+  ASSERT_NE(at, std::string::npos);
+  const double seconds = atof(log.c_str() + at + 12);
+  EXPECT_GT(seconds, 0.5);
+  EXPECT_LT(seconds, 5.0) << log.substr(at, 40);
+}
+
+TEST_F(GameLoop, TheTickThatEndsARoundDrawsNothingAndKeepsTheGameTime) {
+  static int ticks = 0;
+  ticks = 0;
+  // The third mode tick ends the round; the next iteration draws again.
+  MatchModeTickHookForTests = [] { return ++ticks == 3 ? 1 : 0; };
+  Game->debug.debug = 1;  // each drawn frame writes its game time
+  Game->debug.debugPlayer = 1;
+  FontRecorder rec;
+  Run(4);
+  EXPECT_EQ(ticks, 5);
+  std::vector<std::string> drawn;
+  for (const FontCall &c : rec.calls)
+    if (c.text.rfind("Frames: ", 0) == 0) drawn.push_back(c.text.substr(0, c.text.find(' ', 8)));
+  EXPECT_EQ(drawn, (std::vector<std::string>{"Frames: 0", "Frames: 1", "Frames: 2", "Frames: 3"}));
+  EXPECT_EQ(Game->runtime.gameTime, 4);
+}
+
+// ============================================================================
+// Pause, single step, screenshot
+// ============================================================================
+
+TEST_F(GameLoop, WhilePausedTimeEnvColorAndBarsStandAndThePauseBoxIsDrawn) {
+  GameVars &g = *Game;
+  g.envColor = EnvColorState{1, 0, 7};  // a black colour under the players
+  g.runtime.skipBars = 1;
+  g.runtime.skipBarsHeight = 10;
+  g.runtime.skipBarsSpeed = 2;
+  InputPauseToggle = 1;
+  std::vector<int> heights;
+  const uint16_t boxColour = (uint16_t)ScreenMapRGB(80, 80, 128);
+  int boxFrames = 0;
+  onFrame = [&](int f) {
+    heights.push_back(g.runtime.skipBarsHeight);
+    if (f > 1 && Pixel(160 - 27, 8) == boxColour) boxFrames++;  // the frame before
+    if (f == 5) g.endGameLoop = 1;
+  };
+  Run();
+  EXPECT_EQ(g.runtime.gameTime, 0);
+  EXPECT_EQ(heights, (std::vector<int>{10, 10, 10, 10, 10}));
+  EXPECT_EQ(g.envColor.time, 7);
+  EXPECT_EQ(boxFrames, 4);
+  EXPECT_EQ(Pixel(160 - 27, 8), boxColour);
+
+  // Unpaused, the bars move and the EnvColor runs down.
+  InputPauseToggle = 0;
+  frames = 0;
+  onFrame = [&](int f) {
+    if (f == 2) g.endGameLoop = 1;
+  };
+  Run();
+  EXPECT_EQ(g.runtime.skipBarsHeight, 14);
+  EXPECT_EQ(g.envColor.time, 5);
+  EXPECT_EQ(g.runtime.gameTime, 2);
+  EXPECT_NE(Pixel(160 - 27, 8), boxColour);
+}
+
+TEST_F(GameLoop, ScrollLockRunsExactlyOneTickOfAPause) {
+  InputPauseToggle = 1;
+  std::vector<int32_t> times;
+  onFrame = [&](int f) {
+    times.push_back(Game->runtime.gameTime);
+    if (f == 2) {
+      PushKey(SDLK_SCROLLOCK, true);
+      PushKey(SDLK_SCROLLOCK, false);
+    }
+    if (f == 8) Game->endGameLoop = 1;
+  };
+  Run();
+  EXPECT_EQ(Game->runtime.gameTime, 1);
+  EXPECT_EQ(times, (std::vector<int32_t>{0, 0, 0, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(InputPauseToggle, 1) << "paused again after the step";
+}
+
+TEST_F(GameLoop, F12WhilePausedCapturesTheNextFrameWithoutTheBox) {
+  InputPauseToggle = 1;
+  Game->match.assertFlags[kMatchAssertNoBG] = 1;  // each frame starts black (the flag holds while paused)
+  onFrame = [&](int f) {
+    if (f == 2) PushKey(SDLK_F12, true);
+    if (f == 4) Game->endGameLoop = 1;
+  };
+  GameScreenshotCounter = 0;
+  Run();
+  int width = 0, height = 0;
+  const std::vector<uint8_t> rgba = TestPngReadRgba(dir.File("korva000.png"), width, height);
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 240);
+  for (int x : {160 - 27, 160, 160 + 27}) {
+    const uint8_t *px = &rgba[(size_t)(8 * width + x) * 4];
+    EXPECT_EQ(px[0] | px[1] | px[2], 0) << "the box is not in the shot at x " << x;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("korva001.png")));
+}
+
+TEST_F(GameLoop, ButtonsPressedWhilePausedArriveOnlyAsReleases) {
+  InputPauseToggle = 1;
+  onFrame = [&](int f) {
+    if (f == 2) PushKey('a', true);
+    if (f == 3) PushKey('a', false);
+    if (f == 5) Game->endGameLoop = 1;
+  };
+  Run();
+  std::vector<int> events;
+  for (int e; (e = InputButtonsPop(&P(1)->Buttons)) != 0;) events.push_back(e);
+  EXPECT_EQ(events, (std::vector<int>{kKeySlotA + 0x10}));
+  EXPECT_EQ(P(1)->Buttons.held[kKeySlotA], 0);
+}
+
+TEST_F(GameLoop, ASuperPauseBeatsAPauseAndAFrozenPlayerStillGetsItsKeys) {
+  MatchState &m = Game->match;
+  m.pauses[kPausePause].time = 5;
+  m.pauses[kPauseSuper].time = 5;
+  P(1)->SuperMoveTime = 0;
+  P(2)->SuperMoveTime = 1;
+  P(1)->LastTick = P(2)->LastTick = -1;
+  onFrame = [&](int f) {
+    if (f == 1) PushKey('a', true);
+    if (f == 2) Game->endGameLoop = 1;
+  };
+  Run();
+  EXPECT_EQ(m.pauseIndex, kPauseSuper);
+  EXPECT_EQ(m.pauses[kPauseSuper].time, 3);
+  EXPECT_EQ(m.pauses[kPausePause].time, 5);
+  EXPECT_EQ(Game->players.tickFlags[1], 0);
+  EXPECT_EQ(Game->players.tickFlags[2], 1);
+  EXPECT_EQ(P(1)->LastTick, -1) << "the frozen player runs no state tick";
+  EXPECT_EQ(P(2)->LastTick, 1);
+  EXPECT_EQ(InputButtonsPop(&P(1)->Buttons), kKeySlotA) << "but gets its key";
+}
+
+TEST_F(GameLoop, InAttractModeOnlyAPressOtherThanScrollLockEndsTheDemo) {
+  Game->match.demoMode = 1;
+  Game->runFlags.speedUp = 1;
+  InputKeyState['x'] = 1;  // held from before: its release is read on frame 1
+  onFrame = [](int f) {
+    if (f == 1) PushKey('x', false);
+    if (f == 2) PushKey(SDLK_SCROLLOCK, true);
+    if (f == 3) PushKey(SDLK_SCROLLOCK, false);
+    if (f == 4) PushKey('x', true);
+  };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Game->runtime.gameTime, 4) << "the fourth frame's press ends it";
+  EXPECT_EQ(Game->endGameLoop, 1);
+  EXPECT_EQ(Game->runFlags.speedUp, 0);
+}
+
+// ============================================================================
+// Debug keys
+// ============================================================================
+
+TEST_F(GameLoop, DebugKeysChangeTheirFields) {
+  GameVars &g = *Game;
+  g.debug.allowDebugKeys = 1;
+  g.debug.allowDebugMode = 1;
+  g.debug.quickVersus = 1;
+  struct Case {
+    const char *name;
+    int key;
+    std::vector<int> held;
+    std::function<void()> arrange;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"Space", ' ', {}, [&] { P(1)->Life = 3; P(2)->Alive = 0; P(1)->Visible = 0; g.match.timeLeft = 5; },
+       [&] {
+         EXPECT_EQ(P(1)->Life, P(1)->LifeMax);
+         EXPECT_EQ(P(2)->Alive, 1);
+         EXPECT_EQ(P(1)->Visible, 1);
+         EXPECT_EQ(P(1)->Power, P(1)->PowerMax);
+         EXPECT_EQ(g.match.timeLeft, 100 * 60 - 1);
+       }},
+      {"F1", kInputKeyF1, {}, [] {}, [&] { EXPECT_EQ(P(2)->Life, 0); EXPECT_GT(P(1)->Life, 0); }},
+      {"Ctrl+F1", kInputKeyF1, {kKeyLCtrl}, [] {}, [&] { EXPECT_EQ(P(1)->Life, 0); EXPECT_GT(P(2)->Life, 0); }},
+      {"F2", kInputKeyF2, {}, [] {}, [&] { EXPECT_EQ(P(1)->Life, 1); EXPECT_EQ(P(2)->Life, 1); }},
+      {"Shift+F2", kInputKeyF2, {kKeyLShift}, [] {},
+       [&] { EXPECT_EQ(P(1)->Life, P(1)->LifeMax); EXPECT_EQ(P(2)->Life, 1); }},
+      {"F3", kInputKeyF3, {}, [&] { PlayerSetPower(P(2), 0); }, [&] { EXPECT_EQ(P(2)->Power, P(2)->PowerMax); }},
+      {"F4", kInputKeyF4, {}, [&] { P(1)->Life = 5; },
+       [&] {
+         EXPECT_EQ(P(1)->Life, P(1)->LifeMax);
+         EXPECT_EQ(g.runFlags.roundResetRequest, 1);
+         EXPECT_EQ(g.runFlags.reloadRequest, 0);
+       }},
+      {"Shift+F4", kInputKeyF4, {kKeyLShift}, [] {}, [&] { EXPECT_EQ(g.runFlags.reloadRequest, 1); }},
+      {"F5", kInputKeyF5, {}, [] {}, [&] { EXPECT_EQ(g.match.timeLeft, 1); }},
+      {"F8", kInputKeyF8, {}, [&] { ClipboardPrint(P(1)->Clip, "%s", "note"); ClipboardPrint(g.debugText, "%s", "w"); },
+       [&] { EXPECT_STREQ(P(1)->Clip->lines[P(1)->Clip->current], ""); }},
+      {"Ctrl+2", '2', {kKeyLCtrl}, [] {}, [&] { EXPECT_EQ(P(2)->AI.AIControlled, 1); }},
+      {"Ctrl+Alt+2", '2', {kKeyLCtrl, kKeyLAlt}, [] {}, [&] { EXPECT_EQ(P(2)->Active, 0); }},
+      {"Ctrl+V", 'v', {kKeyLCtrl}, [&] { g.vretrace = 0; }, [&] { EXPECT_EQ(g.vretrace, 1); }},
+      {"Ctrl+S", 's', {kKeyLCtrl}, [&] { g.runFlags.speedUp = 0; }, [&] { EXPECT_EQ(g.runFlags.speedUp, 1); }},
+      {"Ctrl+L", 'l', {kKeyLCtrl}, [&] { g.showFightScreen = 1; }, [&] { EXPECT_EQ(g.showFightScreen, 0); }},
+      {"Ctrl+C", 'c', {kKeyLCtrl}, [&] { g.debug.clsnDisplay = 2; }, [&] { EXPECT_EQ(g.debug.clsnDisplay, 0); }},
+      {"Ctrl+I", 'i', {kKeyLCtrl}, [&] { P(1)->StateNo = 200; P(1)->StateTime = 9; P(1)->Ctrl = 0; P(1)->VelX = 3; },
+       [&] {
+         EXPECT_EQ(P(1)->PrevStateNo, 200);
+         EXPECT_EQ(P(1)->StateNo, 0);
+         EXPECT_EQ(P(1)->StateTime, 0);
+         EXPECT_EQ(P(1)->Ctrl, 1);
+         EXPECT_EQ(P(1)->VelX, 0.0f);
+       }},
+      {"Ctrl+T", 't', {kKeyLCtrl}, [&] { P(2)->AI.AIControlled = 1; g.debug.debugPlayer = 0; },
+       [&] {
+         EXPECT_EQ(g.matchSetup.matchType, kMatchTraining);
+         EXPECT_EQ(P(2)->AI.AIControlled, 0);
+         EXPECT_EQ(g.match.timeLeft, -1);
+         EXPECT_EQ(g.training.open, 1);
+         EXPECT_EQ(g.debug.debugPlayer, 0) << "Ctrl+T skips Ctrl+D";
+       }},
+      {"Ctrl+D", 'd', {kKeyLCtrl}, [&] { g.debug.debugPlayer = 1; g.debug.debug = 1; },
+       [&] { EXPECT_EQ(g.debug.debugPlayer, 2); EXPECT_EQ(g.debug.debug, 1); }},
+      {"Ctrl+D past the last", 'd', {kKeyLCtrl}, [&] { g.debug.debugPlayer = 2; g.debug.debug = 1; },
+       [&] { EXPECT_EQ(g.debug.debugPlayer, 0); EXPECT_EQ(g.debug.debug, 0); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int n = 1; n <= 2; n++) {
+      PlayerSetActive(n, 1);
+      PlayerRoundReset(P(n));
+      P(n)->AI.AIControlled = 0;
+    }
+    g.runFlags = RunFlags{};
+    g.matchSetup.matchType = kMatchNormal;
+    c.arrange();
+    for (int key : c.held) InputKeyState[key] = 1;
+    InputKeyQueuePush(c.key);
+    MatchFrameInput();
+    for (int key : c.held) InputKeyState[key] = 0;
+    c.check();
+  }
+}
+
+TEST_F(GameLoop, CtrlFCyclesTheFrameSkipToNoDrawingAndBackWithSound) {
+  GameVars &g = *Game;
+  g.debug.allowDebugKeys = 1;
+  g.runFlags.speedUp = 1;  // else the Ctrl fallback turns 2000 back to automatic at once
+  g.sound.soundEnabled = 1;
+  std::vector<std::pair<int, int>> seen;
+  g.runtime.frameSkip = -1;
+  for (int i = 0; i < 5; i++) {
+    InputKeyState[kKeyLCtrl] = 1;
+    InputKeyQueuePush('f');
+    MatchFrameInput();
+    seen.push_back({g.runtime.frameSkip, g.sound.soundEnabled});
+  }
+  InputKeyState[kKeyLCtrl] = 0;
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 1}, {2000, 0}, {-1, 1}}));
+
+  // Without the no-wait flag a held Ctrl brings 2000 back to automatic.
+  g.runtime.frameSkip = 2000;
+  g.sound.soundEnabled = 0;
+  g.runFlags.speedUp = 0;
+  InputKeyState[kKeyLCtrl] = 1;
+  MatchFrameInput();
+  InputKeyState[kKeyLCtrl] = 0;
+  EXPECT_EQ(g.runtime.frameSkip, -1);
+  EXPECT_EQ(g.sound.soundEnabled, 1);
+}
+
+// ============================================================================
+// Debug display
+// ============================================================================
+
+TEST_F(GameLoop, CollisionBoxesAreDrawnAtTheirScreenCorners) {
+  ClsnBox box{-10, -5, 20, 5};
+  ClsnList list{1, 1, &box, 1, 1};
+  const int blue = ScreenMapRGB(0, 0, 255);
+  for (int flags : {1, 0}) {
+    SCOPED_TRACE(flags);
+    ScreenClear(0);
+    DebugDrawClsnBoxes(&list, 100.0f, 50.0f, 1.0f, 1.0f, blue, flags, 1);
+    const int left = flags ? 80 : 90, right = flags ? 110 : 120;
+    EXPECT_EQ(Pixel(left - 1, 50), 0);
+    EXPECT_EQ(Pixel(right + 1, 50), 0);
+    for (int x = left; x <= right; x++) ASSERT_NE(Pixel(x, 50) & 0x1F, 0) << x;
+  }
+  ScreenClear(0);
+  DebugDrawClsnBoxes(&list, 100.0f, 50.0f, 0.0f, 1.0f, blue, 0, 1);
+  DebugDrawClsnBoxes(nullptr, 100.0f, 50.0f, 1.0f, 1.0f, blue, 0, 1);
+  for (int x = 80; x <= 120; x++) ASSERT_EQ(Pixel(x, 50), 0);
+  // An outline leaves the inside untouched.
+  DebugDrawClsnBoxes(&list, 100.0f, 50.0f, 1.0f, 1.0f, blue, 0, 0);
+  EXPECT_EQ(Pixel(100, 50), 0);
+  EXPECT_NE(Pixel(90, 50), 0);
+}
+
+TEST_F(GameLoop, DebugTextShowsTheFollowedPlayer) {
+  FontRecorder rec;
+  GameVars &g = *Game;
+  DebugDrawText(0);
+  EXPECT_TRUE(rec.calls.empty());
+
+  g.runtime.gameTime = 42;
+  g.runtime.frameSkip = -1;
+  DebugDrawText(6);  // an empty helper slot
+  ASSERT_TRUE(rec.Drew("Player 5 Disabled"));
+  EXPECT_EQ(rec.Find("Player 5 Disabled")[0].y, 240.0f - 31.0f);
+  EXPECT_EQ(rec.Find("VRet: " + std::to_string(g.vretrace) + ", Speed: 0, Skip: a")[0].x, 110.0f);
+  EXPECT_EQ(rec.calls[0].text.rfind("Frames: 42 (", 0), 0u);
+
+  rec.calls.clear();
+  Player *p = P(2);
+  p->Id = 7;
+  p->StateNo = 250;
+  p->StateFound = 0;
+  p->StateTime = 3;
+  g.runtime.frameSkip = 2;
+  DebugDrawText(2);
+  const std::string name = std::string(p->Name) + " 7 (1)";
+  EXPECT_TRUE(rec.Drew(name)) << "both numbers when the id is not the slot";
+  EXPECT_TRUE(rec.Drew("VRet: " + std::to_string(g.vretrace) + ", Speed: 0, Skip: 2"));
+  char state[128];
+  snprintf(state, sizeof state, "State no: 250; Ctrl: %i; Type: %i; Movetype %i; Time: 2 (invalid)", p->Ctrl,
+           p->StateType, p->MoveType);
+  EXPECT_TRUE(rec.Drew(state));
+  bool anim = false;
+  for (const FontCall &c : rec.calls) anim = anim || c.text.rfind("ActionID: ", 0) == 0;
+  EXPECT_TRUE(anim);
+
+  // Below 200 a missing state is not flagged; a name is never a format.
+  rec.calls.clear();
+  p->StateNo = 150;
+  TextCopy(p->Name, sizeof p->Name, "%s%n");
+  p->Id = 1;
+  DebugDrawText(2);
+  EXPECT_TRUE(rec.Drew("%s%n 1"));
+  for (const FontCall &c : rec.calls) EXPECT_EQ(c.text.find("(invalid)"), std::string::npos) << c.text;
+}
+
+}  // namespace
