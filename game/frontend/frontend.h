@@ -200,8 +200,6 @@ void SelectPaletteMasksReset();
 void SelectScreenDraw(SelectScreenState *state);
 // Test seam: the state of the running or last select screen (null before).
 extern const SelectScreenState *SelectScreenLastForTests;
-// Test seam: frames the versus and victory screens have shown since start-up.
-extern int VersusScreenFrameCountForTests;
 
 // ============================================================================
 // Menus and text markup

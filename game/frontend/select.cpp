@@ -662,6 +662,7 @@ int SelectScreenRun(int mode, int side) {
   SelectScreenState &s = state;
   SelectScreenLastForTests = &s;
 
+  MotifReload();
   FrameLoop loop;
   FrameLoopStart(&loop, 60, kFrameScreenshot);
   BGSet *bg = g.motif.backgrounds[kMotifBGSelect];

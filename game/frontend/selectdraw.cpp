@@ -26,11 +26,11 @@ void CellPos(const SelectInfo &si, int column, int row, int *x, int *y) {
 void MotifElemDraw(const ElemDef &def, SprArchive *sprites, int x, int y, float extraScale) {
   GameVars &g = *Game;
   if (def.kind == kElemNone || def.layerNo != 0 || !g.sysExplods) return;
-  MotifReload();
   MotifAssets &m = g.motif;
   const int index = ElemSpawn(g.sysExplods, &def, sprites ? sprites : m.sprites, m.anims, m.fonts, x, y);
   ElemScaleToScreen(index, m.coord.scaleX, extraScale);
-  ElemDrawOnce(index, g.sysExplods);
+  const int kept = ElemDrawOnce(index, g.sysExplods);
+  if (kept >= 0) g.sysExplods->records[kept].textRef = nullptr;  // the owner's text lives for this draw only
 }
 
 void MotifDebugRingDraw() {
@@ -120,8 +120,7 @@ void SelectScreenDraw(SelectScreenState *state) {
     int x = f.nameOffsetX, y = f.nameOffsetY;
     for (const SelectCursor &c : s.cursors[side]) {
       if (c.state == kSelectCursorUnused || c.cell < 0) continue;
-      const int cell = si.grid[c.cell].rosterIndex == kSelectCellRandom && c.rolledCell >= 0 ? c.cell : c.cell;
-      const SelectCell &sc = si.grid[cell];
+      const SelectCell &sc = si.grid[c.cell];
       const char *name = sc.displayName[0] ? sc.displayName : sc.rosterIndex == kSelectCellRandom ? "Random" : "";
       MotifDrawText(&f.nameFont, name, x, y);
       x += f.nameSpacingX;

@@ -6,8 +6,6 @@
 #include "game/frontend/frontend_local.h"
 #include "game/players/players.h"
 
-int VersusScreenFrameCountForTests = 0;
-
 namespace {
 
 constexpr int kButtons = 0xff0;  // 0x10 .. 0x800
@@ -79,7 +77,6 @@ int ScreenRun(BGSet *bg, ScreenTiming timing, DrawFn draw) {
       MotifDebugRingDraw();
     }
     FrameLoopEnd(&loop);
-    VersusScreenFrameCountForTests++;
     if (last) break;
     timing.frame++;
     if (timing.frame > timing.end) last = true;
@@ -119,6 +116,7 @@ void NamesDraw(const MotifVsSide &side, const TeamLineup &lu, int count) {
 int VersusScreenRun() {
   if (!Game) return 1;
   GameVars &g = *Game;
+  MotifReload();
   if (g.precache.enabled) {
     for (int side = 0; side < 2; side++) PrecacheQueueTeam(&g.team[side].lineups[0]);
     PrecacheStart();
@@ -161,6 +159,7 @@ int VictoryScreenRun() {
   if (!Game) return 1;
   GameVars &g = *Game;
   MotifVictoryScreen &vic = g.victoryScreen;
+  MotifReload();
   const int winner = g.match.matchWinner;
   BGSet *bg = g.motif.backgrounds[kMotifBGVictory];
   if (!vic.enabled || (winner != 1 && winner != 2) || !bg) return 1;
