@@ -681,7 +681,6 @@ int SelectScreenRun(int mode, int side) {
   SelectPaletteMasksReset();
   const BgmEntry &music = g.motif.music[kMotifMusicSelect];
   if (!BgmPlayMain(music.fileName, music.loop)) ErrorExitF("Error loading BGM: %s", music.fileName);
-  LogPrintf("Select screen\n");
 
   bool cancelled = false, fadeOver = false;
   for (;;) {

@@ -24,6 +24,7 @@
 #include "game/match/match.h"
 #include "game/players/players.h"
 #include "tests/support/fontrecord.h"
+#include "tests/support/pngread.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -113,8 +114,9 @@ class SelectScreens : public ::testing::Test {
       for (int m = 0; m < kSelectMembers; m++) g.selectInfo.cursorRow[side][m] = g.selectInfo.cursorColumn[side][m] = -1;
     for (auto &menu : g.selectInfo.teamMenus) menu.rememberedItem = -1;
     KeyMap &p1 = g.input.p1GameKeys, &p2 = g.input.p2GameKeys;
-    const int keys1[] = {SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, ',', '.', '/', 'l', ';', '\'', SDLK_RETURN};
-    const int keys2[] = {'w', 's', 'a', 'd', 'f', 'g', 'h', 'r', 't', 'y', 'u'};
+    // By slot: up, right, down, left, a, b, c, x, y, z, Start.
+    const int keys1[] = {SDLK_UP, SDLK_RIGHT, SDLK_DOWN, SDLK_LEFT, ',', '.', '/', 'l', ';', '\'', SDLK_RETURN};
+    const int keys2[] = {'w', 'd', 's', 'a', 'f', 'g', 'h', 'r', 't', 'y', 'u'};
     for (int i = 0; i < 11; i++) {
       p1.slot[i + 1] = keys1[i];
       p2.slot[i + 1] = keys2[i];
@@ -533,6 +535,122 @@ TEST_F(SelectOneCharacter, RandomSelectAndTheComputerKeepToTheOneCharacter) {
   EXPECT_EQ(Member(0).charIndex, 0);
   EXPECT_EQ(Member(1).charIndex, 0);
   Game->runFlags.stressTest = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// ============================================================================
+// Select screen drawing, read back from F12 screenshots
+// ============================================================================
+
+struct Shot {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  // r, g, b of a pixel.
+  std::vector<int> At(int x, int y) const {
+    const size_t i = ((size_t)y * (size_t)w + (size_t)x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+  // Some pixel of the rectangle (inclusive) passes the test.
+  bool Any(int x1, int y1, int x2, int y2, bool (*test)(const std::vector<int> &)) const {
+    for (int y = y1; y <= y2; y++)
+      for (int x = x1; x <= x2; x++)
+        if (test(At(x, y))) return true;
+    return false;
+  }
+};
+
+class SelectDrawing : public SelectScreens {
+ protected:
+  std::vector<Shot> Shots() {
+    std::vector<Shot> shots;
+    for (int n = 0;; n++) {
+      char name[32];
+      std::snprintf(name, sizeof name, "korva%03i.png", n);
+      if (!std::filesystem::exists(name)) break;
+      Shot s;
+      s.rgba = TestPngReadRgba(name, s.w, s.h);
+      shots.push_back(s);
+    }
+    return shots;
+  }
+};
+
+std::string Rgb(const std::vector<int> &c) {
+  return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+}
+bool Amber(const std::vector<int> &c) { return c[0] > 150 && c[1] > 80 && c[0] > c[2] + 80; }
+bool Crimson(const std::vector<int> &c) { return c[0] > 120 && c[1] < 90 && c[0] > c[2] + 40; }
+bool Green(const std::vector<int> &c) { return c[1] > 200 && c[0] < 100 && c[2] < 60; }  // ember
+bool Mint(const std::vector<int> &c) { return c[1] > 200 && c[0] < 100 && c[2] > 90; }   // frost
+bool Dark(const std::vector<int> &c) { return c[0] < 90 && c[1] < 90 && c[2] < 140; }
+
+// The demo layout: grid at 88,148, cells 27 + 2 apart; cursors 29 wide with
+// their axis at 1,1; side 1's big portrait from 18,24, side 2's mirrored
+// from 302,24; the names under them.
+TEST_F(SelectDrawing, CellsCursorsPortraitsAndNamesWhereTheOrderPutsThem) {
+  GameScreenshotCounter = 0;
+  Plan({{20, SDLK_F12}, {22, SDLK_ESCAPE}});
+  EXPECT_EQ(SelectScreenRun(kGameModeVersus, 0), 0);
+  std::vector<Shot> shots = Shots();
+  ASSERT_EQ(shots.size(), 1u);
+  const Shot &a = shots[0];
+  ASSERT_EQ(a.w, 320);
+  EXPECT_TRUE(Green(a.At(60, 70))) << "ember's big portrait: " << Rgb(a.At(60, 70));
+  EXPECT_TRUE(Mint(a.At(250, 70))) << "frost's big portrait: " << Rgb(a.At(250, 70));
+  EXPECT_TRUE(a.Any(84, 144, 95, 151, Amber)) << "side 1's cursor on cell 0";
+  EXPECT_FALSE(a.Any(84, 144, 95, 151, Crimson));
+  EXPECT_TRUE(a.Any(117, 144, 125, 151, Crimson)) << "side 2's cursor on cell 1";
+  EXPECT_TRUE(Green(a.At(100, 160))) << "ember's small portrait in its cell: " << Rgb(a.At(100, 160));
+  EXPECT_TRUE(Mint(a.At(128, 160))) << "frost's small portrait: " << Rgb(a.At(128, 160));
+  const std::vector<int> emptyEdge = a.At(204, 190), emptyInside = a.At(215, 190);
+  EXPECT_NE(emptyEdge, emptyInside) << "an empty cell shows its box: " << Rgb(emptyEdge);
+
+  // Names, recorded where each side's name offset puts them.
+  FontRecorder fonts;
+  waits = 0;
+  Plan({{6, SDLK_ESCAPE}});
+  EXPECT_EQ(SelectScreenRun(kGameModeVersus, 0), 0);
+  const std::vector<FontCall> ember = fonts.Find(Game->selectInfo.grid[0].displayName);
+  const std::vector<FontCall> frost = fonts.Find(Game->selectInfo.grid[1].displayName);
+  ASSERT_FALSE(ember.empty());
+  ASSERT_FALSE(frost.empty());
+  EXPECT_EQ(ember[0].x, 12.0f);
+  EXPECT_EQ(ember[0].y, 136.0f);
+  EXPECT_EQ(frost[0].x, 308.0f);
+  EXPECT_TRUE(fonts.Drew("Versus Mode"));
+}
+
+TEST_F(SelectDrawing, TwoCursorsOnOneCellTakeTurnsEveryFourTicks) {
+  GameScreenshotCounter = 0;
+  // Side 2 steps left onto ember; shots four frames apart, then two more.
+  Plan({{10, 'a'}, {20, SDLK_F12}, {22, SDLK_F12}, {24, SDLK_F12}, {26, SDLK_ESCAPE}});
+  EXPECT_EQ(SelectScreenRun(kGameModeVersus, 0), 0);
+  std::vector<Shot> shots = Shots();
+  ASSERT_EQ(shots.size(), 3u);
+  auto side1 = [](const Shot &s) { return s.Any(84, 144, 95, 151, Amber) && !s.Any(84, 144, 95, 151, Crimson); };
+  auto side2 = [](const Shot &s) { return s.Any(84, 144, 95, 151, Crimson) && !s.Any(84, 144, 95, 151, Amber); };
+  EXPECT_TRUE((side1(shots[0]) && side2(shots[1])) || (side2(shots[0]) && side1(shots[1])));
+  EXPECT_EQ(side1(shots[0]), side1(shots[2])) << "eight frames on, the same cursor shows";
+  EXPECT_FALSE(shots[0].Any(117, 144, 125, 151, Crimson)) << "cell 1 has no cursor now";
+  EXPECT_TRUE(Green(shots[0].At(250, 70))) << "side 2's big portrait follows its cursor";
+}
+
+TEST_F(SelectDrawing, NoBigPortraitForACellLackingIt) {
+  GameScreenshotCounter = 0;
+  SelectCell &cell = Game->selectInfo.grid[0];
+  SprArchive *portraits = cell.portraits;
+  cell.portraits = Game->motif.sprites;  // holds no 9000 sprites
+  Plan({{20, SDLK_F12}, {22, SDLK_ESCAPE}});
+  EXPECT_EQ(SelectScreenRun(kGameModeVersus, 0), 0);
+  cell.portraits = portraits;
+  std::vector<Shot> shots = Shots();
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_TRUE(Dark(shots[0].At(60, 70))) << Rgb(shots[0].At(60, 70));
+  EXPECT_TRUE(Mint(shots[0].At(250, 70))) << "side 2's portrait stays";
+  EXPECT_TRUE(shots[0].Any(84, 144, 95, 151, Amber)) << "the cursor is drawn as ever";
 }
 
 }  // namespace
