@@ -446,7 +446,7 @@ bool StageStep(SelectScreenState &s, int side, const SideInput &in) {
   if (in.bits & kLeft) i = i - 1 < -1 ? last : i - 1;
   if (in.bits & kUp) i = i - 10 < -1 ? -1 : i - 10;
   if (in.bits & kRight) i = i + 1 > last ? -1 : i + 1;
-  if (in.bits & kDown) i = i + 10 > last ? (i > last ? last : i) : i + 10;
+  if (in.bits & kDown) i = i + 10 > last ? last : i + 10;
   if (i != before) PlaySnd(Game->selectInfo.stageMoveSnd);
   if (in.bits & 0xff0) {
     PlaySnd(Game->selectInfo.stageDoneSnd);
