@@ -76,6 +76,131 @@ int SelectScreenRun(int mode, int side);
 int VersusScreenRun();   // 1, or 0 when escaped or quit
 int VictoryScreenRun();  // 1, or 0 when escaped or quit
 
+// Kinds of a select screen step.
+enum SelectStepType {
+  kSelectStepNone = 0,      // passes at once
+  kSelectStepTeamMenu = 1,  // the team-mode menu
+  kSelectStepChoose = 2,    // characters chosen on the grid
+  kSelectStepAssign = 3,    // line-ups prepared, characters drawn later
+  kSelectStepStage = 4,     // the stage choice
+  kSelectStepEnd = 5,
+};
+// Team modes a team menu offers (SelectStep::allowed).
+enum SelectTeamBits { kSelectAllowSingle = 1, kSelectAllowSimul = 2, kSelectAllowTag = 4, kSelectAllowTurns = 8 };
+// Who chooses the members of a choose step (SelectStep::control).
+enum SelectControl { kSelectHuman = 0, kSelectCoop = 1, kSelectComputer = 2 };
+
+constexpr int kSelectMaxSteps = 10;
+
+struct SelectStep {
+  int32_t type;          // kSelectStep*
+  int32_t teamSide;      // choose and assign: the team filled
+  int32_t teamMode;      // choose and assign: kTeam*
+  int32_t count;         // choose and assign: members
+  int32_t control;       // choose and assign: kSelect* control
+  int32_t inputSide;     // choose: whose keys pick the first member
+  int32_t menuKind;      // team menu: only 0 exists
+  int32_t allowed;       // team menu: kSelectAllow* bits
+  int32_t initialItem;   // team menu
+  int32_t displaySide;   // team menu: whose half shows it and whose team it sets
+  int32_t target;        // team menu: the step that receives the chosen mode
+};
+
+struct SelectChooserMember {
+  int32_t displaySide;
+  int32_t aiControlled;
+  int32_t inputSide;     // the human whose keys move this member's cursor
+};
+
+struct SelectChooser {
+  int32_t displaySide;
+  int32_t column, row;
+  int32_t rolledColumn, rolledRow;  // the cell shown on a random cell; -1 none
+  int32_t member;                   // being chosen
+  int32_t memberCount;
+  int32_t countdown;                // computer confirmation; -1 off
+  int32_t step;
+  SelectChooserMember members[kSelectMembers];
+  int32_t rememberedColumn[kSelectMembers], rememberedRow[kSelectMembers];
+};
+
+struct SelectTeamMenuItem {
+  int32_t mode;                     // kTeam*
+  const char *name;
+  int32_t value, minimum, maximum;
+};
+
+struct SelectTeamMenu {
+  int32_t active;
+  int32_t kind;
+  int32_t displaySide;
+  int32_t item;
+  int32_t count;
+  SelectTeamMenuItem items[4];
+};
+
+enum SelectCursorState { kSelectCursorUnused = 0, kSelectCursorActive = 1, kSelectCursorDone = 2 };
+
+struct SelectCursor {
+  int32_t column, row, cell;        // -1 none
+  int32_t rolledColumn, rolledRow, rolledCell;
+  int32_t state;                    // kSelectCursor*
+  int32_t displaySide;
+};
+
+struct SelectFlash {
+  int32_t timer;
+  int32_t duration;
+  int32_t column, row;
+};
+
+// The select screen's working state, zero-filled at the start of each run.
+struct SelectScreenState {
+  SelectStep steps[2][kSelectMaxSteps];
+  int32_t stepCount[2];
+  int32_t stepIndex[2];
+  int32_t entered[2];               // the current step has run its entry
+  int32_t ticks[2];                 // ticks in the current step
+  Team teams[2];                    // copied into the game only on completion
+  SelectChooser choosers[2];
+  int32_t stageIndex;               // -1 random
+  int32_t stageConfirmed;
+  int32_t teamComplete[2];
+  SelectCursor cursors[2][kSelectMembers];
+  SelectFlash flashes[2];
+  int32_t stageDisplay;
+  SelectTeamMenu menus[2];
+  int32_t endState;                 // 0 running, 1 both finished, 2 fading out
+  int32_t fade;                     // 0 fading in, 1 shown, 2 fading out
+  int32_t fadeStart, fadeEnd;
+  int32_t frame;
+  int32_t mode;                     // the game mode run for
+  int32_t computer;                 // computer-driven choosing
+};
+
+// Builds both sides' programmes for the game mode chosen by side and sets
+// MatchSetup's arcade side, survival side and match type.
+void SelectModeSetup(SelectScreenState *state, int mode, int side);
+// Starts the choose step of the side's programme at the step index.
+void SelectChooserInit(SelectScreenState *state, int side, int step);
+// Line-ups of members without character or palette, computer-controlled.
+void TeamInitLineups(Team *team, int side, int lineups, int teamMode, int members);
+// Fills the side's team menu from its team menu step.
+void SelectTeamMenuBuild(SelectScreenState *state, int side, int step);
+// Moves the menu by the input bits (sign 1: right raises, -1 mirrored);
+// the confirmed item, or -1.
+int SelectTeamMenuCursor(SelectTeamMenu *menu, int bits, int sign);
+// Moves the cursor (column, row) by the direction bits when player is the
+// cursor's input side. The palette button pressed (0..5, plus 6 while Start
+// is held), or -1 for none, another player, an empty roster or an empty cell.
+int SelectCursorMove(int bits, int player, int32_t *column, int32_t *row, int inputSide);
+// Every roster entry's free palettes become its enabled ones.
+void SelectPaletteMasksReset();
+// Draws one frame of the select screen and presents it.
+void SelectScreenDraw(SelectScreenState *state);
+// Test seam: the state of the running or last select screen (null before).
+extern const SelectScreenState *SelectScreenLastForTests;
+
 // ============================================================================
 // Menus and text markup
 // ============================================================================

@@ -55,6 +55,14 @@ inline int32_t MotifReadAtLeastOne(TxtParse *text, const char *key) {
   return value < 1 ? 1 : value;
 }
 
+// Draws a motif element of layer 0 through the system explod pool at (x, y)
+// in motif coordinates (the screen reloads the motif before its first frame): sprites from the archive given (the motif's when
+// null), scaled by the motif scale x extraScale.
+void MotifElemDraw(const ElemDef &def, SprArchive *sprites, int x, int y, float extraScale);
+// The debug text ring, while the debug display is on (in attract runs only
+// when the motif asks for it).
+void MotifDebugRingDraw();
+
 // ============================================================================
 // Menu screens (title, options, key configuration)
 // ============================================================================

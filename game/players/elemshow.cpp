@@ -12,11 +12,9 @@ namespace {
 int ElemMake(ExplodPool *pool, const ElemDef *def, SprArchive *sprites, AnimSet *anims, Font *const *fonts) {
   switch (def->kind) {
     case kElemText: {
-      if (def->ref < 0 || def->ref > 9 || !fonts || !fonts[def->ref] || !def->text[0]) return -1;
-      const int index = ExplodAddText(pool, def->text, fonts[def->ref], def->subRef, def->fontAlign, def->colorR,
-                                      def->colorG, def->colorB);
-      if (index >= 0 && def->textRef) pool->records[index].textRef = def->textRef;
-      return index;
+      if (def->ref < 0 || def->ref > 9 || !fonts || !fonts[def->ref] || (!def->text[0] && !def->textRef)) return -1;
+      return ExplodAddText(pool, def->text, fonts[def->ref], def->subRef, def->fontAlign, def->colorR, def->colorG,
+                           def->colorB);
     }
     case kElemSprite:
       return sprites ? ExplodAddSprite(pool, sprites, def->ref, def->subRef) : -1;
@@ -66,6 +64,9 @@ int ElemSpawn(ExplodPool *pool, const ElemDef *def, SprArchive *sprites, AnimSet
   e.windowY1 = def->windowY1;
   e.windowY2 = def->windowY2;
   e.textWrap = def->textWrap;
+  // The owner's text of this showing, or the element's own: a text the owner
+  // gave for an earlier frame is never kept.
+  if (e.kind == kExplodText) e.textRef = def->textRef;
   return index;
 }
 

@@ -71,6 +71,22 @@ int TextCopy(char *dst, size_t cap, const char *src);
 int TextFormat(char *dst, size_t cap, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 int TextAppend(char *dst, size_t cap, const char *src);
 int TextAppendF(char *dst, size_t cap, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// One value a content-given format may show: a number for %i or %d, or a name for %s.
+struct TextArg {
+  int isName;
+  int number;
+  const char *name;
+};
+inline TextArg TextArgNumber(int number) { return TextArg{0, number, nullptr}; }
+inline TextArg TextArgName(const char *name) { return TextArg{1, 0, name}; }
+// Formats a text that downloaded content gives as a format. Only the
+// conversions the caller expects are filled, in order: %i or %d (flags
+// "-+ 0" and a width, capped to cap) take the next number, %s (flags "-" and
+// a width) the next name, while arguments of that kind remain. "%%" gives
+// "%"; every other "%" sequence, and a conversion without its argument, is
+// printed as written. Returns 1 when the whole result fit, 0 when cut.
+int TextFormatArgs(char *dst, size_t cap, const char *fmt, const TextArg *args, int count);
 // Replace / extend LibErrorText.
 int LibErrorSet(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 int LibErrorAppend(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

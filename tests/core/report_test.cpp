@@ -28,3 +28,40 @@ TEST(BoundedText, ErrorTextNeverOverflows) {
   LibErrorAppend("\nError loading %s", "a.air");
   EXPECT_STREQ(LibErrorText, "first\nError loading a.air");
 }
+
+TEST(BoundedText, ContentFormatsFillOnlyTheExpectedConversions) {
+  const TextArg number = TextArgNumber(7);
+  const TextArg both[] = {TextArgNumber(-42), TextArgName("Ember")};
+  struct Case {
+    const char *format;
+    const TextArg *args;
+    int count;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"Match %i", &number, 1, "Match 7"},
+      {"%s%n%i", &number, 1, "%s%n7"},            // a name not given and %n are shown as written
+      {"%i %i", &number, 1, "7 %i"},               // one argument: the second conversion stays
+      {"100%% %d", &number, 1, "100% 7"},
+      {"%03i|%-3d|%+i|% i", &number, 1, "007|%-3d|%+i|% i"},
+      {"%5i|%-6s|", both, 2, "  -42|Ember |"},
+      {"%s %i", both, 2, "%s -42"},                // the arguments keep their order and kinds
+      {"%x%p%.3i%", &number, 1, "%x%p%.3i%"},
+      {"%999999999999i", &number, 1, nullptr},     // a width beyond the result is cut, not a crash
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.format);
+    char out[256];
+    TextFormatArgs(out, sizeof out, c.format, c.args, c.count);
+    if (c.expected) {
+      EXPECT_STREQ(out, c.expected);
+    } else {
+      EXPECT_EQ(std::string(out).size(), sizeof out - 1);
+    }
+  }
+  char small[6];
+  EXPECT_EQ(TextFormatArgs(small, sizeof small, "Match %i", &number, 1), 0);
+  EXPECT_STREQ(small, "Match");
+  EXPECT_EQ(TextFormatArgs(small, sizeof small, nullptr, nullptr, 0), 1);
+  EXPECT_STREQ(small, "");
+}
