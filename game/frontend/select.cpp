@@ -15,7 +15,6 @@ const SelectScreenState *SelectScreenLastForTests = nullptr;
 
 namespace {
 
-constexpr int kButtonStart = 0x400;
 constexpr int kPaletteButtons = 0x7f0;  // a .. z and Start: confirm a team menu
 constexpr int kUp = 1, kRight = 2, kDown = 4, kLeft = 8;
 constexpr int kPalettes = 12;

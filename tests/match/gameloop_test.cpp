@@ -356,7 +356,7 @@ TEST_F(GameLoop, ASuperPauseBeatsAPauseAndAFrozenPlayerStillGetsItsKeys) {
 TEST_F(GameLoop, InAttractModeOnlyAPressOtherThanScrollLockEndsTheDemo) {
   Game->match.demoMode = 1;
   Game->runFlags.speedUp = 1;
-  InputKeyState['x'] = 1;  // held from before: its release is read on frame 1
+  InputKeyState[(int)'x'] = 1;  // held from before: its release is read on frame 1
   onFrame = [](int f) {
     if (f == 1) PushKey('x', false);
     if (f == 2) PushKey(SDLK_SCROLLOCK, true);
