@@ -16,7 +16,7 @@
 namespace {
 
 // One conversion as written and as it is kept.
-struct FmtSpec {
+struct FmtConversion {
   int kind;             // ClipboardFmtSpec's result
   int length;           // as written, "%" through the letter
   const char *width;    // its digits (widthLength of them)
@@ -35,55 +35,55 @@ const char *ReadCount(const char *p, int *value) {
   return p;
 }
 
-void ScanSpec(const char *text, FmtSpec *spec) {
-  *spec = FmtSpec{};
+void ScanConversion(const char *text, FmtConversion *conv) {
+  *conv = FmtConversion{};
   const char *p = text + 1;
   bool flags = false;
   for (; *p == '#' || *p == '+' || *p == '-'; p++) flags = true;
-  spec->width = p;
-  p = ReadCount(p, &spec->widthValue);
-  spec->widthLength = (int)(p - spec->width);
+  conv->width = p;
+  p = ReadCount(p, &conv->widthValue);
+  conv->widthLength = (int)(p - conv->width);
   if (*p == '.') {
-    spec->precision = ++p;
-    p = ReadCount(p, &spec->precisionValue);
-    spec->precisionLength = (int)(p - spec->precision);
+    conv->precision = ++p;
+    p = ReadCount(p, &conv->precisionValue);
+    conv->precisionLength = (int)(p - conv->precision);
   }
   const char letter = *p;
-  spec->length = (int)(p - text) + (letter ? 1 : 0);
+  conv->length = (int)(p - text) + (letter ? 1 : 0);
   if (letter == 'd' || letter == 'i')
-    spec->kind = kClipboardParamInt;
+    conv->kind = kClipboardParamInt;
   else if (letter && std::strchr("eEfFgG", letter))
-    spec->kind = kClipboardParamFloat;
-  else if (letter == '%' && !flags && !spec->widthLength && !spec->precision)
-    spec->kind = 3;
+    conv->kind = kClipboardParamFloat;
+  else if (letter == '%' && !flags && !conv->widthLength && !conv->precision)
+    conv->kind = 3;
 }
 
 // Writes the conversion as it is kept (out may be null): as written, with a
 // width or precision above the limit cut to it. Its length.
-int KeptSpec(const char *text, const FmtSpec &spec, char *out) {
-  const bool cutWidth = spec.widthValue > kClipboardFmtLimit;
-  const bool cutPrecision = spec.precision && spec.precisionValue > kClipboardFmtLimit;
+int KeptConversion(const char *text, const FmtConversion &conv, char *out) {
+  const bool cutWidth = conv.widthValue > kClipboardFmtLimit;
+  const bool cutPrecision = conv.precision && conv.precisionValue > kClipboardFmtLimit;
   if (!cutWidth && !cutPrecision) {
-    if (out) std::memcpy(out, text, (size_t)spec.length);
-    return spec.length;
+    if (out) std::memcpy(out, text, (size_t)conv.length);
+    return conv.length;
   }
   const char *p = text;
   std::string built;
-  built.append(p, (size_t)(spec.width - p));  // "%" and the flags
+  built.append(p, (size_t)(conv.width - p));  // "%" and the flags
   if (cutWidth) {
-    if (spec.width[0] == '0') built += '0';  // the zero-padding flag stays
+    if (conv.width[0] == '0') built += '0';  // the zero-padding flag stays
     built += std::to_string(kClipboardFmtLimit);
   } else {
-    built.append(spec.width, (size_t)spec.widthLength);
+    built.append(conv.width, (size_t)conv.widthLength);
   }
-  if (spec.precision) {
+  if (conv.precision) {
     built += '.';
     if (cutPrecision)
       built += std::to_string(kClipboardFmtLimit);
     else
-      built.append(spec.precision, (size_t)spec.precisionLength);
+      built.append(conv.precision, (size_t)conv.precisionLength);
   }
-  built += text[spec.length - 1];  // the letter
+  built += text[conv.length - 1];  // the letter
   if (out) std::memcpy(out, built.data(), built.size());
   return (int)built.size();
 }
@@ -99,10 +99,10 @@ char Escaped(char c) {
 }  // namespace
 
 int ClipboardFmtSpec(const char *text, int *length) {
-  FmtSpec spec;
-  ScanSpec(text, &spec);
-  if (length) *length = spec.length;
-  return spec.kind;
+  FmtConversion conv;
+  ScanConversion(text, &conv);
+  if (length) *length = conv.length;
+  return conv.kind;
 }
 
 ClipboardMsg *ClipboardMsgParse(const char *text) {
@@ -122,13 +122,13 @@ ClipboardMsg *ClipboardMsgParse(const char *text) {
     }
     if (*p == '"') break;
     if (*p == '%') {
-      FmtSpec spec;
-      ScanSpec(p, &spec);
-      if (!spec.kind) {
+      FmtConversion conv;
+      ScanConversion(p, &conv);
+      if (!conv.kind) {
         TextFormat(error, kErrorTextSize, "Invalid format specifier in %s", text);
         return nullptr;
       }
-      if (spec.kind == 3) {
+      if (conv.kind == 3) {
         length++;
         p += 2;
         continue;
@@ -137,13 +137,13 @@ ClipboardMsg *ClipboardMsgParse(const char *text) {
         TextFormat(error, kErrorTextSize, "More than 6 parameters in %s", text);
         return nullptr;
       }
-      const int kept = KeptSpec(p, spec, nullptr);
+      const int kept = KeptConversion(p, conv, nullptr);
       parsed.Offsets[parsed.ParamCount] = length;
       parsed.Lengths[parsed.ParamCount] = kept;
-      parsed.ParamKinds[parsed.ParamCount] = (uint8_t)spec.kind;
+      parsed.ParamKinds[parsed.ParamCount] = (uint8_t)conv.kind;
       parsed.ParamCount++;
       length += kept;
-      p += spec.length;
+      p += conv.length;
       continue;
     }
     length++;
@@ -166,14 +166,14 @@ ClipboardMsg *ClipboardMsgParse(const char *text) {
   char *out = msg->Text;
   for (p = text + 1; p < close;) {
     if (*p == '%') {
-      FmtSpec spec;
-      ScanSpec(p, &spec);
-      if (spec.kind == 3) {
+      FmtConversion conv;
+      ScanConversion(p, &conv);
+      if (conv.kind == 3) {
         *out++ = '%';
         p += 2;
       } else {
-        out += KeptSpec(p, spec, out);
-        p += spec.length;
+        out += KeptConversion(p, conv, out);
+        p += conv.length;
       }
     } else if (*p == '\\') {
       *out++ = Escaped(p[1]);
