@@ -18,19 +18,11 @@
 #include "tests/anim/story_fixture.h"
 #include "tests/app/app_test_util.h"
 #include "tests/support/pngread.h"
-#include "tests/support/stepclock.h"
+#include "tests/support/screenloop.h"
 
 namespace {
 
-using namespace stepclock;
-
-void PushKey(int sym, bool down = true) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = (SDLKey)sym;
-  SDL_PushEvent(&e);
-}
+using namespace screenloop;
 
 // Key events to send at given waits (a press and its release).
 void KeysAt(const std::map<int, int> &keys) {
@@ -79,7 +71,7 @@ class StoryPlay : public ::testing::Test {
     p2.slot[kKeySlotStart] = 'p';
     ASSERT_EQ(InputKeyInit(), 1);
     InputMapInit();
-    stepclock::Start();
+    screenloop::Start();
     GameScreenshotCounter = 0;
   }
 

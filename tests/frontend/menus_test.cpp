@@ -15,20 +15,12 @@
 #include "game/app/app.h"
 #include "game/frontend/frontend.h"
 #include "tests/support/fontrecord.h"
-#include "tests/support/stepclock.h"
+#include "tests/support/screenloop.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-using namespace stepclock;
-
-void PushKey(int sym, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = (SDLKey)sym;
-  SDL_PushEvent(&e);
-}
+using namespace screenloop;
 
 // Presses and releases at given steps, a step being two waits: each frame
 // takes one event of the queues, so a press and its release need two frames.
@@ -119,7 +111,7 @@ class Menus : public ::testing::Test {
     p2.slot[kKeySlotA] = 'f';
     ASSERT_EQ(InputKeyInit(), 1);
     InputMapInit();
-    stepclock::Start();
+    screenloop::Start();
   }
 
   void TearDown() override {

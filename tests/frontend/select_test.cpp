@@ -25,26 +25,12 @@
 #include "game/players/players.h"
 #include "tests/support/fontrecord.h"
 #include "tests/support/pngread.h"
+#include "tests/support/screenloop.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-int64_t clockNow = 0;
-int waits = 0;
-std::function<void(int)> onWait;
-const TimerClock kStepClock = {1, 60, [] { return clockNow; }, [](int) {
-                                 ++clockNow;
-                                 ++waits;
-                                 if (onWait) onWait(waits);
-                               }};
-
-void PushKey(int sym, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = (SDLKey)sym;
-  SDL_PushEvent(&e);
-}
+using namespace screenloop;
 
 // Presses (and releases) at given steps, a step being two waits: each frame
 // takes one event of the queues, so a press and its release need two frames.
@@ -123,11 +109,7 @@ class SelectScreens : public ::testing::Test {
     }
     ASSERT_EQ(InputKeyInit(), 1);
     InputMapInit();
-    clockNow = 0;
-    waits = 0;
-    onWait = nullptr;
-    TimerSetClock(&kStepClock);
-    TimerInit();
+    screenloop::Start();
   }
 
   void TearDown() override {

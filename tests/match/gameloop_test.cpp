@@ -16,6 +16,7 @@
 #include "tests/support/charwrite.h"
 #include "tests/support/fontrecord.h"
 #include "tests/support/pngread.h"
+#include "tests/support/screenloop.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -34,13 +35,7 @@ void PumpHook() {
   if (onFrame) onFrame(frames);
 }
 
-void PushKey(int sym, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = (SDLKey)sym;
-  SDL_PushEvent(&e);
-}
+using screenloop::PushKey;
 
 constexpr int kKeyLCtrl = 306, kKeyLAlt = 308, kKeyLShift = 304;
 
