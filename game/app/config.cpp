@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kKeyNone = 512;
-constexpr int kJoyNone = 128;
 
 // Upper ends of the settings that size records or enter arithmetic: far above
 // what any game asks for, low enough that what they size fits in memory and
@@ -261,11 +259,11 @@ int ReadInput(TxtParse *text, InputMaps &in) {
 
   if (in.p1UseKeyboard) {
     if (!OptionsReadKeyGroup("p1 keys", text, &in.p1Keys)) return Fail("Can't read p1 key config.");
-    FillEmpty(in.p1Keys, kKeyNone);
+    FillEmpty(in.p1Keys, kInputCfgKeyNone);
   }
   if (in.p2UseKeyboard) {
     if (!OptionsReadKeyGroup("p2 keys", text, &in.p2Keys)) return Fail("Can't read p2 key config.");
-    FillEmpty(in.p2Keys, kKeyNone);
+    FillEmpty(in.p2Keys, kInputCfgKeyNone);
   }
 
   in.p1Joy = KeyMap{};
@@ -280,7 +278,7 @@ int ReadInput(TxtParse *text, InputMaps &in) {
   }
   in.p1ActiveJoy = in.p1JoyOn ? in.p1Joy : KeyMap{};
   in.p2ActiveJoy = in.p2JoyOn ? in.p2Joy : KeyMap{};
-  for (KeyMap *map : {&in.p1Joy, &in.p2Joy, &in.p1ActiveJoy, &in.p2ActiveJoy}) FillEmpty(*map, kJoyNone);
+  for (KeyMap *map : {&in.p1Joy, &in.p2Joy, &in.p1ActiveJoy, &in.p2ActiveJoy}) FillEmpty(*map, kInputCfgJoyNone);
   return 1;
 }
 

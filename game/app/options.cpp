@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kKeyNone = 512;
-constexpr int kJoyNone = 128;
 // The option game speed steps of the options screen.
 constexpr int kGameSpeedMin = -9;
 constexpr int kGameSpeedMax = 9;
@@ -118,8 +116,8 @@ void OptionsLoad() {
 
   OptionsReadKeyGroup("p1 keys", text, &in.p1Keys);
   OptionsReadKeyGroup("p2 keys", text, &in.p2Keys);
-  FillEmpty(in.p1Keys, kKeyNone);
-  FillEmpty(in.p2Keys, kKeyNone);
+  FillEmpty(in.p1Keys, kInputCfgKeyNone);
+  FillEmpty(in.p2Keys, kInputCfgKeyNone);
 
   if (TxtParseFindGroup(text, "Input") >= 0) {
     GetInt(text, "p1.joystick.type", &o.p1JoystickType);
@@ -132,8 +130,8 @@ void OptionsLoad() {
 
   OptionsReadKeyGroup("P1 joystick", text, &in.p1Joy);
   OptionsReadKeyGroup("P2 joystick", text, &in.p2Joy);
-  FillEmpty(in.p1Joy, kJoyNone);
-  FillEmpty(in.p2Joy, kJoyNone);
+  FillEmpty(in.p1Joy, kInputCfgJoyNone);
+  FillEmpty(in.p2Joy, kInputCfgJoyNone);
 
   TxtParseFree(text);
   InputCfgReinitPads();
@@ -161,10 +159,10 @@ void OptionsSave() {
     ConfigSetValue(edit, "p1.joystick.type", "%i", o.p1JoystickType);
     ConfigSetValue(edit, "p2.joystick.type", "%i", o.p2JoystickType);
   }
-  WriteKeyGroup(edit, "p1 keys", g.input.p1Keys, kKeyNone);
-  WriteKeyGroup(edit, "p2 keys", g.input.p2Keys, kKeyNone);
-  WriteKeyGroup(edit, "p1 joystick", g.input.p1Joy, kJoyNone);
-  WriteKeyGroup(edit, "p2 joystick", g.input.p2Joy, kJoyNone);
+  WriteKeyGroup(edit, "p1 keys", g.input.p1Keys, kInputCfgKeyNone);
+  WriteKeyGroup(edit, "p2 keys", g.input.p2Keys, kInputCfgKeyNone);
+  WriteKeyGroup(edit, "p1 joystick", g.input.p1Joy, kInputCfgJoyNone);
+  WriteKeyGroup(edit, "p2 joystick", g.input.p2Joy, kInputCfgJoyNone);
 
   // The save goes to a temporary file renamed over the old one: a full disk
   // or a crash leaves the old file whole, and a failure is never taken for a save.

@@ -11,8 +11,6 @@ constexpr int kEntries = 11;
 constexpr int kRowConfigAll = 0;
 constexpr int kRowDefault = 12;
 constexpr int kRowExit = 13;
-constexpr int kKeyNoneCode = 512;   // a keyboard entry that is not used
-constexpr int kJoyNoneCode = 128;   // a joystick entry that is not used
 constexpr int kKeyNameLimit = 323;  // key numbers the key name table covers
 
 // The key-map slot of each entry row (Up, Down, Left, Right, A .. Z, Start).
@@ -34,7 +32,7 @@ KeyMap &ConfiguredMap(int kind, int player) {
 
 void EntryText(char *out, size_t cap, int kind, int code) {
   out[0] = 0;
-  if (code == (kind == 0 ? kKeyNoneCode : kJoyNoneCode)) {
+  if (code == (kind == 0 ? kInputCfgKeyNone : kInputCfgJoyNone)) {
     TextCopy(out, cap, "Not used");
   } else if (kind == 0) {
     if (code >= 0 && code < kKeyNameLimit) TextCopy(out, cap, SDL_GetKeyName((SDLKey)code));
@@ -124,7 +122,7 @@ int MenuKeyConfigRun(int kind, int frameCounter) {
   InputKeyRepeatSet(1);
   GameFrameSkipReset();
   BGSet *bg = g.motif.backgrounds[kMotifBGOption];
-  const int none = kind == 0 ? kKeyNoneCode : kJoyNoneCode;
+  const int none = kind == 0 ? kInputCfgKeyNone : kInputCfgJoyNone;
 
   KeyConfig k;
   k.kind = kind;

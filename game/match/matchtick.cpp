@@ -13,9 +13,6 @@ namespace {
 constexpr int kKeySpace = 32;
 constexpr int kKeyDigit1 = 49;
 constexpr int kKeyLetterA = 97;
-constexpr int kKeyRShift = 303, kKeyLShift = 304, kKeyRCtrl = 305, kKeyLCtrl = 306, kKeyRAlt = 307, kKeyLAlt = 308;
-constexpr int kGameKeyRelease = 0x1000;  // added to a game key code for a release
-constexpr int kJoyRelease = 0x100;       // added to a raw joystick code for a release
 constexpr int kStateLieDown = 5150, kStateGetUp = 5120;
 constexpr int kFrameSkipNone = 2000;     // draw no frame at all
 
@@ -53,10 +50,10 @@ void RefillRootPlayers() {
 
 void DebugKeys(int key) {
   GameVars &g = *Game;
-  const bool shift = Held(kKeyLShift, kKeyRShift);
+  const bool shift = Held(kInputKeyLShift, kInputKeyRShift);
   if (key == kKeySpace || InputKeyState[kKeySpace]) RefillRootPlayers();
   if (key == kInputKeyF1 || key == kInputKeyF2) {
-    const bool ctrl = Held(kKeyLCtrl, kKeyRCtrl);
+    const bool ctrl = Held(kInputKeyLCtrl, kInputKeyRCtrl);
     for (int n = 1; n <= 4; n++) {
       Player *p = SlotPlayer(n);
       if (!p) continue;
@@ -87,7 +84,7 @@ void DebugKeys(int key) {
 // The Ctrl keys; 1 when Ctrl+T ran (it skips Ctrl+D).
 int DebugCtrlKeys(int key) {
   GameVars &g = *Game;
-  const bool alt = Held(kKeyLAlt, kKeyRAlt);
+  const bool alt = Held(kInputKeyLAlt, kInputKeyRAlt);
   if (key >= kKeyDigit1 && key < kKeyDigit1 + 4) {
     const int n = key - kKeyDigit1 + 1;
     if (Player *p = SlotPlayer(n)) {
@@ -178,12 +175,12 @@ void MatchFrameInput() {
   }
   if (key == kInputKeyEsc || LibQuitRequested) g.endGameLoop = 1;
   const bool press = key != 0 && !(key & kInputKeyRelease);
-  if (g.match.demoMode && ((press && key != kInputKeyScrollLock) || (joy != 0 && !(joy & kJoyRelease)))) {
+  if (g.match.demoMode && ((press && key != kInputKeyScrollLock) || (joy != 0 && !(joy & kInputJoyRelease)))) {
     g.endGameLoop = 1;
     g.runFlags.speedUp = 0;
   }
   const int pressed = press ? key : 0;
-  const bool ctrl = Held(kKeyLCtrl, kKeyRCtrl);
+  const bool ctrl = Held(kInputKeyLCtrl, kInputKeyRCtrl);
   if (debugKeys) {
     int ranT = 0;
     DebugKeys(pressed);
@@ -245,7 +242,7 @@ int MatchTick() {
 
   const bool paused = rt.paused != 0;
   for (int code; (code = InputQueuePop(&g.keyQueue)) != 0;) {
-    if (paused && !(code & kGameKeyRelease)) continue;
+    if (paused && !(code & kInputCodeRelease)) continue;
     for (int n = 1; n <= slots; n++) {
       Player *p = ActivePlayer(n);
       if (!p || p->AI.AIControlled || !p->KeyMap) continue;

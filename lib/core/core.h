@@ -573,6 +573,12 @@ constexpr int kInputKeyF10 = 291;
 constexpr int kInputKeyF11 = 292;
 constexpr int kInputKeyF12 = 293;          // screenshot
 constexpr int kInputKeyScrollLock = 302;   // single step while paused
+constexpr int kInputKeyRShift = 303;       // the modifiers of the debug keys
+constexpr int kInputKeyLShift = 304;
+constexpr int kInputKeyRCtrl = 305;
+constexpr int kInputKeyLCtrl = 306;
+constexpr int kInputKeyRAlt = 307;
+constexpr int kInputKeyLAlt = 308;
 constexpr int kInputKeyRelease = 0x200;  // added to a key in the raw key queue
 constexpr int kInputJoyRelease = 0x100;  // added to an element in the raw joystick queue
 
@@ -729,6 +735,8 @@ int InputMapHasEvent();
 // no key, so the conversions below never see one from a file.
 constexpr int kInputCfgValueMax = 2 * kInputKeyRelease - 1;
 inline bool InputCfgValueValid(int value) { return value >= 0 && value <= kInputCfgValueMax; }
+constexpr int kInputCfgKeyNone = 512;  // a keyboard value that is no key
+constexpr int kInputCfgJoyNone = 128;  // a joystick value that is no element
 int InputKeyCfgToCode(int value);
 int InputJoyCfgToCode(int value);
 int InputConfigIsButtonCode(const KeyMap *map, int code);     // one of A..Z

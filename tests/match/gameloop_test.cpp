@@ -37,8 +37,6 @@ void PumpHook() {
 
 using screenloop::PushKey;
 
-constexpr int kKeyLCtrl = 306, kKeyLAlt = 308, kKeyLShift = 304;
-
 class GameLoop : public ::testing::Test {
  protected:
   TestTempDir dir;
@@ -390,9 +388,9 @@ TEST_F(GameLoop, DebugKeysChangeTheirFields) {
          EXPECT_EQ(g.match.timeLeft, 100 * 60 - 1);
        }},
       {"F1", kInputKeyF1, {}, [] {}, [&] { EXPECT_EQ(P(2)->Life, 0); EXPECT_GT(P(1)->Life, 0); }},
-      {"Ctrl+F1", kInputKeyF1, {kKeyLCtrl}, [] {}, [&] { EXPECT_EQ(P(1)->Life, 0); EXPECT_GT(P(2)->Life, 0); }},
+      {"Ctrl+F1", kInputKeyF1, {kInputKeyLCtrl}, [] {}, [&] { EXPECT_EQ(P(1)->Life, 0); EXPECT_GT(P(2)->Life, 0); }},
       {"F2", kInputKeyF2, {}, [] {}, [&] { EXPECT_EQ(P(1)->Life, 1); EXPECT_EQ(P(2)->Life, 1); }},
-      {"Shift+F2", kInputKeyF2, {kKeyLShift}, [] {},
+      {"Shift+F2", kInputKeyF2, {kInputKeyLShift}, [] {},
        [&] { EXPECT_EQ(P(1)->Life, P(1)->LifeMax); EXPECT_EQ(P(2)->Life, 1); }},
       {"F3", kInputKeyF3, {}, [&] { PlayerSetPower(P(2), 0); }, [&] { EXPECT_EQ(P(2)->Power, P(2)->PowerMax); }},
       {"F4", kInputKeyF4, {}, [&] { P(1)->Life = 5; },
@@ -401,17 +399,17 @@ TEST_F(GameLoop, DebugKeysChangeTheirFields) {
          EXPECT_EQ(g.runFlags.roundResetRequest, 1);
          EXPECT_EQ(g.runFlags.reloadRequest, 0);
        }},
-      {"Shift+F4", kInputKeyF4, {kKeyLShift}, [] {}, [&] { EXPECT_EQ(g.runFlags.reloadRequest, 1); }},
+      {"Shift+F4", kInputKeyF4, {kInputKeyLShift}, [] {}, [&] { EXPECT_EQ(g.runFlags.reloadRequest, 1); }},
       {"F5", kInputKeyF5, {}, [] {}, [&] { EXPECT_EQ(g.match.timeLeft, 1); }},
       {"F8", kInputKeyF8, {}, [&] { ClipboardPrint(P(1)->Clip, "%s", "note"); ClipboardPrint(g.debugText, "%s", "w"); },
        [&] { EXPECT_STREQ(P(1)->Clip->lines[P(1)->Clip->current], ""); }},
-      {"Ctrl+2", '2', {kKeyLCtrl}, [] {}, [&] { EXPECT_EQ(P(2)->AI.AIControlled, 1); }},
-      {"Ctrl+Alt+2", '2', {kKeyLCtrl, kKeyLAlt}, [] {}, [&] { EXPECT_EQ(P(2)->Active, 0); }},
-      {"Ctrl+V", 'v', {kKeyLCtrl}, [&] { g.vretrace = 0; }, [&] { EXPECT_EQ(g.vretrace, 1); }},
-      {"Ctrl+S", 's', {kKeyLCtrl}, [&] { g.runFlags.speedUp = 0; }, [&] { EXPECT_EQ(g.runFlags.speedUp, 1); }},
-      {"Ctrl+L", 'l', {kKeyLCtrl}, [&] { g.showFightScreen = 1; }, [&] { EXPECT_EQ(g.showFightScreen, 0); }},
-      {"Ctrl+C", 'c', {kKeyLCtrl}, [&] { g.debug.clsnDisplay = 2; }, [&] { EXPECT_EQ(g.debug.clsnDisplay, 0); }},
-      {"Ctrl+I", 'i', {kKeyLCtrl}, [&] { P(1)->StateNo = 200; P(1)->StateTime = 9; P(1)->Ctrl = 0; P(1)->VelX = 3; },
+      {"Ctrl+2", '2', {kInputKeyLCtrl}, [] {}, [&] { EXPECT_EQ(P(2)->AI.AIControlled, 1); }},
+      {"Ctrl+Alt+2", '2', {kInputKeyLCtrl, kInputKeyLAlt}, [] {}, [&] { EXPECT_EQ(P(2)->Active, 0); }},
+      {"Ctrl+V", 'v', {kInputKeyLCtrl}, [&] { g.vretrace = 0; }, [&] { EXPECT_EQ(g.vretrace, 1); }},
+      {"Ctrl+S", 's', {kInputKeyLCtrl}, [&] { g.runFlags.speedUp = 0; }, [&] { EXPECT_EQ(g.runFlags.speedUp, 1); }},
+      {"Ctrl+L", 'l', {kInputKeyLCtrl}, [&] { g.showFightScreen = 1; }, [&] { EXPECT_EQ(g.showFightScreen, 0); }},
+      {"Ctrl+C", 'c', {kInputKeyLCtrl}, [&] { g.debug.clsnDisplay = 2; }, [&] { EXPECT_EQ(g.debug.clsnDisplay, 0); }},
+      {"Ctrl+I", 'i', {kInputKeyLCtrl}, [&] { P(1)->StateNo = 200; P(1)->StateTime = 9; P(1)->Ctrl = 0; P(1)->VelX = 3; },
        [&] {
          EXPECT_EQ(P(1)->PrevStateNo, 200);
          EXPECT_EQ(P(1)->StateNo, 0);
@@ -419,7 +417,7 @@ TEST_F(GameLoop, DebugKeysChangeTheirFields) {
          EXPECT_EQ(P(1)->Ctrl, 1);
          EXPECT_EQ(P(1)->VelX, 0.0f);
        }},
-      {"Ctrl+T", 't', {kKeyLCtrl}, [&] { P(2)->AI.AIControlled = 1; g.debug.debugPlayer = 0; },
+      {"Ctrl+T", 't', {kInputKeyLCtrl}, [&] { P(2)->AI.AIControlled = 1; g.debug.debugPlayer = 0; },
        [&] {
          EXPECT_EQ(g.matchSetup.matchType, kMatchTraining);
          EXPECT_EQ(P(2)->AI.AIControlled, 0);
@@ -427,9 +425,9 @@ TEST_F(GameLoop, DebugKeysChangeTheirFields) {
          EXPECT_EQ(g.training.open, 1);
          EXPECT_EQ(g.debug.debugPlayer, 0) << "Ctrl+T skips Ctrl+D";
        }},
-      {"Ctrl+D", 'd', {kKeyLCtrl}, [&] { g.debug.debugPlayer = 1; g.debug.debug = 1; },
+      {"Ctrl+D", 'd', {kInputKeyLCtrl}, [&] { g.debug.debugPlayer = 1; g.debug.debug = 1; },
        [&] { EXPECT_EQ(g.debug.debugPlayer, 2); EXPECT_EQ(g.debug.debug, 1); }},
-      {"Ctrl+D past the last", 'd', {kKeyLCtrl}, [&] { g.debug.debugPlayer = 2; g.debug.debug = 1; },
+      {"Ctrl+D past the last", 'd', {kInputKeyLCtrl}, [&] { g.debug.debugPlayer = 2; g.debug.debug = 1; },
        [&] { EXPECT_EQ(g.debug.debugPlayer, 0); EXPECT_EQ(g.debug.debug, 0); }},
   };
   for (const Case &c : cases) {
@@ -458,21 +456,21 @@ TEST_F(GameLoop, CtrlFCyclesTheFrameSkipToNoDrawingAndBackWithSound) {
   std::vector<std::pair<int, int>> seen;
   g.runtime.frameSkip = -1;
   for (int i = 0; i < 5; i++) {
-    InputKeyState[kKeyLCtrl] = 1;
+    InputKeyState[kInputKeyLCtrl] = 1;
     InputKeyQueuePush('f');
     MatchFrameInput();
     seen.push_back({g.runtime.frameSkip, g.sound.soundEnabled});
   }
-  InputKeyState[kKeyLCtrl] = 0;
+  InputKeyState[kInputKeyLCtrl] = 0;
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 1}, {2000, 0}, {-1, 1}}));
 
   // Without the no-wait flag a held Ctrl brings 2000 back to automatic.
   g.runtime.frameSkip = 2000;
   g.sound.soundEnabled = 0;
   g.runFlags.speedUp = 0;
-  InputKeyState[kKeyLCtrl] = 1;
+  InputKeyState[kInputKeyLCtrl] = 1;
   MatchFrameInput();
-  InputKeyState[kKeyLCtrl] = 0;
+  InputKeyState[kInputKeyLCtrl] = 0;
   EXPECT_EQ(g.runtime.frameSkip, -1);
   EXPECT_EQ(g.sound.soundEnabled, 1);
 }
