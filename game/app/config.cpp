@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // Upper ends of the settings that size records or enter arithmetic: far above
 // what any game asks for, low enough that what they size fits in memory and
 // the sums made of them stay far inside the int range.
