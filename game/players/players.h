@@ -69,11 +69,16 @@ void AIHintTablesClear(AIHintTables *tables);
 // Merges source's records into dest (missing lists are made). 1, or 0 when
 // a list cannot be made.
 int AIHintTablesMerge(AIHintTables *dest, const AIHintTables *source);
+// Folds a new observation of a move into its existing record: situations
+// not yet known, the first command label, and the stats of the contact kind
+// (0 none, 1 guarded, 2 hit; -1 every kind).
+void AIHintMerge(AIHint *existing, const AIHint *added, int kind);
 // The player's computer player: learning on, its own hint tables made, no
 // launched projectile, level 4. 1, or 0 when out of memory.
 int AIInit(Player *player);
 // The round's fresh computer player: everything cleared but the learning
-// part and the level; the computer-control flag too.
+// part, the level and the training dummy's settings; the computer-control
+// flag too.
 void AIReset(Player *player);
 
 // ============================================================================

@@ -1,16 +1,13 @@
 // Provisional character and player services: the least that lets the shell
-// and the players build and run before their owners land. A hint file gives
-// no learned moves yet and nobody learns; there are no helpers,
+// and the players build and run before their owners land. Nobody learns yet;
+// there are no helpers,
 // after-images or palette groups to act on; projectile lists only hold slots;
 // a life change is the hit application's own formula.
-#include <cfloat>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "game/app/app.h"
 #include "game/players/players.h"
-#include "platform/platform.h"
 
 struct AfterImagePool {
   int32_t trailCount;
@@ -30,117 +27,6 @@ void AfterImageRelease(AfterImage *) {}
 void PalFXGroupResetAll() {}
 void PalFXGroupClear() {}
 void PalFXGroupRebuild() {}
-
-// ============================================================================
-// Learned AI hints and the computer player
-// ============================================================================
-
-int AIHintTablesCreate(AIHintTables *tables) {
-  if (!tables) return 0;
-  AIHintTablesFree(tables);
-  tables->Ground = TableCreate(kAIHintGroundMax, sizeof(AIHint));
-  tables->Air = TableCreate(kAIHintAirMax, sizeof(AIHint));
-  if (!tables->Ground || !tables->Air) {
-    AIHintTablesFree(tables);
-    return 0;
-  }
-  for (AIStatBox &box : tables->BodyExtents)
-    for (AIStat *stat : {&box.left, &box.top, &box.right, &box.bottom}) stat->average = -FLT_MAX;
-  return 1;
-}
-
-void AIHintTablesFree(AIHintTables *tables) {
-  if (!tables) return;
-  TableFree(tables->Ground);
-  TableFree(tables->Air);
-  *tables = AIHintTables{};
-}
-
-void AIHintTablesClear(AIHintTables *tables) {
-  if (!tables) return;
-  TableClear(tables->Ground);
-  TableClear(tables->Air);
-}
-
-// Makes the missing lists; nothing is learned yet, so there is nothing to merge.
-int AIHintTablesMerge(AIHintTables *dest, const AIHintTables *) {
-  if (!dest) return 0;
-  if (!dest->Ground) dest->Ground = TableCreate(kAIHintGroundMax, sizeof(AIHint));
-  if (!dest->Air) dest->Air = TableCreate(kAIHintAirMax, sizeof(AIHint));
-  return dest->Ground && dest->Air;
-}
-
-int AIHintFileRead(const char *path, AIHintTables *tables) {
-  if (!AIHintTablesCreate(tables)) return 0;
-  KFstream *file = path ? KFstreamOpenFile(path, "rb") : nullptr;
-  if (!file) return 0;
-  char header[64];
-  const bool whole = KFstreamRead(header, sizeof header, 1, file) == 1;
-  KFstreamClose(file);
-  if (!whole) {
-    TextCopy(GameErrorText(), kErrorTextSize, "Error reading file header");
-    return 0;
-  }
-  if (memcmp(header, "PardovexAIB", 12) != 0) {
-    TextCopy(GameErrorText(), kErrorTextSize, "Not an AI file");
-    return 0;
-  }
-  return 1;
-}
-
-// The header and the two lists in file order, as little-endian words.
-int AIHintFileWrite(const char *path, const AIHintTables *tables) {
-  if (!path || !tables || !tables->Ground || !tables->Air) return 0;
-  std::string bytes(64, '\0');
-  memcpy(&bytes[0], "PardovexAIB", 12);
-  auto put32 = [&bytes](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) bytes[at + (size_t)i] = (char)(v >> (8 * i));
-  };
-  put32(12, 256);
-  bytes[16] = (char)(2009 & 0xff);
-  bytes[17] = (char)(2009 >> 8);
-  bytes[18] = 12;
-  bytes[19] = 8;
-  for (const Table *list : {tables->Ground, tables->Air}) {
-    const size_t at = bytes.size();
-    bytes.resize(at + 4);
-    put32(at, (uint32_t)list->count);
-    for (auto [slot, hint] : TableUsed<AIHint>(list)) bytes.append((const char *)hint, sizeof(AIHint));
-  }
-  bytes.append((const char *)tables->BodyExtents, sizeof tables->BodyExtents);
-  return PlatformFileReplace(path, bytes.data(), bytes.size());
-}
-
-int AIInit(Player *player) {
-  if (!player) return 0;
-  AIBlock &ai = player->AI;
-  ai.AILearning = 1;
-  ai.AILaunchedProj = -1;
-  ai.AILevel = 4;
-  ai.AIMoveCmds[0] = ai.AIAskedCmds[0] = ai.AIChosenCmds[0] = -1;
-  return AIHintTablesCreate(&ai.AIHints);
-}
-
-void AIReset(Player *player) {
-  if (!player) return;
-  AIBlock &ai = player->AI;
-  // The learning part (AILearning to AIFromCtrl) and the level stay.
-  AIBlock kept = ai;
-  ai = AIBlock{};
-  ai.AILearning = kept.AILearning;
-  ai.AIHints = kept.AIHints;
-  ai.AISnap = kept.AISnap;
-  memcpy(ai.AIMoveCmds, kept.AIMoveCmds, sizeof ai.AIMoveCmds);
-  ai.AIMoveTick = kept.AIMoveTick;
-  memcpy(ai.AIAskedCmds, kept.AIAskedCmds, sizeof ai.AIAskedCmds);
-  ai.AILaunchedProj = kept.AILaunchedProj;
-  ai.AIFromStateNo = kept.AIFromStateNo;
-  ai.AIFromStateType = kept.AIFromStateType;
-  ai.AIFromMoveType = kept.AIFromMoveType;
-  ai.AIFromCtrl = kept.AIFromCtrl;
-  ai.AILevel = kept.AILevel;
-  ai.AIChosenCmds[0] = -1;
-}
 
 // ============================================================================
 // Helpers, hits and projectiles
