@@ -8,10 +8,12 @@
 //   Hint file
 //   Computer player set-up
 #include <bit>
+#include <cstddef>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "game/app/app.h"
 #include "game/players/players.h"
@@ -298,27 +300,17 @@ int AIInit(Player *player) {
 void AIReset(Player *player) {
   if (!player) return;
   AIBlock &ai = player->AI;
-  // The learning part (AILearning to AIFromCtrl), the level and the training
-  // dummy's settings stay; the rest, the computer-control flag with it, goes.
-  AIBlock kept = ai;
+  // The training dummy's settings (TrainControl to TrainButtonJam), the
+  // learning part (AILearning to AIFromCtrl) and the level stay; the rest,
+  // the computer-control flag with it, goes.
+  static_assert(std::is_standard_layout_v<AIBlock>, "kept by field ranges");
+  static_assert(offsetof(AIBlock, AILevel) + sizeof(int32_t) == offsetof(AIBlock, AIChosenCmds));
+  const AIBlock kept = ai;
   ai = AIBlock{};
-  ai.TrainControl = kept.TrainControl;
-  ai.TrainDummyMode = kept.TrainDummyMode;
-  ai.TrainGuard = kept.TrainGuard;
-  ai.TrainDistMax = kept.TrainDistMax;
-  ai.TrainDistMin = kept.TrainDistMin;
-  ai.TrainButtonJam = kept.TrainButtonJam;
-  ai.AILearning = kept.AILearning;
-  ai.AIHints = kept.AIHints;
-  ai.AISnap = kept.AISnap;
-  memcpy(ai.AIMoveCmds, kept.AIMoveCmds, sizeof ai.AIMoveCmds);
-  ai.AIMoveTick = kept.AIMoveTick;
-  memcpy(ai.AIAskedCmds, kept.AIAskedCmds, sizeof ai.AIAskedCmds);
-  ai.AILaunchedProj = kept.AILaunchedProj;
-  ai.AIFromStateNo = kept.AIFromStateNo;
-  ai.AIFromStateType = kept.AIFromStateType;
-  ai.AIFromMoveType = kept.AIFromMoveType;
-  ai.AIFromCtrl = kept.AIFromCtrl;
-  ai.AILevel = kept.AILevel;
+  auto keep = [&ai, &kept](size_t from, size_t to) {
+    memcpy((char *)&ai + from, (const char *)&kept + from, to - from);
+  };
+  keep(offsetof(AIBlock, TrainControl), offsetof(AIBlock, TrainButtonJam) + sizeof ai.TrainButtonJam);
+  keep(offsetof(AIBlock, AILearning), offsetof(AIBlock, AIChosenCmds));
   ai.AIChosenCmds[0] = -1;
 }

@@ -1,7 +1,7 @@
 // Fixture writer for hint files: learned move records and the file that
 // stores them, laid out field by field as the format places them (not by
-// copying the engine's record), for the tests, the fuzz seeds and the
-// demo-game generator.
+// copying the engine's record), so the engine's reader and writer are checked
+// against an encoding of their own.
 #ifndef KORVA_TESTS_SUPPORT_AIHINTWRITE_H
 #define KORVA_TESTS_SUPPORT_AIHINTWRITE_H
 
