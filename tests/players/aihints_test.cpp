@@ -64,6 +64,20 @@ TEST(AIHintFile, WritingAndReadingBackIsByteIdentical) {
   EXPECT_EQ(AIHintFileWrite(out.c_str(), &missing), 0) << "no lists: nothing to write";
 }
 
+TEST(AIHintFile, TheCharacterLoaderReadsItsHintFile) {
+  CharScope scope;
+  const AIHintFileFixture file = TwoListFile();
+  CharFixture f = CharFixtureMake();
+  CharFixtureSetKey(f.def, "Files", "ai", "tester.ai");
+  f.extra.push_back({"tester.ai", AIHintFixtureBytes(file)});
+  CharDefPtr def(CharDefOpen(scope.Folder(f).c_str(), "tester.def"));
+  ASSERT_TRUE(def) << scope.Error();
+  EXPECT_EQ(Count(def->AIHints.Ground), 3);
+  ASSERT_EQ(Count(def->AIHints.Air), 1);
+  EXPECT_TRUE(SameBytes(TableFindItem(def->AIHints.Air, 0, 600), &file.air[0], sizeof(AIHint)));
+  EXPECT_EQ(scope.DebugText(), "");
+}
+
 TEST(AIHintFile, ARefusedFileLeavesTheCharacterLoadableWithEmptyHints) {
   const struct {
     const char *name;
