@@ -8,10 +8,14 @@
 #include <string>
 
 #include "game/players/players.h"
+#include "platform/platform.h"
 #include "tests/fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   FuzzEnterScratchFolder(argc, argv);
+  // The written bytes go to a plain file of their own: no flush to the disk
+  // for every input.
+  PlatformWriteSinkForTests = "written.ai";
   return 0;
 }
 
@@ -22,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     AIHintTables merged{};
     if (!AIHintTablesMerge(&merged, &read) || !AIHintTablesMerge(&merged, &read)) std::abort();
     if (!AIHintFileWrite("out.ai", &read)) std::abort();
-    FILE *f = std::fopen("out.ai", "rb");
+    FILE *f = std::fopen("written.ai", "rb");
     if (!f) std::abort();
     std::string out(size + 1, '\0');
     const size_t got = std::fread(out.data(), 1, out.size(), f);
