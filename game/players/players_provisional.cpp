@@ -1,7 +1,7 @@
 // Provisional character and player services: the least that lets the shell
 // and the players build and run before their owners land. A hint file gives
-// no learned moves yet and nobody learns; there are no helpers,
-// after-images or palette groups to act on; projectile lists only hold slots;
+// no learned moves yet and nobody learns; there are no helpers or palette
+// groups to act on; projectile lists only hold slots;
 // a life change is the hit application's own formula.
 #include <cfloat>
 #include <cstdlib>
@@ -11,21 +11,6 @@
 #include "game/app/app.h"
 #include "game/players/players.h"
 #include "platform/platform.h"
-
-struct AfterImagePool {
-  int32_t trailCount;
-};
-
-
-AfterImagePool *AfterImagePoolCreate(int trailCount) {
-  if (trailCount < 1) trailCount = 1;
-  AfterImagePool *pool = (AfterImagePool *)UtilCalloc(1, sizeof(AfterImagePool));
-  if (pool) pool->trailCount = trailCount;
-  return pool;
-}
-
-void AfterImagePoolFree(AfterImagePool *pool) { free(pool); }
-void AfterImageRelease(AfterImage *) {}
 
 void PalFXGroupResetAll() {}
 void PalFXGroupClear() {}
