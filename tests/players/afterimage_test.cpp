@@ -52,9 +52,9 @@ struct TrailScope : CharScope {
   }
 
   // (Re)starts the trail as the AfterImage controller does.
-  void Start(int time, int length, int timeGap, int frameGap) {
-    AfterImage &r = trail;
-    r.source = inst;
+  void Start(int time, int length, int timeGap, int frameGap) { Start(trail, inst, time, length, timeGap, frameGap); }
+  static void Start(AfterImage &r, AnimInst *source, int time, int length, int timeGap, int frameGap) {
+    r.source = source;
     r.time = time;
     r.length = length;
     r.timeGap = timeGap;
@@ -193,6 +193,71 @@ TEST(AfterImage, RecordsTheElementOffsetFlippedAndScaled) {
   for (int i = 0; i < 3; i++) AfterImageRecord(&s.trail, 0, 10.0f, 10.0f, 1.0f, 1.0f, 0.0f, 1);
   AfterImageDraw(&s.trail, 0, 0, 1);
   EXPECT_TRUE(s.recorder.Take().empty());
+}
+
+TEST(AfterImage, ProjectileTrailsFollowTheirRecordAndGoBackToThePool) {
+  TrailScope s;
+  Game->stage.coord.scaleX = 1.0f;
+  Game->runtime.camera.x = 1.5f;  // rounds to 2 for the draw
+  AfterImagePool *pool = AfterImagePoolCreate(2);
+  ProjList *list = ProjListCreate(2, s.anims.get(), s.sprites);
+  ASSERT_TRUE(pool && list);
+  Projectile shot{};
+  shot.facing = 1;
+  shot.scaleX = shot.scaleY = shot.drawScale = 1.0f;
+  shot.screenX = 40.0f;
+  shot.screenY = 8.0f;
+  shot.sprPriority = 6;
+  const int slot = TableAdd(list->table, &shot, 0, 0);
+  Projectile *p = TableGet<Projectile>(list->table, slot);
+  ASSERT_NE(p, nullptr);
+  p->anim.set = s.anims.get();
+  p->anim.archive = s.sprites;
+  ASSERT_TRUE(AnimInstChangeAction(&p->anim, 0));
+  AnimInstStep(&p->anim);
+  p->anim.layer = s.recorder.layer;
+  p->anim.priority = 9;
+  p->afterImage = AfterImageTakeFree(pool);
+  AfterImage *trail = p->afterImage;
+  ASSERT_NE(trail, nullptr);
+  TrailScope::Start(*trail, &p->anim, -1, 20, 1, 4);
+
+  p->frozen = 1;
+  AfterImageRecordProjs(list);
+  EXPECT_EQ(trail->next, 0) << "a frozen projectile records nothing";
+  p->frozen = 0;
+  p->hitPause = 3;
+  AfterImageRecordProjs(list);
+  EXPECT_EQ(std::vector<int>({trail->next, trail->counter}), std::vector<int>({1, 0}));
+  p->hitPause = 0;
+  AfterImageRecordProjs(list);
+  EXPECT_EQ(trail->counter, 1);
+  AfterImageDrawProjs(list);
+  const std::vector<SprLayerReq> reqs = s.recorder.Take();
+  ASSERT_EQ(reqs.size(), 1u) << "framegap 4: the newest frame of two";
+  EXPECT_EQ(reqs[0].x, 41) << "40 + 1.5 recorded, the offset 2, minus the rounded camera";
+  EXPECT_EQ(reqs[0].y, 9);
+  EXPECT_EQ(reqs[0].priority, 5);
+
+  // A trail that has ended is handed back and the projectile forgets it.
+  trail->time = 1;
+  trail->length = 1;
+  AfterImageRecordProj(p);
+  EXPECT_EQ(p->afterImage, nullptr);
+  EXPECT_EQ(trail->source, nullptr);
+
+  // Freeing the list hands its projectiles' trails back.
+  p->afterImage = AfterImageTakeFree(pool);
+  ASSERT_NE(p->afterImage, nullptr);
+  p->afterImage->source = &p->anim;
+  AfterImage *other = AfterImageTakeFree(pool);
+  ASSERT_NE(other, nullptr);
+  other->source = &p->anim;
+  EXPECT_EQ(AfterImageTakeFree(pool), nullptr);
+  ProjListFree(list);
+  EXPECT_EQ(AfterImageTakeFree(pool), trail == other ? nullptr : trail);
+  other->source = nullptr;
+  AfterImagePoolFree(pool);
 }
 
 TEST(AfterImagePixels, EachDrawnStepIsTheFirstColourDarkenedAndTinted) {
