@@ -147,7 +147,7 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused) {
     for (int n = t.slotCount; n >= 1; n--) {
       Player *p = ActivePlayer(n);
       if (!p) continue;
-      AfterImageDraw(p->AfterImage, (int)std::floor(-cx + 0.5f), (int)std::floor(-cy + 0.5f), p->SprPriority);
+      AfterImageDraw(p->AfterImage, -UtilRoundToInt(cx), -UtilRoundToInt(cy), p->SprPriority);
       AfterImageDrawProjs(p->Projectiles);
     }
     SprLayerDraw(g.objects.spriteLayer);

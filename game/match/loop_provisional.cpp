@@ -2,7 +2,7 @@
 // standing players run every step of its tick before the round state
 // machine, the fight screen drawing, the combo counters, the training menu,
 // the state passes, bindings, ground dust, the computer player and learning,
-// hits, projectiles, after-images and palette effects land. Each does
+// hits, projectiles and palette effects land. Each does
 // nothing and draws nothing, except that with no round state machine a
 // fight is over, undecided, on its first tick.
 #include "game/app/app.h"
@@ -11,7 +11,10 @@
 #include "game/script/script.h"
 
 // Round state, match start and reload, post-match ticks.
-void RoundReset() {}
+// The reset stops every after-image of the pool.
+void RoundReset() {
+  if (Game) AfterImagePoolStopAll(Game->objects.afterImages);
+}
 int MatchReload() { return 1; }
 int RoundStateTick() {
   if (!Game) return 0;
@@ -46,15 +49,11 @@ int AIPostEvent(Player *, int, int, Table *) { return 0; }
 void AIThink(Player *) {}
 void AILearnObserve(Player *, int) {}
 
-// Hits, projectiles, after-images and palette effects.
+// Hits, projectiles and palette effects.
 void HitResolveAll() {}
 void ProjUpdateAll(ProjList *) {}
 void ProjUpdateScreenPos(ProjList *) {}
 void ProjDrawAll(ProjList *) {}
 void ProjDrawShadows(ProjList *) {}
 void ProjDrawDebug(ProjList *, float) {}
-void AfterImageRecordPlayer(Player *) {}
-void AfterImageRecordProjs(ProjList *) {}
-void AfterImageDraw(AfterImage *, int, int, int) {}
-void AfterImageDrawProjs(ProjList *) {}
 void PalFXApply(PalFX *, PalOwnerMask, int, int) {}

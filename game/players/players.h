@@ -463,6 +463,21 @@ AfterImagePool *AfterImagePoolCreate(int trailCount);
 void AfterImagePoolFree(AfterImagePool *pool);  // null ignored
 // Hands a trail back to its pool. Null ignored.
 void AfterImageRelease(AfterImage *record);
+// Zero-fills the record and gives it its frames, each with a palette over its
+// own colours. 1, or 0 when out of memory (nothing left allocated).
+int AfterImageInit(AfterImage *record);
+void AfterImageFree(AfterImage *record);  // frees the frames and zero-fills; null ignored
+// The free trail of the lowest index, or null when every one is in use.
+AfterImage *AfterImageTakeFree(AfterImagePool *pool);
+// Stops every trail of the pool (their owners hand them back on their next
+// recording tick). Null ignored.
+void AfterImagePoolStopAll(AfterImagePool *pool);
+// One tick of a trail: records an image every timeGap ticks, counting the
+// tick when advance is set. flip: kAnimFlip* bits of the owner. 1 while it
+// records, 0 once it has ended (or is not recording).
+int AfterImageRecord(AfterImage *record, int flip, float x, float y, float scaleX, float scaleY, float angle,
+                     int advance);
+void AfterImageRecordProj(Projectile *projectile);  // one tick of the projectile's trail
 // Resets every registered palette not changed this frame to the neutral effect.
 void PalFXGroupResetAll();
 // Resets the grouped palettes and empties the palette-group array.

@@ -1,28 +1,13 @@
 // Provisional character and player services: the least that lets the shell
 // and the players build and run before their owners land. Nobody learns yet;
-// there are no helpers,
-// after-images or palette groups to act on; projectile lists only hold slots;
+// there are no helpers or palette groups to act on; projectile lists only
+// hold slots;
 // a life change is the hit application's own formula.
 #include <cstdlib>
 #include <cstring>
 
 #include "game/app/app.h"
 #include "game/players/players.h"
-
-struct AfterImagePool {
-  int32_t trailCount;
-};
-
-
-AfterImagePool *AfterImagePoolCreate(int trailCount) {
-  if (trailCount < 1) trailCount = 1;
-  AfterImagePool *pool = (AfterImagePool *)UtilCalloc(1, sizeof(AfterImagePool));
-  if (pool) pool->trailCount = trailCount;
-  return pool;
-}
-
-void AfterImagePoolFree(AfterImagePool *pool) { free(pool); }
-void AfterImageRelease(AfterImage *) {}
 
 void PalFXGroupResetAll() {}
 void PalFXGroupClear() {}

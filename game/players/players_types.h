@@ -11,6 +11,7 @@
 //   Precache worker and palette groups
 //   Screen elements
 //   Explod pools
+//   After-images
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_TYPES_H
 #define KORVA_GAME_PLAYERS_PLAYERS_TYPES_H
 
@@ -676,6 +677,48 @@ struct ExplodPool {
   Explod *records;      // capacity records, zero-filled at creation
   int32_t capacity;
   int32_t activeCount;  // records whose active is 1
+};
+
+// ============================================================================
+// After-images
+// ============================================================================
+
+constexpr int kAfterImageFrames = 60;  // frames of every trail's ring
+
+// One recorded image of a trail.
+struct AfterImageFrame {
+  int32_t imageSlot;        // the image in the owner's sprite set; -1 an empty frame
+  float x, y;               // owner position plus the element offset, scaled and flipped
+  float scaleX, scaleY;
+  int32_t flip;             // kAnimFlip* bits
+  int32_t priority;         // the owner's sprite priority at recording
+  float angle;              // negated under a horizontal flip; 0 no rotation
+  PalRecord pal;            // the frame's own palette over colors (or the first drawn frame's)
+  PalColour colors[256];
+};
+
+// One trail: a ring of recorded frames and the timing and palette steps it
+// is drawn with. In use while source is set.
+struct AfterImage {
+  AfterImageFrame *frames;  // capacity frames, allocated with the record; owned
+  int32_t capacity;         // kAfterImageFrames
+  AnimInst *source;         // the owner's animation; null = free in its pool
+  int32_t oldest, next;     // ring indexes: the oldest kept frame, where the next is written
+  int32_t counter;          // ticks since the trail (or its AfterImageTime) started
+  int32_t recording;
+  int32_t time;             // ticks during which images are taken; -1 for ever
+  int32_t length;           // frames kept in the ring, 1 .. capacity
+  int32_t timeGap;          // an image every timeGap ticks
+  int32_t frameGap;         // every frameGap-th kept image is drawn
+  int32_t palColor;         // 0 grey .. 256 full colour
+  int32_t palInvertAll;
+  int32_t palBright[3];     // added to r, g, b
+  int32_t palContrast[3];   // multiplies r, g, b (256 = 1.0)
+  int32_t palPostBright[3]; // added after the multiplication
+  int32_t palAdd[3];        // added once more per drawn step back
+  float palMul[3];          // multiplies once more per drawn step back
+  int32_t trans;            // blend code of the drawn images
+  int32_t alphaSrc, alphaDst;
 };
 
 #endif

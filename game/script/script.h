@@ -14,6 +14,7 @@
 // - Statedefs and state tables: a character's state files read into its StateTable
 // - State run: the custom-state owner context
 // - Explod controllers
+// - AfterImage controllers
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
@@ -357,5 +358,22 @@ inline int PlayerIsActive(const Player *player) { return player && player->Activ
 int SCtrlExplodParse(SCtrlExplodParams *block, TxtParse *text, CharDef *def, int modify);
 // Frees every expression of the block (not the block). Null ignored.
 void SCtrlExplodFree(SCtrlExplodParams *block);
+
+// ============================================================================
+// AfterImage controllers
+// ============================================================================
+
+// The value of the key prefix + key in the text's current group, or null.
+const char *SCtrlGetPrefixedKey(TxtParse *text, const char *prefix, const char *key);
+// Reads the AfterImage keys, each behind prefix ("" for the controller,
+// "afterimage." in a projectile), into the zero-filled block, compiling
+// against def. 1, or 0 when a value does not compile or a list has text left.
+int SCtrlAfterImageParse(SCtrlAfterImageParams *block, TxtParse *text, const char *prefix, CharDef *def);
+// (Re)starts the trail record with the block's values for the source
+// animation; bad timings are mended, with a warning on player's line when
+// there is a player. 1.
+int SCtrlAfterImageApply(Player *player, const SCtrlAfterImageParams *block, AfterImage *record, AnimInst *source);
+// Frees every expression of the block (not the block). Null ignored.
+void SCtrlAfterImageFree(SCtrlAfterImageParams *block);
 
 #endif

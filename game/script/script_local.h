@@ -275,6 +275,7 @@ int SCtrlClipboardRender(Player *player, SCtrl *ctrl, char *out);
 // The families' registrations (one table per family file).
 extern const SCtrlFamily SCtrlClipboardFamily;
 extern const SCtrlFamily SCtrlExplodFamily;  // explod, modifyexplod, removeexplod, explodbindtime
+extern const SCtrlFamily SCtrlAfterImageFamily;  // afterimage, afterimagetime
 extern const SCtrlFamily SCtrlStateFamily;
 extern const SCtrlFamily SCtrlVarFamily;
 extern const SCtrlFamily SCtrlLifePosFamily;  // life, power, position and velocity

@@ -12,6 +12,7 @@
 //   State controllers
 //   Statedefs and state tables
 //   Hit definitions and screen shakes
+//   AfterImage controller parameters
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_TYPES_H
 #define KORVA_GAME_SCRIPT_SCRIPT_TYPES_H
 
@@ -685,6 +686,28 @@ struct SCtrlExplodParams {
   Expr removeOnGetHit;
   Expr ignoreHitPause;
   int32_t trans;                // blend code (-1 none, -2 an unknown name), or the int marker
+  Expr alphaSrc, alphaDst;
+};
+
+// ============================================================================
+// AfterImage controller parameters
+// ============================================================================
+
+// The block of the AfterImage controller, and of a projectile's trail. Every
+// field an expression but trans; the three-value fields are r, g, b.
+struct SCtrlAfterImageParams {
+  Expr time;
+  Expr length;
+  Expr timeGap;
+  Expr frameGap;
+  Expr palColor;
+  Expr palInvertAll;
+  Expr palBright[3];
+  Expr palContrast[3];
+  Expr palPostBright[3];
+  Expr palAdd[3];
+  Expr palMul[3];               // floats
+  int32_t trans;                // blend code (0 none, -2 an unknown name)
   Expr alphaSrc, alphaDst;
 };
 

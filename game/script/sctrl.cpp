@@ -73,6 +73,7 @@ constexpr int kKeywordCount = (int)(sizeof kKeywords / sizeof kKeywords[0]);
 const SCtrlFamily *const kFamilies[] = {
     &SCtrlClipboardFamily,
     &SCtrlExplodFamily,
+    &SCtrlAfterImageFamily,
     &SCtrlStateFamily,
     &SCtrlVarFamily,
     &SCtrlLifePosFamily,
