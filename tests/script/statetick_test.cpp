@@ -5,8 +5,6 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "tests/anim/anim_fixture.h"
 #include "tests/script/sctrl_harness.h"
@@ -232,14 +230,26 @@ TEST(StateTick, KOStopsTheVoiceAndPlaysTheKOSample) {
     if (c.chunk == sample->chunk && c.mixerChannel >= 0 && Mix_Playing(c.mixerChannel)) playing++;
   }
   EXPECT_EQ(playing, 1);
-}
 
-std::vector<int16_t> ReadCapture(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> out(raw.size() / 2);
-  for (size_t i = 0; i < out.size(); i++) out[i] = (int16_t)((uint8_t)raw[2 * i] | (uint8_t)raw[2 * i + 1] << 8);
-  return out;
+  // The echo: the same sample again at KOTime 20 and 50, each time quieter.
+  Game->sound.wavVolume = 200;
+  auto echoVolume = [&] {
+    for (int n = 0; n < SndChannelCount; n++)
+      if (SndChannels[n].chunk == sample->chunk && SndChannels[n].owner == -1) return SndChannels[n].volume;
+    return -1;
+  };
+  t.p->Const[kConstDataKOEcho].i = 1;
+  SndStopAll();
+  SndChannelsReap();
+  std::vector<int> volumes;
+  while (t.p->KOTime < 50) {
+    t.Tick();
+    if (t.p->KOTime != 20 && t.p->KOTime != 50) continue;
+    volumes.push_back(echoVolume());
+    SndStopAll();
+    SndChannelsReap();
+  }
+  EXPECT_EQ(volumes, (std::vector<int>{140, 80}));
 }
 
 TEST(StateTick, CentredPlayersKOVoiceIsBalanced) {
@@ -347,6 +357,43 @@ TEST(StateBounds, CachedScreenPositionFollowsAKeepInScreenMove) {
   StateUpdateScreenPos(t.p);
   EXPECT_EQ(t.p->PosX, 270.0f);
   EXPECT_EQ(t.p->ScreenX, 590.0f);
+}
+
+TEST(StateTick, TargetBindingHoldsAHitTargetAtItsOffset) {
+  TickMatch t;
+  Player *target = t.h.m.p2;
+  t.p->Targets = TableCreate(kPlayerTargetSlots, sizeof(TargetEntry));
+  TargetEntry entry{};
+  entry.Target = target;
+  entry.BindX = 30;
+  entry.BindY = -10;
+  entry.BindTime = 2;
+  ASSERT_GE(TableAdd(t.p->Targets, &entry, target->Id, 0), 0);
+  target->MoveType = kMoveTypeHit;
+  t.p->PosX = 100.0f;
+  t.p->Facing = -1;
+  t.p->VelX = 2.0f;
+  StatePlayerTick(t.p);
+  EXPECT_EQ(target->PosX, 72.0f) << "the holder moved first";
+  EXPECT_EQ(target->PosY, -10.0f);
+  EXPECT_EQ(target->VelX, 2.0f);
+  EXPECT_EQ(target->GetHit.BoundBy, t.p);
+  EXPECT_EQ(target->PosFreeze, 1);
+  // The holder ran in this game tick and binds it: the binding stands, and
+  // the target does not move by its own velocity.
+  StatePlayerTick(target);
+  EXPECT_EQ(target->GetHit.BoundBy, t.p);
+  EXPECT_EQ(target->PosX, 72.0f);
+  // The second tick spends the bind time; on the third the target is let go.
+  for (int tick = 2; tick <= 3; tick++) {
+    Game->runtime.gameTime++;
+    StatePlayerTick(t.p);
+    StatePlayerTick(target);
+    EXPECT_EQ(target->GetHit.BoundBy, tick == 2 ? t.p : nullptr) << "tick " << tick;
+  }
+  EXPECT_EQ(target->PosX, 76.0f) << "bound at 74, then moving by the velocity it was given";
+  TableFree(t.p->Targets);
+  t.p->Targets = nullptr;
 }
 
 struct DustMatch : TickMatch {
