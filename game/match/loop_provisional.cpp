@@ -1,7 +1,7 @@
 // Provisional services of the game loop: the least that lets a loop with two
 // standing players run every step of its tick before the round state
 // machine, the fight screen drawing, the combo counters, the training menu,
-// the state passes, bindings, ground dust, the computer player and learning,
+// player control, the computer player and learning,
 // hits, projectiles and palette effects land. Each does
 // nothing and draws nothing, except that with no round state machine a
 // fight is over, undecided, on its first tick.
@@ -36,13 +36,8 @@ void FightComboDraw(int) {}
 int TrainingMenuInput(int) { return 0; }
 void TrainingMenuDraw() {}
 
-// State passes, control, bindings and ground dust: the player stands still.
-void StatePlayerTick(Player *player) {
-  if (player && Game) player->LastTick = Game->runtime.gameTime;
-}
+// Player control: the player reads no input.
 void ControlPlayerUpdate(Player *) {}
-void StateBindToTargetUpdate(Player *) {}
-void StateGroundDust(Player *) {}
 
 // Computer player and learning.
 int AIPostEvent(Player *, int, int, Table *) { return 0; }

@@ -319,15 +319,25 @@ void StateClearOwnerContext(Player *player);
 void StateGetOwnerContext(Player *player, StateOwnerContext *out);
 // 1 when the player runs another character's states.
 inline int StateInCustom(const Player *player) { return player->Owner.states != nullptr; }
-// Sets the player's screen edges for this tick (ScreenEdgeLeft/Right).
+// Sets the player's screen edges for this tick (ScreenEdgeLeft/Right) from the camera.
 void StateScreenEdgeLimits(Player *player);
+// Moves the player between its screen edges less its widths (the right edge
+// wins when they overlap); a knocked-out player of game type 1 stays.
+void StateKeepInScreen(Player *player);
+// Moves the player inside the stage's bounds; a knocked-out player of game type 1 stays.
+void StateClampToStage(Player *player);
 // Recomputes ScreenX and ScreenY from the position, the draw offsets, the
-// camera and the floor line.
+// camera and the floor line, keeping a screen-bound player in the screen
+// first; when none of those inputs changed, only the keeping runs.
 void StateUpdateScreenPos(Player *player);
-void StatePlayerTick(Player *player);          // one tick of the player's state machine
+// One tick of the player's state machine. A state run stuck in a loop of
+// state changes is fatal; Escape or a close request ends the re-running.
+void StatePlayerTick(Player *player);
 void ControlPlayerUpdate(Player *player);      // commands and control of one tick
-void StateBindToTargetUpdate(Player *player);  // the binding of this tick
-void StateGroundDust(Player *player);          // the ground dust of this tick
+// Follows the parent or root the binding block names, for this tick.
+void StateBindToTargetUpdate(Player *player);
+// A dust puff under a landing or sliding player, every third round-state tick.
+void StateGroundDust(Player *player);
 
 // SCtrlResult bits of a controller run.
 enum SCtrlResult : int32_t {

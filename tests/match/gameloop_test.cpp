@@ -329,7 +329,7 @@ TEST_F(GameLoop, ASuperPauseBeatsAPauseAndAFrozenPlayerStillGetsItsKeys) {
   m.pauses[kPausePause].time = 5;
   m.pauses[kPauseSuper].time = 5;
   P(1)->SuperMoveTime = 0;
-  P(2)->SuperMoveTime = 1;
+  P(2)->SuperMoveTime = 5;  // its state tick counts the move time down
   P(1)->LastTick = P(2)->LastTick = -1;
   onFrame = [&](int f) {
     if (f == 1) PushKey('a', true);

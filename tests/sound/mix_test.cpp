@@ -15,14 +15,6 @@ struct Energy {
   size_t frames = 0;
 };
 
-std::vector<int16_t> ReadCapture(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> out(raw.size() / 2);
-  for (size_t i = 0; i < out.size(); i++) out[i] = (int16_t)((uint8_t)raw[2 * i] | (uint8_t)raw[2 * i + 1] << 8);
-  return out;
-}
-
 // RMS of interleaved stereo frames [first, last).
 Energy Measure(const std::vector<int16_t> &s, size_t first, size_t last) {
   Energy e;

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -35,6 +37,15 @@ inline Mix_Chunk *ChunkFromBytes(const Bytes &bytes) {
 // A mono 16-bit tone of the given length at the device rate.
 inline Bytes ToneWav(int milliseconds, int amplitude = 8000) {
   return WavPcm16(44100, 1, WavSquare(44100, 1, 44100 * milliseconds / 1000, amplitude, 441));
+}
+
+// The interleaved 16-bit little-endian samples of a disk-driver capture.
+inline std::vector<int16_t> ReadCapture(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> out(raw.size() / 2);
+  for (size_t i = 0; i < out.size(); i++) out[i] = (int16_t)((uint8_t)raw[2 * i] | (uint8_t)raw[2 * i + 1] << 8);
+  return out;
 }
 
 inline bool WaitUntil(const std::function<bool()> &done, int milliseconds) {
