@@ -33,17 +33,17 @@ void FightComboDraw(int) {}
 int TrainingMenuInput(int) { return 0; }
 void TrainingMenuDraw() {}
 
-// State passes, control, bindings and ground dust: the player stands still.
+// State passes, bindings and ground dust: the player stands still.
 void StatePlayerTick(Player *player) {
   if (player && Game) player->LastTick = Game->runtime.gameTime;
 }
-void ControlPlayerUpdate(Player *) {}
 void StateBindToTargetUpdate(Player *) {}
 void StateGroundDust(Player *) {}
 
 // Computer player and learning.
 int AIPostEvent(Player *, int, int, Table *) { return 0; }
 void AIThink(Player *) {}
+void AICmdListActivate(Player *) {}
 void AILearnObserve(Player *, int) {}
 
 // Hits, projectiles, after-images and palette effects.
