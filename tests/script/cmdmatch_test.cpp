@@ -57,6 +57,7 @@ TEST(CmdMatch, TimedScripts) {
       {"double tap with D between", "F, F", 15, "1:F 3:~F 4:D 5:~D 6:F", {}},
       {"a real back press", "B", 15, "1:F 3:~F 4:B", {4}},
       {"a turn makes no back press", "B", 15, "1:F 3:turn", {}},
+      {"nor a four-way back press", "$B", 15, "1:F 3:turn", {}},
       {"one firing per input sequence", "D, F", 15, "1:D 2:~D 3:F 5:~F 7:F", {3}},
       {"a new sequence fires again", "D, F", 15, "1:D 2:~D 3:F 5:~F 7:F 9:~F 10:D 11:~D 12:F", {3, 12}},
       {"held forward is on every tick it is held", "/F", 15, "1:F 5:~F", {1, 2, 3, 4}},
