@@ -36,12 +36,10 @@ void FightComboDraw(int) {}
 int TrainingMenuInput(int) { return 0; }
 void TrainingMenuDraw() {}
 
-// Player control: the player reads no input.
-void ControlPlayerUpdate(Player *) {}
-
 // Computer player and learning.
 int AIPostEvent(Player *, int, int, Table *) { return 0; }
 void AIThink(Player *) {}
+void AICmdListActivate(Player *) {}
 void AILearnObserve(Player *, int) {}
 
 // Hits, projectiles and palette effects.

@@ -106,6 +106,11 @@ struct MatchState {
   int32_t slowStep;        // slow-motion step: 0 off, else 500, 200, 100, 50 or 25
   int32_t slowAcc;         // slow-motion accumulator: a tick runs while it is 0
   int32_t timeLeft;        // round time left in ticks; -1 = infinite
+  int32_t introTimer;      // ticks of the intro (round state 1)
+  int32_t roundEndTime;    // round-state-4 timer value at which the round ends
+  int32_t introSkip;       // a player asked to skip the intro
+  int32_t winPoseSkipped;  // a player cut the win poses short
+  int32_t postPhase, postTimer;  // phase and timer of a post-match screen
 };
 
 // The full-screen colour of an EnvColor.

@@ -340,6 +340,9 @@ void HelperRemove(Player *player);
 // with room in its queue; the number that received it.
 int AIPostEvent(Player *source, int kind, int stateNo, Table *hints);
 void AIThink(Player *player);  // one tick of the computer player
+// Turns on (timer 1) the command labels the computer player chose this tick:
+// its root's list for a helper; only for a computer-controlled player.
+void AICmdListActivate(Player *player);
 // Learns from the move the player makes this tick (tickFlag: it ran).
 void AILearnObserve(Player *player, int tickFlag);
 // The hit pass of one logic tick: collisions, hits and their effects.

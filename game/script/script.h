@@ -10,6 +10,8 @@
 // - Parameter readers
 // - Clipboard messages
 // - Command definitions: a character's command file read into its CmdSet
+// - Command input history and matching
+// - Player control per tick
 // - State controllers: one [State] group read into an SCtrl
 // - Statedefs and state tables: a character's state files read into its StateTable
 // - State run: the custom-state owner context
@@ -246,6 +248,44 @@ void CmdSetFree(CmdSet *set);
 void CmdSetFreeNames(CmdSet *set);
 
 // ============================================================================
+// Command input history and matching
+// ============================================================================
+
+// Appends an entry; when the ring is full the oldest is dropped.
+void CmdBufferPush(CmdBuffer *buffer, int32_t word, int32_t tick, int32_t hold);
+// The entry word of a button event: key bits, + release, + the made-up mark;
+// 0 for a code without a button (0, or a slot of 12 and above).
+int32_t CmdEventBits(int event);
+// The key bits held in the button buffer (U, F, D, B, a..s); 0 for null.
+int32_t CmdKeyStateBits(const InputButtonBuffer *buttons);
+// Enters the tick's event (0 for none) into the history: 1 when an entry was
+// added. Button presses wait for the first tick without an event.
+int CmdBufferFeed(CmdBuffer *buffer, int event, const InputButtonBuffer *buttons, int32_t tick);
+// 1 when the element matches the entry at index (hold elements test Held).
+int CmdElemMatch(uint32_t elem, int index, const CmdBuffer *buffer);
+// 1 when the command ends at the newest processed entry, within its time;
+// *firstTick (optional) gets the tick of the entry of its first element. A
+// command without elements never matches.
+int CmdMatch(const CmdDef *def, const CmdBuffer *buffer, int32_t *firstTick);
+// Runs the recogniser over the entries not processed yet, for the commands
+// of set whose PassMask shares a bit with passMask: a label fires once per
+// input sequence (timers[label] = buffer time, firedAt[label] = tick); held
+// commands of one hold element are on (1) on every call while they match.
+void CmdMatchAll(uint8_t timers[kPlayerCmdLabels], int32_t firedAt[kPlayerCmdLabels], CmdBuffer *buffer,
+                 int32_t tick, int passMask, const CmdSet *set);
+
+// ============================================================================
+// Player control per tick
+// ============================================================================
+
+// Once per logic tick for each active player, before the state machines:
+// takes one button event, runs the round's skip hooks, ages the command
+// flags, feeds the history and recognises commands, then starts the built-in
+// moves (walk, crouch, jump, air jump, guard) and shortens a lying player's
+// recover time by key mashing.
+void ControlPlayerUpdate(Player *player);
+
+// ============================================================================
 // State controllers
 // ============================================================================
 
@@ -333,7 +373,6 @@ void StateUpdateScreenPos(Player *player);
 // One tick of the player's state machine. A state run stuck in a loop of
 // state changes is fatal; Escape or a close request ends the re-running.
 void StatePlayerTick(Player *player);
-void ControlPlayerUpdate(Player *player);      // commands and control of one tick
 // Follows the parent or root the binding block names, for this tick.
 void StateBindToTargetUpdate(Player *player);
 // A dust puff under a landing or sliding player, every third round-state tick.

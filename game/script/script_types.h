@@ -424,6 +424,8 @@ struct CmdSet {
 
 constexpr int kCmdBufferSize = 128;  // entries of the ring; indexes wrap from 127 to 0
 constexpr int kCmdPressKeys = 16;    // key bits 0..15 with a press time
+constexpr int32_t kCmdEntryMadeUp = 0x100000;  // an entry the input layer made up (resynchronisation, turn)
+constexpr int32_t kCmdEntryKeys = 0xFFFF;      // the key bits of an entry word
 
 // A player's input history: one entry per change of the held directions or
 // per group of button presses or releases, stamped with the game tick.

@@ -37,6 +37,15 @@ void PumpHook() {
 
 using screenloop::PushKey;
 
+// The events written to the player's button buffer since its write index was
+// from (the control step reads them in the same tick, so the ring is read
+// rather than the queue).
+std::vector<int> ButtonsWritten(const Player *p, int from) {
+  std::vector<int> events;
+  for (int i = from; i != p->Buttons.writeIndex; i = (i + 1) % kInputButtonRing) events.push_back(p->Buttons.events[i]);
+  return events;
+}
+
 class GameLoop : public ::testing::Test {
  protected:
   TestTempDir dir;
@@ -317,10 +326,9 @@ TEST_F(GameLoop, ButtonsPressedWhilePausedArriveOnlyAsReleases) {
     if (f == 3) PushKey('a', false);
     if (f == 5) Game->endGameLoop = 1;
   };
+  const int from = P(1)->Buttons.writeIndex;
   Run();
-  std::vector<int> events;
-  for (int e; (e = InputButtonsPop(&P(1)->Buttons)) != 0;) events.push_back(e);
-  EXPECT_EQ(events, (std::vector<int>{kKeySlotA + 0x10}));
+  EXPECT_EQ(ButtonsWritten(P(1), from), (std::vector<int>{kKeySlotA + 0x10}));
   EXPECT_EQ(P(1)->Buttons.held[kKeySlotA], 0);
 }
 
@@ -335,6 +343,7 @@ TEST_F(GameLoop, ASuperPauseBeatsAPauseAndAFrozenPlayerStillGetsItsKeys) {
     if (f == 1) PushKey('a', true);
     if (f == 2) Game->endGameLoop = 1;
   };
+  const int from = P(1)->Buttons.writeIndex;
   Run();
   EXPECT_EQ(m.pauseIndex, kPauseSuper);
   EXPECT_EQ(m.pauses[kPauseSuper].time, 3);
@@ -343,7 +352,7 @@ TEST_F(GameLoop, ASuperPauseBeatsAPauseAndAFrozenPlayerStillGetsItsKeys) {
   EXPECT_EQ(Game->players.tickFlags[2], 1);
   EXPECT_EQ(P(1)->LastTick, -1) << "the frozen player runs no state tick";
   EXPECT_EQ(P(2)->LastTick, 1);
-  EXPECT_EQ(InputButtonsPop(&P(1)->Buttons), kKeySlotA) << "but gets its key";
+  EXPECT_EQ(ButtonsWritten(P(1), from), std::vector<int>{kKeySlotA}) << "but gets its key";
 }
 
 TEST_F(GameLoop, InAttractModeOnlyAPressOtherThanScrollLockEndsTheDemo) {
