@@ -14,6 +14,7 @@
 // - Statedefs and state tables: a character's state files read into its StateTable
 // - State run: the custom-state owner context
 // - Explod controllers
+// - PlaySnd controller
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
@@ -357,5 +358,19 @@ inline int PlayerIsActive(const Player *player) { return player && player->Activ
 int SCtrlExplodParse(SCtrlExplodParams *block, TxtParse *text, CharDef *def, int modify);
 // Frees every expression of the block (not the block). Null ignored.
 void SCtrlExplodFree(SCtrlExplodParams *block);
+
+// ============================================================================
+// PlaySnd controller
+// ============================================================================
+
+// Reads PlaySnd's keys of the text's current group into the zero-filled
+// block, compiling against def. 1, or 0 when "value" is absent or a value
+// does not compile; what the block holds is freed by SCtrlPlaySndFree.
+int SCtrlPlaySndParse(TxtParse *text, SCtrlPlaySndParams *block, CharDef *def);
+// Evaluates every expression for player, then plays the sample when sound is
+// on (the warnings of bad channels, groups and numbers on the way). Null ignored.
+void SCtrlPlaySndApply(const SCtrlPlaySndParams *block, Player *player);
+// Frees the block's expressions (not the block). Null ignored.
+void SCtrlPlaySndFree(SCtrlPlaySndParams *block);
 
 #endif

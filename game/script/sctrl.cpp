@@ -78,6 +78,8 @@ const SCtrlFamily *const kFamilies[] = {
     &SCtrlLifePosFamily,
     &SCtrlBodyFamily,
     &SCtrlGetHitFamily,
+    &SCtrlSoundFamily,
+    &SCtrlEffectFamily,
 };
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword
