@@ -71,6 +71,15 @@ struct EffectHarness {
   }
 };
 
+// The warnings shown hold want ("" for none at all).
+void ExpectWarning(const ScriptMatch &m, const std::string &want) {
+  const std::string warnings = m.Warnings();
+  if (want.empty())
+    EXPECT_EQ(warnings, "");
+  else
+    EXPECT_NE(warnings.find(want), std::string::npos) << warnings;
+}
+
 TEST(SCtrlChangeAnim, StartsTheActionOrItsElementAndFallsBackOnNegatives) {
   struct Case {
     std::string lines;
@@ -99,11 +108,7 @@ TEST(SCtrlChangeAnim, StartsTheActionOrItsElementAndFallsBackOnNegatives) {
     if (c.action == 5) {
       EXPECT_EQ(inst->elemIndex, c.elemIndex);
     }
-    const std::string warnings = e.h.m.Warnings();
-    if (c.warning.empty())
-      EXPECT_EQ(warnings, "");
-    else
-      EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    ExpectWarning(e.h.m, c.warning);
   }
 }
 
@@ -206,11 +211,7 @@ TEST(SCtrlEnvColor, StoresTheTimePlusOneAndTheColour) {
     EXPECT_EQ(got.under, c.want.under);
     EXPECT_EQ(got.time, c.want.time);
     EXPECT_EQ(got.colour, c.want.colour == -1 ? ScreenMapRGB(255, 255, 255) : ScreenMapRGB(10, 20, 30));
-    const std::string warnings = h.m.Warnings();
-    if (c.warning.empty())
-      EXPECT_EQ(warnings, "");
-    else
-      EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    ExpectWarning(h.m, c.warning);
   }
 }
 
@@ -238,11 +239,7 @@ TEST(SCtrlGameMakeAnim, PlacesLayersAndScalesTheEffect) {
     const std::vector<float> want = {c.layer, (float)UtilTruncToInt(5 + p->ScreenX + CameraGetX()),
                                      (float)UtilTruncToInt(-3 + p->ScreenY + CameraGetY()), c.flips, 0.5f, 0.5f};
     EXPECT_EQ(started[0], want);
-    const std::string warnings = e.h.m.Warnings();
-    if (c.warning.empty())
-      EXPECT_EQ(warnings, "");
-    else
-      EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    ExpectWarning(e.h.m, c.warning);
   }
   // Facing left mirrors the offset and flips; random 10 spreads over -5..4.
   EffectHarness e;
