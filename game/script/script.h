@@ -17,6 +17,7 @@
 // - State run: the custom-state owner context
 // - Explod controllers
 // - AfterImage controllers
+// - PlaySnd controller
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
@@ -424,5 +425,19 @@ int SCtrlAfterImageParse(SCtrlAfterImageParams *block, TxtParse *text, const cha
 int SCtrlAfterImageApply(Player *player, const SCtrlAfterImageParams *block, AfterImage *record, AnimInst *source);
 // Frees every expression of the block (not the block). Null ignored.
 void SCtrlAfterImageFree(SCtrlAfterImageParams *block);
+
+// ============================================================================
+// PlaySnd controller
+// ============================================================================
+
+// Reads PlaySnd's keys of the text's current group into the zero-filled
+// block, compiling against def. 1, or 0 when "value" is absent or a value
+// does not compile; what the block holds is freed by SCtrlPlaySndFree.
+int SCtrlPlaySndParse(TxtParse *text, SCtrlPlaySndParams *block, CharDef *def);
+// Evaluates every expression for player, then plays the sample when sound is
+// on (the warnings of bad channels, groups and numbers on the way). Null ignored.
+void SCtrlPlaySndApply(const SCtrlPlaySndParams *block, Player *player);
+// Frees the block's expressions (not the block). Null ignored.
+void SCtrlPlaySndFree(SCtrlPlaySndParams *block);
 
 #endif

@@ -281,8 +281,24 @@ extern const SCtrlFamily SCtrlVarFamily;
 extern const SCtrlFamily SCtrlLifePosFamily;  // life, power, position and velocity
 extern const SCtrlFamily SCtrlBodyFamily;     // body, bounds and drawing
 extern const SCtrlFamily SCtrlGetHitFamily;   // getting hit
+extern const SCtrlFamily SCtrlSoundFamily;    // playsnd, stopsnd, sndpan
+extern const SCtrlFamily SCtrlEffectFamily;   // animation, palette and screen effects
 // The families the dispatch array is built from, in order.
 const SCtrlFamily *const *SCtrlFamilies(int *count);
+
+// The sound-layer calls of the sound controllers, in one record so that a
+// test can put recording stand-ins in their place (main thread only).
+struct SCtrlSoundCalls {
+  int (*ownerIsPlaying)(int owner);
+  int (*prepareForOwner)(int owner, SndList *list, int group, int number);
+  void (*setVolume)(int channel, int volume);
+  void (*setPan)(int channel, int pan);
+  void (*replay)(int channel);
+  void (*stopOwner)(int owner);
+  int (*findOwner)(int owner);
+};
+// The sound library's own functions unless a test replaced them.
+extern SCtrlSoundCalls SCtrlSoundHook;
 
 // A slot evaluated as the run conventions say: an int with the truncation
 // warning, an int quietly, a float.

@@ -713,4 +713,23 @@ struct SCtrlAfterImageParams {
   Expr alphaSrc, alphaDst;
 };
 
+// ============================================================================
+// PlaySnd controller parameters
+// ============================================================================
+
+// The PlaySnd block. A key left out leaves its expression empty (0), but
+// channel (-1) and freqMul (1.0).
+struct SCtrlPlaySndParams {
+  Expr channel;      // the player's channel 0..31; -1 any free channel
+  Expr group;        // "value", first number
+  Expr number;       // "value", second number
+  Expr volume;       // added to the configured sample volume
+  int32_t source;    // 0 the character's sounds, 1 the fight screen's common sounds ("F" prefix)
+  Expr lowPriority;  // not 0: a channel still playing is not interrupted
+  Expr freqMul;      // float; checked only, the rate never changes
+  Expr loop;         // evaluated only; every sample plays once
+  int32_t absPan;    // 1 when "abspan" is given
+  Expr pan;          // "abspan", else "pan": stereo offset in game units
+};
+
 #endif

@@ -79,6 +79,8 @@ const SCtrlFamily *const kFamilies[] = {
     &SCtrlLifePosFamily,
     &SCtrlBodyFamily,
     &SCtrlGetHitFamily,
+    &SCtrlSoundFamily,
+    &SCtrlEffectFamily,
 };
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword

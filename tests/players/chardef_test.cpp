@@ -23,7 +23,7 @@ const char kPlainLog[] =
     "  Loading sff tester.sff...OK\n"
     "  Loading anim tester.air...OK\n"
     "  Loading pals...(1,3)OK\n"
-    "  6 expressions (4 on trigger lines)\n"
+    "  7 expressions (4 on trigger lines)\n"
     "Character tester.def loaded OK\n";
 
 // What every loaded copy of the default fixture holds.
@@ -105,7 +105,7 @@ TEST(CharDef, LoadsAZipWithMixedCaseMemberNamesAndStateFilesFromEverywhere) {
             "  Loading sff tester.sff...OK\n"
             "  Loading anim tester.air...OK\n"
             "  Loading pals...(1,3)OK\n"
-            "  8 expressions (6 on trigger lines)\n"
+            "  9 expressions (6 on trigger lines)\n"
             "Character Tester.def loaded OK\n");
 }
 

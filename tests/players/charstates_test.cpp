@@ -63,7 +63,7 @@ TEST(CharStates, EarlierFilesOverrideLaterOnesAndTheCommonFileComesLast) {
   EXPECT_EQ(AnimOf(def.def, 230), 3);
   EXPECT_EQ(AnimOf(def.def, 240), 4);
   EXPECT_EQ(def.def->States->Defs->count, 2 + 1 + 2 + 2 + 2 + 3);
-  EXPECT_NE(scope.LogLines().find("  26 expressions (14 on trigger lines)\n"), std::string::npos) << scope.LogLines();
+  EXPECT_NE(scope.LogLines().find("  27 expressions (14 on trigger lines)\n"), std::string::npos) << scope.LogLines();
 }
 
 TEST(CharStates, AStateThatDoesNotCompileFailsTheCharacterInEveryFile) {

@@ -1,0 +1,61 @@
+// PlaySnd through the real sound layer: the disk audio driver captures the
+// device's mix, and an abspan fully right must put the tone's energy on the
+// right channel.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "tests/script/sctrl_harness.h"
+#include "tests/support/sound_fixtures.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+TEST(SCtrlPlaySndMix, AbsPanFullyRightIsHeardOnTheRight) {
+  TestTempDir dir;
+  const std::string capture = dir.File("mix.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+  {
+    SCtrlHarness h;
+    ASSERT_EQ(SndOpen(8), 1);
+    SndActive = 1;
+    SndList *list = SndListCreate(1);
+    const Bytes wav = WavPcm16(44100, 1, WavSquare(44100, 1, 44100 / 4, 8000, 441));
+    KFstream *stream = KFstreamOpenMemory(wav.data(), wav.size());
+    Mix_Chunk *chunk = SndLoadWav(stream);
+    KFstreamClose(stream);
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_EQ(SndListAdd(list, chunk, 1, 0), 1);
+    h.m.chars[0].Sounds = list;
+    Game->sound.soundEnabled = 1;
+    Game->sound.wavVolume = 255;
+    Game->config.stereoEffects = 1;
+    Game->config.panningWidth = 160;
+    Game->config.gameCoord[0] = 320;
+    ASSERT_TRUE(h.Load("type = PlaySnd\nvalue = 1, 0\nchannel = 0\nabspan = 400")) << h.s.error;
+    h.Run(h.m.p1);
+    const int owner = SndPlayerChannelOwner(0, h.m.p1);
+    EXPECT_EQ(SndOwnerIsPlaying(owner), 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (SndOwnerIsPlaying(owner) == 1 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SndClose();
+    h.m.chars[0].Sounds = nullptr;
+    SndListFree(list);
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+  const std::string raw = TestReadFile(capture);
+  ASSERT_GT(raw.size(), 44100u);  // a tenth of a second of 16-bit stereo frames, at least
+  double left = 0, right = 0;
+  for (size_t i = 0; i + 3 < raw.size(); i += 4) {
+    const auto at = [&](size_t k) { return (double)(int16_t)((uint8_t)raw[k] | (uint8_t)raw[k + 1] << 8); };
+    left += at(i) * at(i);
+    right += at(i + 2) * at(i + 2);
+  }
+  EXPECT_GT(right, 0.0);
+  EXPECT_LT(std::sqrt(left), std::sqrt(right) * 0.02) << "left " << left << " right " << right;
+}
+
+}  // namespace
