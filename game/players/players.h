@@ -458,6 +458,8 @@ AfterImagePool *AfterImagePoolCreate(int trailCount);
 void AfterImagePoolFree(AfterImagePool *pool);  // null ignored
 // Hands a trail back to its pool. Null ignored.
 void AfterImageRelease(AfterImage *record);
+// Stops every after-image of the pool (a round reset); null ignored.
+void AfterImagePoolStopAll(AfterImagePool *pool);
 // Resets every registered palette not changed this frame to the neutral effect.
 void PalFXGroupResetAll();
 // Resets the grouped palettes and empties the palette-group array.

@@ -26,6 +26,7 @@ AfterImagePool *AfterImagePoolCreate(int trailCount) {
 
 void AfterImagePoolFree(AfterImagePool *pool) { free(pool); }
 void AfterImageRelease(AfterImage *) {}
+void AfterImagePoolStopAll(AfterImagePool *) {}
 
 void PalFXGroupResetAll() {}
 void PalFXGroupClear() {}
