@@ -133,8 +133,9 @@ TEST_F(MatchLog, NothingIsTouchedWithoutTheSwitchOrAWritableFile) {
 }
 
 // The built engine plays a quick-versus match of the demo game's two
-// characters with a round time of one count: the standing players draw on
-// time until the draws give both sides their win, and the run ends alone.
+// characters, without sound and with a round time of one count: the standing
+// players draw on time until the draws give both sides their win, and the run
+// ends by itself.
 TEST(MatchRun, AQuickVersusMatchPlaysItsRoundsAndEnds) {
   DemoGameCopy game;
   const std::string cfgPath = game.File("data/korva.cfg");
@@ -146,7 +147,7 @@ TEST(MatchRun, AQuickVersusMatchPlaysItsRoundsAndEnds) {
     std::ofstream(cfgPath, std::ios::trunc) << cfg;
   }
   KorvaResult run = KorvaRun(game.dir, {"ember", "frost", "-s", "demo", "-rounds", "1", "-log", "match.log",
-                                        "-speedtest", "-limit", "100000"});
+                                        "-speedtest", "-limit", "100000", "-nosound"});
   ASSERT_EQ(run.code, 0) << run.err << game.Log();
   const std::string log = TestReadFile(game.File("match.log"));
   EXPECT_NE(log.find("[Match 1]\ntotalmatches = 1\nteam1.1 = Ember\nteam2.1 = Frost\nstage = stages/demo.def\n\n"),
