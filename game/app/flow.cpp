@@ -73,12 +73,18 @@ void FlowPrecacheJoin() {
 
 // Reads the four pal.defaults of a character's definition; values outside
 // 1..12 take their defaults 1, 2, 3, 4.
-void FlowReadPalDefaults(TxtParse *text, int32_t palDefaults[4]) {
+// Reads [Info] pal.defaults and the display name ("displayname", else "name").
+void FlowReadCharInfo(TxtParse *text, CharInfo &info) {
   int values[4] = {1, 2, 3, 4};
   if (TxtParseFindGroup(text, "Info") >= 0) {
     TxtParseGetFormat(text, "pal.defaults", "%i,%i,%i,%i", &values[0], &values[1], &values[2], &values[3]);
+    char buffer[512];
+    if (TxtParseGetString(text, "displayname", buffer) || TxtParseGetString(text, "name", buffer)) {
+      StrUnquote(buffer);
+      TextCopy(info.displayName, sizeof info.displayName, buffer);
+    }
   }
-  for (int i = 0; i < 4; i++) palDefaults[i] = values[i] >= 1 && values[i] <= 12 ? values[i] : i + 1;
+  for (int i = 0; i < 4; i++) info.palDefaults[i] = values[i] >= 1 && values[i] <= 12 ? values[i] : i + 1;
 }
 
 // Adds the character a quick-versus name means to the roster: its index.
@@ -105,7 +111,8 @@ int FlowQuickVersusAddCharacter(const char *name) {
   }
   CharInfo &info = list.roster[list.count];
   info = CharInfo{};
-  FlowReadPalDefaults(text, info.palDefaults);
+  FlowReadCharInfo(text, info);
+  info.cell = -1;  // no select grid names it
   TxtParseFree(text);
   TextCopy(info.defFile, sizeof info.defFile, file);
   TextCopy(info.folder, sizeof info.folder, folder);

@@ -16,6 +16,8 @@ struct AnimSet;
 struct BGSet;
 
 // One roster entry. The first three words belong to the character cache.
+constexpr int kCharDisplayNameSize = 48;  // 47 characters and the terminator
+
 struct CharInfo {
   int32_t useCount;
   int32_t lastUse;
@@ -34,6 +36,7 @@ struct CharInfo {
   char introStoryboard[kPathMax];
   char endingStoryboard[kPathMax];
   int32_t freePalMask;
+  char displayName[kCharDisplayNameSize];  // [Info] displayname, else name; for entries outside the select grid
 };
 
 // The roster and the arcade ladder.

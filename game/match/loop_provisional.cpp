@@ -1,27 +1,14 @@
 // Provisional services of the game loop: the least that lets a loop with two
-// standing players run every step of its tick before the round state
-// machine, the fight screen drawing, the combo counters, the training menu,
-// player control, the computer player and learning,
-// hits, projectiles and palette effects land. Each does
-// nothing and draws nothing, except that with no round state machine a
-// fight is over, undecided, on its first tick.
+// standing players run every step of its tick before the post-match ticks,
+// the fight screen drawing, the combo counters, the training menu, the
+// computer player and learning, hits, projectiles and palette effects land.
+// Each does nothing and draws nothing.
 #include "game/app/app.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
 #include "game/script/script.h"
 
-// Round state, match start and reload, post-match ticks.
-// The reset stops every after-image of the pool.
-void RoundReset() {
-  if (Game) AfterImagePoolStopAll(Game->objects.afterImages);
-}
-int MatchReload() { return 1; }
-int RoundStateTick() {
-  if (!Game) return 0;
-  Game->match.matchOver = 1;
-  return 1;
-}
-int MatchAttractTimeout() { return 0; }
+// Post-match ticks.
 void MatchWinScreenTick() {}
 void MatchSurvivalResultsTick() {}
 

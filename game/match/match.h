@@ -141,8 +141,14 @@ void MatchStart();
 void RoundReset();  // restarts the round: players, stage and fight screen
 // Reloads the match's players and stage; 1, or 0 with the reason in the game error text.
 int MatchReload();
-// One tick of the round state machine; 1 on the tick a round ends.
+// One tick of the round state machine; 1 on the tick a round ends (the next
+// round started, or the match decided).
 int RoundStateTick();
+// Life the round winner of side (0 or 1) gets back, in thousandths of LifeMax.
+int RoundWinnerLifeRecovery(int side);
+void RoundPlacePlayers();  // start positions and facings of players 1..4
+// The next round: incoming line-ups of the sides that lost, then a round reset.
+void RoundNext();
 int MatchAttractTimeout();  // 1 when the attract fight ends on this tick
 void MatchWinScreenTick();
 void MatchSurvivalResultsTick();

@@ -1,6 +1,8 @@
 // match: what only the match folder (and its benchmark) uses. The layered
 // drawing of one game-loop frame is its own function so that a frame can be
-// drawn and timed without running the loop around it.
+// drawn and timed without running the loop around it; the side totals of the
+// match start are their own step so that they can be checked without loading
+// players.
 #ifndef KORVA_GAME_MATCH_MATCH_LOCAL_H
 #define KORVA_GAME_MATCH_MATCH_LOCAL_H
 
@@ -9,5 +11,10 @@
 // skipped frames only the bar smoothing and the announcer run. Also moves the
 // intro-skip bars and the combo counters on unless paused.
 void MatchDrawScene(int camX, int camY, int showFight, int paused);
+
+// The side totals of both sides for the set-up in Game (line-ups, match
+// kind, fight definition): wins needed, draws allowed, life scale and the
+// life recovery of turns and survival matches.
+void MatchSideTotalsSet();
 
 #endif

@@ -79,11 +79,31 @@ enum MatchAssertFlag {
   kMatchAssertFlagCount  // 11
 };
 
-// Match and round state (the fields the shell touches; the match folder owns the rest).
+// One side's combo counter on the fight screen; zeroed at every round reset.
+struct FightComboState {
+  int32_t displayTimer;  // ticks the counter still stays in place
+  int32_t hits;          // hits of the running combo
+  int32_t shownCount;    // the count shown, at most 999
+  int32_t x;             // the counter's current x, in the fight definition's coordinates
+  int32_t continued;     // set during a tick while the combo goes on
+};
+
+// How a round ended (MatchState::roundResult).
+enum RoundResultKind : int32_t {
+  kRoundResultNone = 0,
+  kRoundResultKO = 1,
+  kRoundResultDoubleKO = 2,
+  kRoundResultTimeOver = 3,
+};
+
+constexpr int kWinIconSlots = 10;  // win icons kept per side
+
+// Match and round state.
 struct MatchState {
   int32_t stateRerun;      // a helper made during the state passes asks for one more pass
   int32_t controlEnabled;  // players read their input; set to 1 at match start
   int32_t hitsEnabled;     // collisions and hits are resolved; set to 1 at match start
+  int32_t hitDefSerial;    // numbers the hit definitions of the match; 0 at match start
   int32_t screenshotPending;
   uint8_t assertFlags[kMatchAssertFlagCount];  // MatchAssertFlag; cleared every logic tick and round reset
   int32_t appActive;       // the window has input focus
@@ -95,7 +115,7 @@ struct MatchState {
   int32_t roundStateTimer; // ticks in the current round state
   int32_t matchNo;
   int32_t roundWinner;     // team side that won the round; 0 none or a draw
-  int32_t roundResult;     // how the round ended: 0 not over, 1 KO, 3 time over
+  int32_t roundResult;     // RoundResultKind
   int32_t totalMatches;
   int32_t matchWinner;     // side that won the match
   int32_t matchOver;       // the match is decided
@@ -106,11 +126,22 @@ struct MatchState {
   int32_t slowStep;        // slow-motion step: 0 off, else 500, 200, 100, 50 or 25
   int32_t slowAcc;         // slow-motion accumulator: a tick runs while it is 0
   int32_t timeLeft;        // round time left in ticks; -1 = infinite
-  int32_t introTimer;      // ticks of the intro (round state 1)
-  int32_t roundEndTime;    // round-state-4 timer value at which the round ends
+  int32_t demoCycles;      // attract fights since the intro storyboard last played
+  int32_t wins[2];         // rounds won by side 1 and side 2
+  int32_t roundCounted;    // the round's result is in wins or draws
+  int32_t draws;           // drawn rounds of the match
+  int32_t slowTicks;       // slow-motion ticks left
+  int32_t introTimer;      // ticks of the intro
+  int32_t overTicks;       // ticks spent in the round-over state
+  int32_t roundEndTime;    // win-pose timer value at which the round ends
+  int32_t fightTicks;      // ticks spent fighting
   int32_t introSkip;       // a player asked to skip the intro
   int32_t winPoseSkipped;  // a player cut the win poses short
-  int32_t postPhase, postTimer;  // phase and timer of a post-match screen
+  int32_t winIconKind[2][kWinIconSlots];     // by side and won round: FightWinIconKind, -1 empty
+  int32_t winIconPerfect[2][kWinIconSlots];  // kWinIconPerfect or -1
+  int32_t postPhase, postTimer;              // phase and timer of a post-match screen
+  int32_t matchWinnerLineup;                 // the winning side's line-up index when the match was won
+  FightComboState combo[2];                  // by side
 };
 
 // The full-screen colour of an EnvColor.
@@ -335,6 +366,15 @@ struct Team {
   TeamLineup lineups[4];
   PersistVars persist[4][4];  // by line-up and member
   int32_t quoteIndex[4][4];   // by line-up and member: the victory quote a VictoryQuote chose, -1 none
+  // Side totals, set at match start.
+  int32_t recoverBase;        // base of the round winner's life recovery, thousandths of LifeMax
+  float recoverScale;         // scale of the recovery
+  float recoverWeight;        // weight of the opponent's life fraction in the recovery
+  int32_t lifeResetEachRound; // 1: every round reset refills life; 0: life carries over
+  float lifeScale;            // multiplier of the members' LifeMax
+  int32_t winsNeeded;         // rounds the side must win
+  int32_t drawsAllowed;       // draws before further draws count as wins for the side
+  float lifeFraction;         // average Life / LifeMax of the running line-up, set by each round reset
 };
 
 // Turns-mode faces of the waiting line-ups of one side.

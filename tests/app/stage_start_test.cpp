@@ -10,7 +10,8 @@ namespace {
 
 TEST(StageStart, AQuickVersusRunLoadsTheDemoStage) {
   DemoGameCopy game;
-  KorvaResult run = KorvaRun(game.dir, {"ember", "frost"});
+  // The match itself is not the point here: the tick limit ends it at once.
+  KorvaResult run = KorvaRun(game.dir, {"ember", "frost", "-limit", "10"});
   ASSERT_EQ(run.code, 0) << run.err;
   const std::string log = game.Log();
   EXPECT_NE(log.find("Initializing stage...\n  Loading BG...OK\n  Allocating helpers...OK\nStage initialized OK\n"),

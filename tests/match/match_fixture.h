@@ -1,0 +1,65 @@
+// The game block the match tests share: a 320 x 240 screen, a small
+// configuration, the engine objects, a player table of four root and four
+// helper slots, and one fixture character in the roster that both sides'
+// single-member line-ups name (nothing is loaded yet).
+#ifndef KORVA_TESTS_MATCH_MATCH_FIXTURE_H
+#define KORVA_TESTS_MATCH_MATCH_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "game/app/app.h"
+#include "tests/support/charwrite.h"
+
+// Call with ASSERT_NO_FATAL_FAILURE from the test folder; charFolder is its
+// "chars/tester", where the character is written.
+inline void MatchFixtureGame(const std::string &charFolder) {
+  ASSERT_EQ(VideoInit(), 1);
+  GameVarsFree();
+  ASSERT_EQ(GameVarsAlloc(), 1);
+  Config &c = Game->config;
+  c.videoWidth = 320;
+  c.videoHeight = 240;
+  c.layeredSpriteMax = 32;
+  c.afterImageMax = 1;
+  c.spriteDecompressionBufferSize = 1024;
+  c.helperMax = 4;
+  c.playerCache = 4;
+  c.playerPalMax = 12;
+  c.playerProjectileMax = 5;
+  float *coord = c.gameCoord;
+  coord[0] = 320;
+  coord[1] = 240;
+  coord[2] = 0.75f;
+  coord[3] = 159;
+  coord[4] = 119;
+  ASSERT_EQ(GameVarsInit(), 1) << Game->errorText;
+  GameVars &g = *Game;
+  g.options.life = 100;
+  PlayerTable &t = g.players;
+  t.slotCount = kPlayerRootSlots + 4;
+  t.helperCount = 4;
+  t.rootSlotCount = kPlayerRootSlots;
+  t.lowestActive = 0;
+  t.highestActive = -1;
+  t.players = (Player **)calloc((size_t)t.slotCount + 1, sizeof(Player *));
+  t.defs = (CharDef **)calloc((size_t)t.slotCount + 1, sizeof(CharDef *));
+  g.charList.roster = (CharInfo *)calloc(4, sizeof(CharInfo));
+  g.charList.capacity = 4;
+  CharFixture fixture = CharFixtureMake();
+  ASSERT_TRUE(CharFixtureWriteFolder(fixture, charFolder));
+  CharInfo &info = g.charList.roster[g.charList.count++];
+  TextCopy(info.defFile, sizeof info.defFile, fixture.defName.c_str());
+  TextCopy(info.folder, sizeof info.folder, "chars/tester/");
+  info.cell = -1;
+  for (int side = 0; side < 2; side++) {
+    TeamLineup &l = g.team[side].lineups[0];
+    l.members[0] = TeamMember{side + 1, 0, 0, side, 0};
+    l.memberCount = 1;
+    g.team[side].lineupCount = 1;
+  }
+}
+
+#endif

@@ -1,0 +1,397 @@
+// The round state machine, match start and round resets with two standing
+// fixture players and a short round time: timings, results, counting,
+// deciding the match, slow motion, the side totals and the victory quote.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/app/app.h"
+#include "game/match/match.h"
+#include "game/match/match_local.h"
+#include "game/players/players.h"
+#include "tests/match/match_fixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+class Round : public ::testing::Test {
+ protected:
+  TestTempDir dir;
+  TestChdir in{dir.path};
+
+  static void SetUpTestSuite() {
+    static const bool opened = SDL_Init(SDL_INIT_VIDEO) == 0 && VideoSetMode(1, 320, 240, 16, 0) == 1;
+    ASSERT_TRUE(opened) << SDL_GetError();
+  }
+
+  void SetUp() override {
+    LogResetForTests();
+    ASSERT_NO_FATAL_FAILURE(MatchFixtureGame(dir.File("chars/tester")));
+    GameVars &g = *Game;
+    g.options.time = 3;
+    g.fightDef.time.framesPerCount = 2;
+    g.fightDef.matchWins = 2;
+    g.fightDef.matchMaxDrawGames = 1;
+    FightRoundDef &r = g.fightDef.round;
+    r.startWaitTime = 5;
+    r.introTime = 10;
+    r.roundSndTime = 2;
+    r.fightSndTime = 1;
+    r.ctrlTime = 4;
+    r.koSndTime = 8;
+    r.slowTime = 60;
+    r.overWaitTime = 20;
+    r.overHitTime = 10;
+    r.overWinTime = 15;
+    r.overTime = 40;
+    g.stage.coord.scaleX = 1.0f;
+    const int starts[4] = {-70, 70, -100, 100}, facings[4] = {1, -1, 1, -1};
+    for (int n = 0; n < 4; n++) {
+      g.stage.pStartX[n] = starts[n];
+      g.stage.pFacing[n] = facings[n];
+    }
+    for (int n = 0; n < 4; n++) g.cmdLine.aiOverride[n] = g.cmdLine.lifeOverride[n] = g.cmdLine.powerOverride[n] = -1;
+    for (int side = 0; side < 2; side++) g.activeLineup[side] = g.team[side].lineups[0];
+    MatchStart();
+    ASSERT_NE(P(1), nullptr) << Game->errorText;
+    ASSERT_NE(P(2), nullptr) << Game->errorText;
+    g.match.controlEnabled = g.match.hitsEnabled = 1;
+  }
+
+  void TearDown() override {
+    if (Game) {
+      MatchUnload();
+      CharCacheUnloadAll();
+      free(Game->charList.roster);
+      Game->charList = CharList{};
+    }
+    GameVarsFree();
+    VideoShutdown();
+    LogResetForTests();
+  }
+
+  static Player *P(int n) { return Game->players.players[n]; }
+  static MatchState &M() { return Game->match; }
+  // Ticks until the state machine reaches state (or the limit); the ticks run.
+  static int TicksUntil(int state, int limit = 2000) {
+    int n = 0;
+    while (M().roundState != state && n < limit) {
+      RoundStateTick();
+      n++;
+    }
+    return n;
+  }
+  // Ticks until a round ends (RoundStateTick gives 1); the ticks run.
+  static int TicksUntilRoundEnds(const std::function<void()> &everyTick = nullptr, int limit = 5000) {
+    for (int n = 1; n <= limit; n++) {
+      if (everyTick) everyTick();
+      if (RoundStateTick()) return n;
+    }
+    return -1;
+  }
+  // Into the fight, past the tick at which the players get control.
+  static void IntoFight() {
+    TicksUntil(kRoundFight);
+    while (M().roundStateTimer <= Game->fightDef.round.ctrlTime) RoundStateTick();
+  }
+};
+
+TEST_F(Round, StatesRunInOrderAndTimeRunsOutAtTheRoundTime) {
+  const FightRoundDef &r = Game->fightDef.round;
+  EXPECT_EQ(M().timeLeft, (3 + 1) * 2 - 1);
+  EXPECT_EQ(M().roundEndTime, r.overTime);
+  EXPECT_EQ(P(1)->StateNo, 5900);
+  EXPECT_EQ(P(1)->PosX, -70.0f);
+  EXPECT_EQ(P(2)->Facing, -1);
+  // Pre-intro until the timer reaches start.waittime, then intro.time ticks.
+  EXPECT_EQ(TicksUntil(kRoundIntro), r.startWaitTime + 1);
+  EXPECT_EQ(PalGlobal->current.mulR, 256);
+  EXPECT_EQ(TicksUntil(kRoundFight), r.introTime);
+  EXPECT_EQ(M().roundStateTimer, 1);
+  // From ctrl.time the clock runs down; the tick after it reaches 0 judges the time over.
+  while (M().roundStateTimer < r.ctrlTime) RoundStateTick();
+  EXPECT_EQ(P(1)->Ctrl, 0);
+  const int fightTicks = TicksUntil(kRoundOver);
+  EXPECT_EQ(fightTicks, 7 + 1);
+  EXPECT_EQ(P(1)->Ctrl, 1);
+  EXPECT_EQ(P(2)->Ctrl, 1);
+  EXPECT_EQ(M().timeLeft, 0);
+  EXPECT_EQ(M().roundResult, kRoundResultTimeOver);
+  EXPECT_EQ(M().slowStep, 0) << "no slow motion on time over";
+  // Equal scores: a draw with the time-over icon on both sides.
+  EXPECT_EQ(M().roundWinner, 0);
+  EXPECT_EQ(M().winIconKind[0][0], kWinIconTimeOver);
+  EXPECT_EQ(M().winIconKind[1][0], kWinIconTimeOver);
+  EXPECT_EQ(M().winIconPerfect[0][0], -1);
+  // Everyone stands idle: the round-over state lasts over.waittime.
+  EXPECT_EQ(TicksUntil(kRoundWinPoses), r.overWaitTime);
+  EXPECT_EQ(P(1)->Ctrl, 0);
+  // The poses at over.wintime, then the round ends at over.time.
+  TicksUntil(-1, r.overWinTime + 1);
+  EXPECT_EQ(P(1)->StateNo, 175);
+  EXPECT_EQ(M().draws, 1);
+  EXPECT_EQ(M().wins[0], 0);
+  const int roundNo = M().roundNo;
+  TicksUntilRoundEnds();
+  EXPECT_EQ(M().roundNo, roundNo + 1);
+  EXPECT_EQ(M().roundState, kRoundPreIntro);
+  EXPECT_EQ(M().matchOver, 0);
+}
+
+TEST_F(Round, ResultsCountAndDecideTheMatch) {
+  struct Case {
+    const char *name;
+    int arcadeSide;
+    int drawsBefore;     // draws already in the match
+    int winsBefore[2];
+    int koSides;         // bit 0 side 1 knocked out, bit 1 side 2; 0 time over
+    int result, roundWinner;
+    int wins[2];
+    int matchWinner;     // 0: the next round starts
+  };
+  const std::vector<Case> cases = {
+      {"KO of side 2", 0, 0, {0, 0}, 2, kRoundResultKO, 1, {1, 0}, 0},
+      {"KO deciding", 0, 0, {1, 0}, 1, kRoundResultKO, 2, {1, 1}, 0},
+      {"second KO wins", 0, 0, {0, 1}, 1, kRoundResultKO, 2, {0, 2}, 2},
+      {"double KO draws", 0, 0, {0, 0}, 3, kRoundResultDoubleKO, 0, {0, 0}, 0},
+      {"draw beyond allowed gives both a win", 0, 1, {0, 0}, 3, kRoundResultDoubleKO, 0, {1, 1}, 0},
+      {"both win outside arcade: side 1", 0, 1, {1, 1}, 0, kRoundResultTimeOver, 0, {2, 2}, 1},
+      {"both win, human on side 1: side 2", 1, 1, {1, 1}, 0, kRoundResultTimeOver, 0, {2, 2}, 2},
+      {"both win, human on side 2: side 1", 2, 1, {1, 1}, 0, kRoundResultTimeOver, 0, {2, 2}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RoundReset();
+    GameVars &g = *Game;
+    g.matchSetup.arcadeSide = c.arcadeSide;
+    M().draws = c.drawsBefore;
+    M().wins[0] = c.winsBefore[0];
+    M().wins[1] = c.winsBefore[1];
+    M().matchOver = M().matchWinner = 0;
+    IntoFight();
+    for (int side = 0; side < 2; side++)
+      if (c.koSides & (1 << side)) PlayerSetLife(P(side + 1), 0);
+    TicksUntil(kRoundOver);
+    EXPECT_EQ(M().roundResult, c.result);
+    EXPECT_EQ(M().roundWinner, c.roundWinner);
+    EXPECT_EQ(M().slowStep, c.result == kRoundResultTimeOver ? 0 : 500);
+    EXPECT_GT(TicksUntilRoundEnds(), 0);
+    EXPECT_EQ(M().matchWinner, c.matchWinner);
+    EXPECT_EQ(M().matchOver, c.matchWinner ? 1 : 0);
+    if (c.matchWinner) {
+      EXPECT_EQ(M().wins[0], c.wins[0]);
+      EXPECT_EQ(M().wins[1], c.wins[1]);
+    } else {
+      EXPECT_EQ(M().wins[0], c.wins[0]);
+      EXPECT_EQ(M().wins[1], c.wins[1]);
+      EXPECT_EQ(M().roundState, kRoundPreIntro);
+    }
+  }
+}
+
+TEST_F(Round, KOSlowMotionStepsAndItsAbsenceWithNoKOSlow) {
+  const int s = Game->fightDef.round.slowTime;
+  IntoFight();
+  PlayerSetLife(P(2), 0);
+  TicksUntil(kRoundOver);
+  P(1)->Ctrl = 0;  // not idle: the slow motion runs its course
+  EXPECT_EQ(M().slowStep, 500);
+  EXPECT_EQ(M().slowTicks, s - 1);
+  struct Step {
+    int timer, step;
+  };
+  for (const Step &st : {Step{5, 200}, Step{s * 5 / 10, 100}, Step{s * 7 / 10, 50}, Step{s * 9 / 10, 25}}) {
+    while (M().roundStateTimer <= st.timer && M().roundState == kRoundOver) RoundStateTick();
+    EXPECT_EQ(M().slowStep, st.step) << "at " << st.timer;
+  }
+
+  RoundReset();
+  IntoFight();
+  PlayerSetLife(P(1), 0);
+  M().assertFlags[kMatchAssertNoKOSlow] = 1;
+  TicksUntil(kRoundOver);
+  EXPECT_EQ(M().roundResult, kRoundResultKO);
+  EXPECT_EQ(M().slowStep, 0);
+  EXPECT_EQ(M().slowTicks, 0);
+}
+
+TEST_F(Round, RoundOverLastsFromOverWaitTimeUpTo900) {
+  struct Case {
+    const char *name;
+    int overWaitTime;
+    bool idle;
+    int ticks;
+  };
+  for (const Case &c : {Case{"idle players", 20, true, 20}, Case{"busy players", 20, false, 900},
+                        Case{"a longer wait", 1000, false, 1000}}) {
+    SCOPED_TRACE(c.name);
+    Game->fightDef.round.overWaitTime = c.overWaitTime;
+    Game->fightDef.round.overWinTime = 2000;
+    RoundReset();
+    IntoFight();
+    TicksUntil(kRoundOver);
+    if (!c.idle) P(1)->Ctrl = 0;
+    EXPECT_EQ(TicksUntil(kRoundWinPoses, 3000), c.ticks);
+    // From over.waittime + 180 on, hits are off.
+    EXPECT_EQ(M().hitsEnabled, 0);
+  }
+}
+
+TEST_F(Round, RoundNotOverHoldsTheWinPosesUntilTheyAreSkipped) {
+  IntoFight();
+  PlayerSetLife(P(2), 0);
+  TicksUntil(kRoundWinPoses);
+  auto hold = [] { M().assertFlags[kMatchAssertRoundNotOver] = 1; };
+  for (int n = 0; n < 300; n++) {
+    hold();
+    ASSERT_EQ(RoundStateTick(), 0) << "tick " << n;
+  }
+  EXPECT_EQ(M().roundState, kRoundWinPoses);
+  EXPECT_EQ(M().wins[0], 1);
+  EXPECT_EQ(P(1)->StateNo, 180);
+  EXPECT_EQ(P(2)->StateNo, 0) << "a knocked-out loser takes no pose";
+  M().winPoseSkipped = 1;
+  EXPECT_GT(TicksUntilRoundEnds(hold, 100), 0);
+}
+
+TEST_F(Round, AMemberWithoutLifeMaxScoresNothing) {
+  // A life of 0 from the command line leaves LifeMax 0: the side is out.
+  Game->cmdLine.lifeOverride[0] = 0;
+  RoundReset();
+  EXPECT_EQ(P(1)->LifeMax, 0);
+  IntoFight();
+  TicksUntil(kRoundOver);
+  EXPECT_EQ(M().roundResult, kRoundResultKO);
+  EXPECT_EQ(M().roundWinner, 2);
+}
+
+TEST_F(Round, RoundTimeAndLifeFromTheOptions) {
+  struct Case {
+    const char *name;
+    int time, matchType, life;
+    int32_t timeLeft;
+    float lifeScale;
+    int lifeMax;
+  };
+  const int dataLife = P(1)->Const[kConstDataLife].i;
+  const std::vector<Case> cases = {
+      {"infinite time", -1, kMatchNormal, 100, -1, 1.0f, dataLife},
+      {"training", 3, kMatchTraining, 100, -1, 1.0f, dataLife},
+      {"absurd time clamps", 2000000000, kMatchNormal, 100, INT32_MAX, 1.0f, dataLife},
+      {"half life, scaled", 3, kMatchNormal, 50, 7, 0.5f, (int)(dataLife * 0.5 * 50 / 100 + 0.5)},
+      {"absurd life", 3, kMatchNormal, 2000000000, 7, 1.0f, INT32_MAX},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Game->options.time = c.time;
+    Game->options.life = c.life;
+    Game->matchSetup.matchType = c.matchType;
+    Game->team[0].lifeScale = c.lifeScale;
+    RoundReset();
+    EXPECT_EQ(M().timeLeft, c.timeLeft);
+    EXPECT_EQ(P(1)->LifeMax, c.lifeMax);
+    if (c.timeLeft == -1) {
+      IntoFight();
+      for (int n = 0; n < 20; n++) RoundStateTick();
+      EXPECT_EQ(M().timeLeft, -1);
+      EXPECT_EQ(M().roundState, kRoundFight);
+    }
+  }
+}
+
+TEST_F(Round, SideTotalsBalanceUnevenTurnsAndSurvivalMatches) {
+  struct Case {
+    const char *name;
+    int lineups[2], members[2];
+    int survivalSide, quickVersus;
+    float lifeScale[2];
+    int winsNeeded[2], drawsAllowed[2], recoverBase[2];
+    float recoverScale[2];
+  };
+  const std::vector<Case> cases = {
+      {"one against two", {1, 1}, {1, 2}, 0, 0, {1.0f, 0.5f}, {2, 2}, {1, 1}, {0, 0}, {0, 0}},
+      {"quick versus keeps full life", {1, 1}, {1, 2}, 0, 1, {1.0f, 1.0f}, {2, 2}, {1, 1}, {0, 0}, {0, 0}},
+      {"turns of three against one", {3, 1}, {1, 1}, 0, 0, {1.0f / 1.5f, 1.0f}, {2, 3}, {0, 0}, {125, 125},
+       {275.0f, 275.0f}},
+      {"survival with four line-ups", {4, 1}, {1, 1}, 1, 0, {0.7f, 1.0f}, {999999, 4}, {0, 0}, {31, 125},
+       {275.0f / 3.5f, 275.0f}},
+      {"survival alone", {1, 1}, {1, 1}, 1, 0, {1.0f, 1.0f}, {999999, 1}, {1, 1}, {0, 0}, {0, 0}},
+      {"an empty side skips the balance", {1, 1}, {0, 2}, 0, 0, {1.0f, 1.0f}, {2, 2}, {1, 1}, {0, 0}, {0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    GameVars &g = *Game;
+    for (int side = 0; side < 2; side++) {
+      g.team[side].lineupCount = c.lineups[side];
+      for (TeamLineup &l : g.team[side].lineups) l.memberCount = c.members[side];
+    }
+    g.matchSetup.survivalSide = c.survivalSide;
+    g.debug.quickVersus = c.quickVersus;
+    MatchSideTotalsSet();
+    for (int side = 0; side < 2; side++) {
+      const Team &t = g.team[side];
+      EXPECT_FLOAT_EQ(t.lifeScale, c.lifeScale[side]) << side;
+      EXPECT_EQ(t.winsNeeded, c.winsNeeded[side]) << side;
+      EXPECT_EQ(t.drawsAllowed, c.drawsAllowed[side]) << side;
+      EXPECT_EQ(t.recoverBase, c.recoverBase[side]) << side;
+      EXPECT_FLOAT_EQ(t.recoverScale, c.recoverScale[side]) << side;
+    }
+  }
+}
+
+TEST_F(Round, WinnerLifeRecoveryInTurnsMatches) {
+  GameVars &g = *Game;
+  g.team[0].recoverBase = 125;
+  g.team[0].recoverScale = 275.0f;
+  g.team[0].recoverWeight = 0.6f;
+  g.team[1].lifeFraction = 0.5f;
+  g.fightDef.time.framesPerCount = 60;
+  M().fightTicks = 600;  // ten counts: 90 % of the scale
+  EXPECT_EQ(RoundWinnerLifeRecovery(0), (int)((0.4f + 0.5f * 0.6f) * 275.0f * 0.9f + 125.0f));
+  M().fightTicks = 60 * 200;  // past 100 counts nothing but the base
+  EXPECT_EQ(RoundWinnerLifeRecovery(0), 125);
+  EXPECT_EQ(RoundWinnerLifeRecovery(1), 0) << "outside turns nothing comes back";
+}
+
+TEST_F(Round, VictoryQuoteFallsBackToARandomNonEmptyQuote) {
+  GameVars &g = *Game;
+  CharDef *def = CharCacheAcquire(0);
+  ASSERT_NE(def, nullptr);
+  for (int i = 0; i < kCharQuoteMax; i++) {
+    free(def->Quotes[i]);
+    def->Quotes[i] = nullptr;
+  }
+  def->Quotes[5] = strdup("five");
+  def->Quotes[7] = strdup("");
+  def->Quotes[50] = strdup("fifty");
+  def->QuoteCount = 2;
+  struct Case {
+    const char *name;
+    int stored;
+    const char *quote;  // null: either non-empty quote
+  };
+  for (const Case &c : {Case{"index 100", 100, nullptr}, Case{"none chosen", -1, nullptr},
+                        Case{"an empty quote", 7, nullptr}, Case{"a chosen quote", 50, "fifty"}}) {
+    SCOPED_TRACE(c.name);
+    g.victoryQuote[0] = 0;
+    M().matchOver = 1;
+    M().matchWinner = 1;
+    M().matchWinnerLineup = 0;
+    g.team[0].quoteIndex[0][0] = c.stored;
+    MatchPickVictoryQuote();
+    const std::string quote = g.victoryQuote;
+    if (c.quote) {
+      EXPECT_EQ(quote, c.quote);
+    } else {
+      EXPECT_TRUE(quote == "five" || quote == "fifty") << quote;
+    }
+  }
+  CharCacheRelease(0);
+}
+
+}  // namespace
