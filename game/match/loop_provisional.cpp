@@ -2,7 +2,7 @@
 // standing players run every step of its tick before the round state
 // machine, the fight screen drawing, the combo counters, the training menu,
 // the state passes, bindings, ground dust, the computer player and learning,
-// hits, projectiles, after-images and palette effects land. Each does
+// hits, projectiles and after-images land. Each does
 // nothing and draws nothing, except that with no round state machine a
 // fight is over, undecided, on its first tick.
 #include "game/app/app.h"
@@ -46,7 +46,7 @@ int AIPostEvent(Player *, int, int, Table *) { return 0; }
 void AIThink(Player *) {}
 void AILearnObserve(Player *, int) {}
 
-// Hits, projectiles, after-images and palette effects.
+// Hits, projectiles and after-images.
 void HitResolveAll() {}
 void ProjUpdateAll(ProjList *) {}
 void ProjUpdateScreenPos(ProjList *) {}
@@ -57,4 +57,3 @@ void AfterImageRecordPlayer(Player *) {}
 void AfterImageRecordProjs(ProjList *) {}
 void AfterImageDraw(AfterImage *, int, int, int) {}
 void AfterImageDrawProjs(ProjList *) {}
-void PalFXApply(PalFX *, PalOwnerMask, int, int) {}

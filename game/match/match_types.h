@@ -106,6 +106,7 @@ struct MatchState {
   int32_t slowStep;        // slow-motion step: 0 off, else 500, 200, 100, 50 or 25
   int32_t slowAcc;         // slow-motion accumulator: a tick runs while it is 0
   int32_t timeLeft;        // round time left in ticks; -1 = infinite
+  int32_t hitDefSerial;    // numbers the hit definitions' activations; 0 at match start
 };
 
 // The full-screen colour of an EnvColor.

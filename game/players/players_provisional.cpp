@@ -1,7 +1,7 @@
 // Provisional character and player services: the least that lets the shell
 // and the players build and run before their owners land. A hint file gives
-// no learned moves yet and nobody learns; there are no helpers,
-// after-images or palette groups to act on; projectile lists only hold slots;
+// no learned moves yet and nobody learns; there are no helpers
+// or after-images to act on; projectile lists only hold slots;
 // a life change is the hit application's own formula.
 #include <cfloat>
 #include <cstdlib>
@@ -26,10 +26,6 @@ AfterImagePool *AfterImagePoolCreate(int trailCount) {
 
 void AfterImagePoolFree(AfterImagePool *pool) { free(pool); }
 void AfterImageRelease(AfterImage *) {}
-
-void PalFXGroupResetAll() {}
-void PalFXGroupClear() {}
-void PalFXGroupRebuild() {}
 
 // ============================================================================
 // Learned AI hints and the computer player

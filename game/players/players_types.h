@@ -27,7 +27,6 @@ struct SprArchive;
 struct SndList;
 struct AfterImage;      // one after-image trail
 struct AfterImagePool;  // the after-image trails of a match
-struct PalGroup;        // one registered palette of a palette group
 struct Player;
 
 // ============================================================================

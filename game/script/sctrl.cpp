@@ -78,6 +78,9 @@ const SCtrlFamily *const kFamilies[] = {
     &SCtrlLifePosFamily,
     &SCtrlBodyFamily,
     &SCtrlGetHitFamily,
+    &SCtrlHitDefFamily,
+    &SCtrlPalFXFamily,
+    &SCtrlEnvShakeFamily,
 };
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword
