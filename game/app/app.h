@@ -122,6 +122,7 @@ struct DebugState {
   int32_t debug, allowDebugMode, allowDebugKeys;
   int32_t debugPlayer;   // the player slot the debug text follows; 0 none
   int32_t clsnDisplay;   // collision boxes: 0 off, 1 outlines, 2 filled
+  int32_t stageBGPalettes;  // stage-background palettes grouped for the match
 };
 
 struct RunFlags {

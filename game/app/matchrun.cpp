@@ -119,12 +119,7 @@ int MainRunMatch() {
     if (g.survivalResults.enabled) MatchSurvivalResultsScreen();
   }
 
-  PalGroupArray *groups = g.objects.palGroups;
-  if (groups && groups->entries) {
-    PalFXGroupResetAll();
-    free(groups->entries);
-  }
-  if (groups) *groups = PalGroupArray{};
+  PalFXGroupClear();
   FightTeammateFacesFree();
   MatchUnload();
 

@@ -610,13 +610,6 @@ void SideTick(SelectScreenState &s, int side, SideInput in) {
   s.ticks[side]++;
 }
 
-void PalGroupsEmpty() {
-  PalGroupArray *groups = Game->objects.palGroups;
-  if (!groups) return;
-  if (groups->entries) PalFXGroupResetAll();
-  groups->count = 0;
-}
-
 int FadeMul(const SelectScreenState &s, const SelectInfo &si) {
   if (s.fade == 0) return s.frame * 256 / (si.fadeInTime < 1 ? 1 : si.fadeInTime);
   if (s.fade == 2) {
@@ -628,7 +621,7 @@ int FadeMul(const SelectScreenState &s, const SelectInfo &si) {
 
 void Complete(SelectScreenState &s) {
   GameVars &g = *Game;
-  PalGroupsEmpty();
+  PalFXGroupClear();
   g.team[0] = s.teams[0];
   g.team[1] = s.teams[1];
   int need = 0;
@@ -721,7 +714,7 @@ int SelectScreenRun(int mode, int side) {
     if (s.fade == 2 && s.frame > s.fadeEnd) fadeOver = true;
   }
 
-  PalGroupsEmpty();
+  PalFXGroupClear();
   if (cancelled) {
     if (!g.match.demoMode) PlaySnd(si.cancelSnd);
     PrecacheWait();

@@ -334,11 +334,7 @@ void TitleMenuRun() {
     if (run.fade == kFadeOut && run.frame > run.fadeEnd) lastFrame = true;
   }
 
-  PalGroupArray *groups = g.objects.palGroups;
-  if (groups) {
-    if (groups->entries) PalFXGroupResetAll();
-    groups->count = 0;
-  }
+  PalFXGroupClear();
   FrameLoopFinish(&loop);
   setup.gameMode = run.selected;
   setup.chooser = run.chooser;

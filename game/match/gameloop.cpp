@@ -73,6 +73,15 @@ void PaletteEffects() {
   PalFXApply(&g.allPalFX, none, 1, 1);
 }
 
+// Dims the grouped palettes for one frame of a darkening pause: the stage,
+// the fight screen and its fonts much, the palettes of mask less.
+void SuperPauseDarken(PalOwnerMask mask) {
+  PalOwnerMask scene{};
+  scene.words[0] = kPalOwnerStageBG | kPalOwnerFightScreen | kPalOwnerFightFonts;
+  PalFXGroupMaskMul(scene, 80, 80, 128);
+  PalFXGroupMaskMul(mask, 128, 128, 192);
+}
+
 // Darkens the 5-row strips below the top bar and above the bottom bar.
 void DrawSkipBars() {
   const GameVars &g = *Game;
@@ -261,8 +270,7 @@ int MatchGameLoop(int mode) {
       if (m.pauseIndex >= 0 && m.pauses[m.pauseIndex].time > 0) {
         PauseRecord &pr = m.pauses[m.pauseIndex];
         if (m.slowAcc == 0) pr.time--;
-        // The darkening of the palette groups waits for the group entries'
-        // owner masks and palettes.
+        if (pr.time != 0 && pr.darken) SuperPauseDarken(pr.darkenMask);
       }
       PaletteEffects();
     }

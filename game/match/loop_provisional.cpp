@@ -1,7 +1,7 @@
 // Provisional services of the game loop: the least that lets a loop with two
 // standing players run every step of its tick before the post-match ticks,
 // the fight screen drawing, the combo counters, the training menu, the
-// computer player and learning, hits, projectiles and palette effects land.
+// computer player and learning, hits and projectiles land.
 // Each does nothing and draws nothing.
 #include "game/app/app.h"
 #include "game/match/match.h"
@@ -29,11 +29,10 @@ void AIThink(Player *) {}
 void AICmdListActivate(Player *) {}
 void AILearnObserve(Player *, int) {}
 
-// Hits, projectiles and palette effects.
+// Hits and projectiles.
 void HitResolveAll() {}
 void ProjUpdateAll(ProjList *) {}
 void ProjUpdateScreenPos(ProjList *) {}
 void ProjDrawAll(ProjList *) {}
 void ProjDrawShadows(ProjList *) {}
 void ProjDrawDebug(ProjList *, float) {}
-void PalFXApply(PalFX *, PalOwnerMask, int, int) {}

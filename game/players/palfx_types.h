@@ -22,6 +22,14 @@ enum PalOwnerKind : uint32_t {
   kPalOwnerFightFonts = 0x800,  // the fight screen's fonts
 };
 
+struct PalRecord;
+
+// One grouped palette: a palette effects may change and whose it is.
+struct PalGroup {
+  PalRecord *pal;
+  PalOwnerMask owner;
+};
+
 // One timed palette effect: a player's own, the stage background's or the
 // whole screen's. Neutral: color 256, mul 256, everything else 0.
 struct PalFX {

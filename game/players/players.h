@@ -357,8 +357,10 @@ void AfterImageRecordProjs(ProjList *list);
 // Queues the trail into the priority sprite layer at the offset.
 void AfterImageDraw(AfterImage *record, int xOffset, int yOffset, int priority);
 void AfterImageDrawProjs(ProjList *list);
-// One frame of a palette effect on the palettes of mask; wholeScreen for the
-// screen-wide effect; advance moves its time on.
+// One frame of a palette effect on the grouped palettes of mask, or with
+// wholeScreen on the screen-wide effect: a pending reset first, then nothing
+// while it is off or the game is paused; an ended effect turns neutral with a
+// reset pending; advance (held back by slow motion) moves its time on.
 void PalFXApply(PalFX *effect, PalOwnerMask mask, int wholeScreen, int advance);
 // Drops every target of the player but keep (null: all).
 void HitTargetsDrop(Player *player, Player *keep);
@@ -481,11 +483,34 @@ void AfterImagePoolStopAll(AfterImagePool *pool);
 int AfterImageRecord(AfterImage *record, int flip, float x, float y, float scaleX, float scaleY, float angle,
                      int advance);
 void AfterImageRecordProj(Projectile *projectile);  // one tick of the projectile's trail
-// Resets every registered palette not changed this frame to the neutral effect.
-void PalFXGroupResetAll();
-// Resets the grouped palettes and empties the palette-group array.
-void PalFXGroupClear();
-// Builds the palette-group array of the match afresh.
+// Groups a palette under mask: 1, or 0 for a null palette or when the array
+// cannot grow (LibOutOfMemory set, the palette left ungrouped). A palette
+// already grouped under an equal mask is not added again.
+int PalFXGroupAdd(PalRecord *pal, PalOwnerMask mask);
+// Groups every palette of the set's palette list in slot order. Null ignored.
+void PalFXGroupAddSet(SprArchive *set, PalOwnerMask mask);
+// Drops every entry whose mask equals mask word for word, keeping the order.
+void PalFXGroupRemoveByMask(PalOwnerMask mask);
+// Builds the array of the match afresh: the players' sets, the stage
+// background, the fight screen, the fight effects, the turns faces, the
+// fight-screen fonts.
 void PalFXGroupRebuild();
+// Empties the array (the palettes reset first) and frees its entries.
+void PalFXGroupClear();
+// Every grouped palette whose own effect is not the identity is reset to it
+// and marked touched and identity.
+void PalFXGroupResetAll();
+// The per-mask operations on the own effects of the entries whose mask meets
+// mask in any word, each entry once; each change marks the palette touched
+// and not identity. Add only when a component is not 0, multiply (v x k >> 8)
+// only when one is not 256, colour only when not 256; sums and products
+// saturate.
+void PalFXGroupMaskAdd(PalOwnerMask mask, int r, int g, int b);
+void PalFXGroupMaskMul(PalOwnerMask mask, int r, int g, int b);
+void PalFXGroupMaskInvert(PalOwnerMask mask);  // toggles the invert flag
+void PalFXGroupMaskColour(PalOwnerMask mask, int colour);
+void PalFXGroupMaskReset(PalOwnerMask mask);   // back to the identity
+// 1 when the two masks share a bit in any word.
+int PalOwnerMaskMeets(PalOwnerMask a, PalOwnerMask b);
 
 #endif

@@ -1,17 +1,12 @@
 // Provisional character and player services: the least that lets the shell
 // and the players build and run before their owners land. Nobody learns yet;
-// there are no helpers or palette groups to act on; projectile lists only
-// hold slots;
+// there are no helpers to act on; projectile lists only hold slots;
 // a life change is the hit application's own formula.
 #include <cstdlib>
 #include <cstring>
 
 #include "game/app/app.h"
 #include "game/players/players.h"
-
-void PalFXGroupResetAll() {}
-void PalFXGroupClear() {}
-void PalFXGroupRebuild() {}
 
 // ============================================================================
 // Helpers, hits and projectiles

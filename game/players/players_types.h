@@ -28,7 +28,6 @@ struct SprArchive;
 struct SndList;
 struct AfterImage;      // one after-image trail
 struct AfterImagePool;  // the after-image trails of a match
-struct PalGroup;        // one registered palette of a palette group
 struct Player;
 
 // ============================================================================

@@ -18,6 +18,7 @@
 // - Explod controllers
 // - AfterImage controllers
 // - PlaySnd controller
+// - Hit definitions, palette effects and screen shakes
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
@@ -439,5 +440,35 @@ int SCtrlPlaySndParse(TxtParse *text, SCtrlPlaySndParams *block, CharDef *def);
 void SCtrlPlaySndApply(const SCtrlPlaySndParams *block, Player *player);
 // Frees the block's expressions (not the block). Null ignored.
 void SCtrlPlaySndFree(SCtrlPlaySndParams *block);
+
+// ============================================================================
+// Hit definitions, palette effects and screen shakes
+// ============================================================================
+
+// Reads the HitDef keys of the text's current group into the zero-filled
+// block (a ReversalDef's reversal attr is read before). 1, or 0 with the
+// reason in the game error text or as the failing key's reader left it; what
+// the block holds is freed by SCtrlHitDefFree.
+int SCtrlHitDefParse(TxtParse *text, SCtrlHitDefParams *block, CharDef *def);
+// Evaluates the block for player into *hitDef, replacing bad values with
+// player warnings (none without a player). Always 1.
+int SCtrlHitDefApply(const SCtrlHitDefParams *block, HitDef *hitDef, Player *player);
+// Frees every expression of the block, its palette effect and both shakes (not the block).
+void SCtrlHitDefFree(SCtrlHitDefParams *block);
+// Reads the palette-effect keys ("palfx." before each with prefixed set) into
+// the block, keeping its target. 1, or 0 when a value does not compile or a
+// list has the wrong number of values or text after it.
+int SCtrlPalFXParse(SCtrlPalFXParams *block, TxtParse *text, CharDef *def, int prefixed);
+// Writes *effect from the block for player (null: no warnings); the block's
+// target sends it to the background's or the screen's effect instead. 1.
+int SCtrlPalFXApply(Player *player, PalFX *effect, const SCtrlPalFXParams *block);
+void SCtrlPalFXFree(SCtrlPalFXParams *block);  // the thirteen expressions; null ignored
+// Reads the five shake keys, each prefix + name, into the block. 1, or 0 at
+// the first value that does not compile.
+int SCtrlEnvShakeParse(const char *prefix, TxtParse *text, SCtrlEnvShakeParams *block, CharDef *def);
+// Writes the six words of *shake from the block, evaluated for player
+// (null: no warnings, the amplitude unscaled). 1.
+int SCtrlEnvShakeApply(Player *player, const SCtrlEnvShakeParams *block, EnvShakeState *shake);
+void SCtrlEnvShakeFree(SCtrlEnvShakeParams *block);  // the five expressions; null ignored
 
 #endif

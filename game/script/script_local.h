@@ -283,6 +283,9 @@ extern const SCtrlFamily SCtrlBodyFamily;     // body, bounds and drawing
 extern const SCtrlFamily SCtrlGetHitFamily;   // getting hit
 extern const SCtrlFamily SCtrlSoundFamily;    // playsnd, stopsnd, sndpan
 extern const SCtrlFamily SCtrlEffectFamily;   // animation, palette and screen effects
+extern const SCtrlFamily SCtrlHitDefFamily;   // hitdef, reversaldef
+extern const SCtrlFamily SCtrlPalFXFamily;    // palfx, bgpalfx, allpalfx
+extern const SCtrlFamily SCtrlEnvShakeFamily; // envshake
 // The families the dispatch array is built from, in order.
 const SCtrlFamily *const *SCtrlFamilies(int *count);
 

@@ -13,6 +13,7 @@
 //   Statedefs and state tables
 //   Hit definitions and screen shakes
 //   AfterImage controller parameters
+//   Hit definition, palette effect and screen shake controller parameters
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_TYPES_H
 #define KORVA_GAME_SCRIPT_SCRIPT_TYPES_H
 
@@ -654,6 +655,131 @@ struct HitDef {
   float airGuardCornerPushVelOff, yAccel;
   PalFX palFX;
   EnvShakeState envShake;
+};
+
+// ============================================================================
+// Hit definition, palette effect and screen shake controller parameters
+// ============================================================================
+
+// Hit attribute bits ("attr", "reversal.attr"): state letters, then attack kinds.
+enum HitAttrBits : int32_t {
+  kHitAttrStand = 1, kHitAttrCrouch = 2, kHitAttrAir = 4,
+  kHitAttrNA = 8, kHitAttrSA = 16, kHitAttrHA = 32,
+  kHitAttrNT = 64, kHitAttrST = 128, kHitAttrHT = 256,
+  kHitAttrNP = 512, kHitAttrSP = 1024, kHitAttrHP = 2048,
+  kHitAttrStates = 7,       // the three state bits
+  kHitAttrThrows = 448,     // NT, ST, HT
+};
+
+// Hit and guard flag bits ("hitflag", "guardflag").
+enum HitFlagBits : int32_t {
+  kHitFlagFall = 1,       // set only from a non-zero "fall"
+  kHitFlagDefault = 2,    // cleared by "-"
+  kHitFlagHigh = 4, kHitFlagLow = 8, kHitFlagAir = 16, kHitFlagFalling = 32,
+  kHitFlagDown = 64, kHitFlagP = 128, kHitFlagPlus = 256,
+  kHitFlagDefaultSet = 62,  // hitflag when absent: M, A, F with the default bit
+};
+
+// Animation kinds (animtype, air.animtype, fall.animtype).
+enum HitAnimType : int32_t {
+  kHitAnimLight = 0, kHitAnimMedium = 1, kHitAnimHard = 2,
+  kHitAnimBack = 3, kHitAnimUp = 4, kHitAnimDiagUp = 5,
+};
+
+// Hit heights (ground.type, air.type).
+enum HitHeight : int32_t {
+  kHitHeightNone = 0, kHitHeightHigh = 1, kHitHeightLow = 2, kHitHeightTrip = 3,
+};
+
+// Priority kinds of a hit definition.
+enum HitPriorityKind : int32_t { kHitPriorityHit = 0, kHitPriorityMiss = 1, kHitPriorityDodge = 2 };
+
+// Where a PalFX block's effect goes (SCtrlPalFXParams::target).
+enum PalFXTarget : int32_t {
+  kPalFXTargetOwn = 0,     // the player's own effect (PalFX, and a hit's)
+  kPalFXTargetBG = 1,      // the stage background's (BGPalFX)
+  kPalFXTargetScreen = 2,  // the whole screen's (AllPalFX)
+};
+
+// The block of the PalFX, BGPalFX and AllPalFX controllers, and a hit
+// definition's palette effect. Every field an int expression but target.
+struct SCtrlPalFXParams {
+  int32_t target;  // PalFXTarget
+  Expr time;
+  Expr color;
+  Expr add[3];
+  Expr mul[3];
+  Expr sinAdd[3];
+  Expr invertAll;
+  Expr period;     // the fourth value of "sinadd"
+};
+
+// The block of the EnvShake controller, and a hit definition's two shakes.
+struct SCtrlEnvShakeParams {
+  Expr time;             // int
+  Expr dir;              // int; read and kept, never evaluated
+  Expr freq;             // float, degrees per tick
+  Expr ampl;             // int, the character's units
+  Expr phase;            // float, degrees
+  int32_t phaseDefaulted;  // 1 when the text had no phase key
+};
+
+// The block of the HitDef and ReversalDef controllers. Every Expr is
+// evaluated when the controller runs; the ints are decoded at load time.
+struct SCtrlHitDefParams {
+  int32_t affectTeam;  // 1 friend, 2 enemy, 3 both
+  int32_t attr;        // HitAttrBits
+  Expr id, chainId, noChainId[2];
+  Expr kill, guardKill, fallKill, hitOnce;
+  Expr airJuggle;
+  Expr damage, guardDamage, getPower, guardGetPower, givePower, guardGivePower;
+  Expr p2ShakeTime, p1PauseTime;  // "pausetime" in reverse order
+  Expr numHits;
+  Expr hitSoundGroup, hitSoundNumber;
+  int32_t hitSoundSource;         // 1 the common sounds ("F"), 0 the character's ("S")
+  Expr guardSoundGroup, guardSoundNumber;
+  int32_t guardSoundSource;
+  int32_t guardFlag, hitFlag;     // HitFlagBits
+  Expr priority;
+  int32_t priorityKind;           // HitPriorityKind
+  Expr p1StateNo, p2StateNo, p2GetP1State;
+  Expr p2BindTime;                // the last value of "snap"
+  Expr p1SprPriority, p2SprPriority;
+  int32_t animType;               // HitAnimType
+  Expr forceStand, forceNoFall;
+  int32_t forceStandGiven;
+  int32_t reversalAttr;           // ReversalDef only; 0 for a HitDef
+  Expr fallDamage;
+  int32_t fallAnimType;
+  Expr fallXVelocity, fallYVelocity;  // floats
+  Expr fallRecover, fallRecoverTime;
+  SCtrlEnvShakeParams fallEnvShake;
+  Expr fall;
+  Expr sparkNo;
+  int32_t sparkNoOwn;             // 1: from the character's own animations
+  Expr guardSparkNo;
+  int32_t guardSparkNoOwn;
+  Expr sparkX, sparkY;
+  Expr p1Facing, p1GetP2Facing;
+  Expr minDistX, minDistY, maxDistX, maxDistY;
+  Expr p2Facing;
+  int32_t groundType;             // HitHeight
+  Expr groundHitTime, groundSlideTime;
+  Expr groundVelX, groundVelY;    // floats
+  Expr groundCornerPushVelOff;    // float
+  int32_t airType, airAnimType;
+  Expr airHitTime, airFall;
+  Expr airVelX, airVelY, airCornerPushVelOff;  // floats
+  Expr downBounce, downHitTime;
+  Expr downVelX, downVelY, downCornerPushVelOff;  // floats
+  Expr guardVel;                  // float
+  Expr guardHitTime, guardSlideTime, guardCtrlTime, guardDist;
+  Expr guardP2ShakeTime, guardP1PauseTime;
+  Expr guardCornerPushVelOff, airGuardVelX, airGuardVelY;  // floats
+  Expr airGuardCtrlTime;
+  Expr airGuardCornerPushVelOff, yAccel;  // floats
+  SCtrlPalFXParams palFX;         // target always kPalFXTargetOwn
+  SCtrlEnvShakeParams envShake;
 };
 
 // ============================================================================

@@ -81,6 +81,9 @@ const SCtrlFamily *const kFamilies[] = {
     &SCtrlGetHitFamily,
     &SCtrlSoundFamily,
     &SCtrlEffectFamily,
+    &SCtrlHitDefFamily,
+    &SCtrlPalFXFamily,
+    &SCtrlEnvShakeFamily,
 };
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -518,3 +519,59 @@ TEST_F(GameLoop, DebugTextShowsTheFollowedPlayer) {
 }
 
 }  // namespace
+
+// ============================================================================
+// Palette effects
+// ============================================================================
+
+namespace {
+
+// The multipliers of the first grouped palette whose owner equals mask.
+std::vector<int> GroupedMul(const PalOwnerMask &mask) {
+  const PalGroupArray &a = *Game->objects.palGroups;
+  for (int i = 0; i < a.count; i++)
+    if (std::memcmp(&a.entries[i].owner, &mask, sizeof mask) == 0) {
+      const PalEffect &e = a.entries[i].pal->ownEffect;
+      return {e.mulR, e.mulG, e.mulB};
+    }
+  return {};
+}
+
+}  // namespace
+
+TEST_F(GameLoop, ADarkeningSuperPauseDimsTheSceneMuchAndItsMaskLess) {
+  static PalColour colours[2] = {};
+  PalRecord screenPal{};
+  PalInit(&screenPal, 2, colours, 0);
+  PalOwnerMask fight{};
+  fight.words[0] = kPalOwnerFightScreen;
+  ASSERT_EQ(PalFXGroupAdd(&screenPal, fight), 1);
+  const PalOwnerMask p1 = P(1)->PalOwner, p2 = P(2)->PalOwner;
+  ASSERT_FALSE(GroupedMul(p2).empty()) << "the players' palettes are grouped when their side loads";
+  MatchState &m = Game->match;
+  PauseRecord &pr = m.pauses[kPauseSuper];
+  pr.time = 5;
+  pr.darken = 1;
+  pr.darkenMask = p2;
+  P(1)->SuperMoveTime = P(2)->SuperMoveTime = 1;
+  onFrame = [&](int f) {
+    if (f == 2) Game->endGameLoop = 1;
+  };
+  Run();
+  EXPECT_EQ(GroupedMul(fight), (std::vector<int>{80, 80, 128}));
+  EXPECT_EQ(GroupedMul(p2), (std::vector<int>{128, 128, 192}));
+  EXPECT_EQ(GroupedMul(p1), (std::vector<int>{256, 256, 256}));
+
+  // Without darken, and on the frame the pause runs out, nothing is dimmed.
+  for (const auto &[time, darken] : {std::pair{5, 0}, std::pair{1, 1}}) {
+    pr.time = time;
+    pr.darken = darken;
+    frames = 0;
+    Game->endGameLoop = 0;
+    onFrame = [&](int) { Game->endGameLoop = 1; };
+    Run();
+    EXPECT_EQ(GroupedMul(fight), (std::vector<int>{256, 256, 256})) << time << " " << darken;
+    EXPECT_EQ(GroupedMul(p2), (std::vector<int>{256, 256, 256}));
+  }
+  PalFXGroupRemoveByMask(fight);
+}
