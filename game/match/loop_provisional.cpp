@@ -1,6 +1,6 @@
 // Provisional services of the game loop: the least that lets a loop with two
 // standing players run every step of its tick before the round state
-// machine, the fight screen drawing, the combo counters, the training menu,
+// machine, the training menu,
 // the state passes, bindings, ground dust, the computer player and learning,
 // hits, projectiles, after-images and palette effects land. Each does
 // nothing and draws nothing, except that with no round state machine a
@@ -10,7 +10,7 @@
 #include "game/players/players.h"
 #include "game/script/script.h"
 
-// Round state, match start and reload, post-match ticks.
+// Round state, match start and reload.
 void RoundReset() {}
 int MatchReload() { return 1; }
 int RoundStateTick() {
@@ -19,17 +19,8 @@ int RoundStateTick() {
   return 1;
 }
 int MatchAttractTimeout() { return 0; }
-void MatchWinScreenTick() {}
-void MatchSurvivalResultsTick() {}
 
-// Fight screen drawing, bars, announcer, combo counters, training menu.
-void FightDraw(int) {}
-void FightLifeBarSmooth(Player *) {}
-void FightPowerBarSmooth(Player *) {}
-void FightRoundAnnouncer() {}
-void FightComboCheckContinue(Player *) {}
-void FightComboUpdate(int) {}
-void FightComboDraw(int) {}
+// Training menu.
 int TrainingMenuInput(int) { return 0; }
 void TrainingMenuDraw() {}
 

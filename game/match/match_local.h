@@ -10,4 +10,8 @@
 // intro-skip bars and the combo counters on unless paused.
 void MatchDrawScene(int camX, int camY, int showFight, int paused);
 
+// Draws a fight screen element with text in place of its own for this draw
+// only (the element keeps its stored text). The record's index or -1.
+int FightDrawText(ElemDef *def, int layer, int x, int y, char *text);
+
 #endif

@@ -1,7 +1,6 @@
 // Provisional match services: the least that lets the shell build and run
-// before the match folder lands. There is no match yet, no fight screen to
-// show win icons or a combo counter and no collision-box overlay; unloading a
-// match frees only what the stage load made.
+// before the match folder lands. There is no match yet and no collision-box
+// overlay; unloading a match frees only what the stage load made.
 #include <cstdlib>
 
 #include "game/app/app.h"
@@ -21,9 +20,6 @@ void MatchStart() {
   Game->match.matchOver = 0;
 }
 
-int MatchContinueScreen() { return 0; }
-void MatchWinScreen() {}
-void MatchSurvivalResultsScreen() {}
 void MatchPickVictoryQuote() {}
 void MatchUnload() {
   if (!Game) return;
@@ -48,11 +44,6 @@ void MatchUnload() {
 void MatchLogHeader() {}
 void MatchLogRound() {}
 
-void FightWinIconSet(int, int, int) {}
-void FightWinIconRecordKO(int, int, int) {}
-// No fight screen shows a combo counter yet.
-void FightComboAddHits(int, int) {}
 
-// No round keeps its damage records yet: no side is perfect, no match decided.
-int FightSideIsPerfect(int) { return 0; }
+// No match is decided.
 int MatchGetWinner() { return Game ? Game->match.matchWinner : 0; }

@@ -79,6 +79,17 @@ enum MatchAssertFlag {
   kMatchAssertFlagCount  // 11
 };
 
+// One side's combo counter on the fight screen; zeroed at every round reset.
+struct FightComboState {
+  int32_t displayTimer;  // ticks the counter still stays in place
+  int32_t hits;          // hits of the running combo
+  int32_t shownCount;    // the count shown, at most 999
+  int32_t x;             // the counter's current x, fight definition coordinates
+  int32_t continued;     // set during a tick while the combo goes on
+};
+
+constexpr int kWinIconSlots = 10;  // win icons recorded per side: one per won round
+
 // Match and round state (the fields the shell touches; the match folder owns the rest).
 struct MatchState {
   int32_t stateRerun;      // a helper made during the state passes asks for one more pass
@@ -106,6 +117,14 @@ struct MatchState {
   int32_t slowStep;        // slow-motion step: 0 off, else 500, 200, 100, 50 or 25
   int32_t slowAcc;         // slow-motion accumulator: a tick runs while it is 0
   int32_t timeLeft;        // round time left in ticks; -1 = infinite
+  int32_t wins[2];         // rounds won by side 1 and side 2
+  int32_t introTimer;      // ticks of the intro (round state 1)
+  int32_t overTicks;       // ticks spent in round state 3
+  int32_t winIconKind[2][kWinIconSlots];     // FightWinIconKind of each won round, -1 empty
+  int32_t winIconPerfect[2][kWinIconSlots];  // kWinIconPerfect for a perfect round, -1 empty
+  int32_t postPhase;       // post-match screen: 0 fade in, 1 show, 2 fade out
+  int32_t postTimer;       // ticks within the phase
+  FightComboState combo[2];  // by team side - 1
 };
 
 // The full-screen colour of an EnvColor.
@@ -330,6 +349,7 @@ struct Team {
   TeamLineup lineups[4];
   PersistVars persist[4][4];  // by line-up and member
   int32_t quoteIndex[4][4];   // by line-up and member: the victory quote a VictoryQuote chose, -1 none
+  int32_t winsNeeded;         // rounds the side must win for the match
 };
 
 // Turns-mode faces of the waiting line-ups of one side.
