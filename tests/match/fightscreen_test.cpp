@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/app/app.h"
+#include "game/frontend/frontend.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
 #include "tests/support/charwrite.h"
@@ -85,9 +86,10 @@ class FightScreen : public ::testing::Test {
     g.match.appActive = 1;
     g.options.life = 100;
     g.options.time = 99;
-    GameCoordMake(&g.motif.coord, 320, 240);
     ASSERT_TRUE(MotifFixtureWriteFolder(motif, dir.File("data")));
-    ASSERT_EQ(FightDefLoad("data/fight.def"), 1) << GameErrorText();
+    TextCopy(g.motif.motifDir, sizeof g.motif.motifDir, "data/");
+    TextCopy(g.motif.motifFile, sizeof g.motif.motifFile, "system.def");
+    ASSERT_EQ(MotifLoad(), 1) << GameErrorText();
     InputCfgDefaultKeys();
     PlayerTable &t = g.players;
     t.slotCount = kPlayerRootSlots + 4;
@@ -145,6 +147,7 @@ class FightScreen : public ::testing::Test {
       t.defs = nullptr;
       free(Game->charList.roster);
       Game->charList = CharList{};
+      MotifFree();
       FightDefFree();
     }
     GameVarsFree();
@@ -558,3 +561,127 @@ TEST_F(FightScreen, F12CapturesAFightFrameWithBarsFacesNamesAndTimer) {
 }
 
 }  // namespace
+
+// ============================================================================
+// Post-match screens
+// ============================================================================
+
+namespace {
+
+// The continue screen's keys: side 1 on the arrows and 'a', side 2 on 'j',
+// 'l' and 'k'; every other slot unset.
+void ContinueKeys() {
+  InputMaps &in = Game->input;
+  for (int32_t &v : in.p1GameKeys.slot) v = kInputCfgKeyNone;
+  for (int32_t &v : in.p2GameKeys.slot) v = kInputCfgKeyNone;
+  in.p1GameKeys.slot[kKeySlotLeft] = SDLK_LEFT;
+  in.p1GameKeys.slot[kKeySlotRight] = SDLK_RIGHT;
+  in.p1GameKeys.slot[kKeySlotA] = 'a';
+  in.p2GameKeys.slot[kKeySlotLeft] = 'j';
+  in.p2GameKeys.slot[kKeySlotRight] = 'l';
+  in.p2GameKeys.slot[kKeySlotA] = 'k';
+  Game->matchSetup.arcadeSide = 1;
+}
+
+}  // namespace
+
+TEST_F(FightScreen, ContinueScreenChoicesByTheHumanSidesKeys) {
+  Start();
+  ContinueKeys();
+  struct Case {
+    const char *name;
+    // (wait, key) pressed and released for the next frames: the screen takes
+    // one input code a frame, so each takes two.
+    std::vector<std::pair<int, int>> keys;
+    int result, waits;
+  } cases[] = {
+      {"Right then A chooses No", {{1, SDLK_RIGHT}, {2, 'a'}}, 0, 11},
+      {"Right, Left and A choose Yes", {{1, SDLK_RIGHT}, {2, SDLK_LEFT}, {3, 'a'}}, 1, 13},
+      {"the other side's keys do nothing", {{1, 'l'}, {2, 'k'}, {5, 'a'}}, 1, 13},
+      {"Esc chooses No", {{2, SDLK_ESCAPE}}, 0, 10},
+  };
+  for (const Case &c : cases) {
+    Game->backToSelect = 0;
+    LibQuitRequested = 0;
+    screenloop::Start();
+    screenloop::onWait = [&](int w) {
+      if (w > 40) LibQuitRequested = 1;  // a guard: the screen ends
+      for (auto [at, key] : c.keys)
+        if (at == w) {
+          screenloop::PushKey(key, true);
+          screenloop::PushKey(key, false);
+        }
+    };
+    EXPECT_EQ(MatchContinueScreen(), c.result) << c.name;
+    EXPECT_EQ(Game->backToSelect, c.result) << c.name;
+    EXPECT_EQ(screenloop::waits, c.waits) << c.name;
+    EXPECT_EQ(P(1)->StateNo, 5500) << c.name;
+  }
+}
+
+TEST_F(FightScreen, ContinueScreenDecidedOnItsFirstFrameStillFadesForEightFrames) {
+  Start();
+  ContinueKeys();
+  screenloop::Start();
+  // The multipliers of each drawn frame, taken as it draws its question.
+  static std::vector<int> muls;
+  muls.clear();
+  FontDrawTextHook = [](const char *text, Font *, float, float, float, float, int, int, int, int, int) {
+    if (std::string(text) == "Continue?") muls.push_back(PalGlobal->current.mulR);
+  };
+  LibQuitRequested = 1;  // a quit request chooses No at once
+  EXPECT_EQ(MatchContinueScreen(), 0);
+  // The fade in wins over the fade out on every frame.
+  EXPECT_EQ(muls, (std::vector<int>{0, 32, 64, 96, 128, 160, 192, 224}));
+  EXPECT_EQ(Game->backToSelect, 0);
+}
+
+TEST_F(FightScreen, WinScreenFollowsItsPhaseTimes) {
+  Start();
+  GameVars &g = *Game;
+  g.matchSetup.arcadeSide = 2;
+  g.winScreen.fadeInTime = 0;
+  g.winScreen.poseTime = 3;
+  g.winScreen.fadeOutTime = 2;
+  screenloop::Start();
+  std::vector<std::pair<int, int>> phases;
+  std::vector<int> muls;
+  screenloop::onWait = [&](int) {
+    phases.push_back({g.match.postPhase, g.match.postTimer});
+    muls.push_back(PalGlobal->current.mulR);
+  };
+  g.cmdLine.tickLimit = 50;
+  MatchWinScreen();
+  // Phase 1 from the first tick (which comes due at once: no wait is seen
+  // for it); the loop ends as the fade out reaches its time, on tick 6.
+  EXPECT_EQ(phases, (std::vector<std::pair<int, int>>{{1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
+  EXPECT_EQ(muls, (std::vector<int>{256, 256, 256, 128, 0}));
+  EXPECT_EQ(g.runtime.gameTime, 6);
+  EXPECT_EQ(P(2)->StateNo, 180);
+  EXPECT_TRUE(P(2)->Active);
+  EXPECT_FALSE(P(1)->Active) << "only the human side poses";
+  EXPECT_EQ(g.showFightScreen, 0);
+}
+
+TEST_F(FightScreen, SurvivalResultsPoseByTheRoundsWon) {
+  Start();
+  GameVars &g = *Game;
+  g.matchSetup.survivalSide = 1;
+  g.survivalResults.fadeInTime = g.survivalResults.showTime = g.survivalResults.fadeOutTime = 2;
+  TextCopy(g.survivalResults.resultsText.text, sizeof g.survivalResults.resultsText.text, "%n%s %i");
+  FontDrawTextHook = RecordText;
+  struct Case {
+    int roundsToWin, wins, state;
+  } cases[] = {{0, 0, 180}, {3, 2, 170}, {3, 3, 180}};
+  for (const Case &c : cases) {
+    g.survivalResults.roundsToWin = c.roundsToWin;
+    g.match.wins[0] = c.wins;
+    screenloop::Start();
+    g.cmdLine.tickLimit = 0;
+    MatchSurvivalResultsScreen();
+    EXPECT_EQ(P(1)->StateNo, c.state) << c.roundsToWin << " " << c.wins;
+  }
+  // The text is a format of the rounds won whose stray conversions print as written.
+  EXPECT_TRUE(Drew("%n%s 3"));
+  EXPECT_STREQ(g.survivalResults.resultsText.text, "%n%s %i");
+}
