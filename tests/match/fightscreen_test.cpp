@@ -15,6 +15,7 @@
 #include "game/frontend/frontend.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
+#include "tests/match/match_fixture.h"
 #include "tests/support/charwrite.h"
 #include "tests/support/motifwrite.h"
 #include "tests/support/pngread.h"
@@ -52,77 +53,22 @@ class FightScreen : public ::testing::Test {
   TestChdir in{dir.path};
   MotifFixture motif = MotifFixtureMake();
 
-  static void SetUpTestSuite() {
-    static const bool opened = SDL_Init(SDL_INIT_VIDEO) == 0 && VideoSetMode(1, 320, 240, 16, 0) == 1;
-    ASSERT_TRUE(opened) << SDL_GetError();
-  }
+  static void SetUpTestSuite() { MatchFixtureOpenVideo(); }
 
   // Test bodies edit the motif before Start writes and loads it.
   void Start() {
-    LogResetForTests();
-    ASSERT_EQ(VideoInit(), 1);
-    GameVarsFree();
-    ASSERT_EQ(GameVarsAlloc(), 1);
-    Config &c = Game->config;
-    c.videoWidth = 320;
-    c.videoHeight = 240;
-    c.layeredSpriteMax = 32;
-    c.afterImageMax = 1;
-    c.spriteDecompressionBufferSize = 1024;
-    c.helperMax = 4;
-    c.playerCache = 4;
-    c.playerPalMax = 12;
-    c.playerProjectileMax = 5;
-    c.explodMax = 32;
-    c.sysExplodMax = 64;
-    float *coord = c.gameCoord;
-    coord[0] = 320;
-    coord[1] = 240;
-    coord[2] = 0.75f;
-    coord[3] = 159;
-    coord[4] = 119;
-    ASSERT_EQ(GameVarsInit(), 1) << Game->errorText;
+    MatchFixtureStart(dir);
+    ASSERT_FALSE(HasFatalFailure());
     GameVars &g = *Game;
-    g.match.appActive = 1;
-    g.options.life = 100;
-    g.options.time = 99;
     ASSERT_TRUE(MotifFixtureWriteFolder(motif, dir.File("data")));
     TextCopy(g.motif.motifDir, sizeof g.motif.motifDir, "data/");
     TextCopy(g.motif.motifFile, sizeof g.motif.motifFile, "system.def");
     ASSERT_EQ(MotifLoad(), 1) << GameErrorText();
-    InputCfgDefaultKeys();
-    PlayerTable &t = g.players;
-    t.slotCount = kPlayerRootSlots + 4;
-    t.helperCount = 4;
-    t.rootSlotCount = kPlayerRootSlots;
-    t.lowestActive = 0;
-    t.highestActive = -1;
-    t.players = (Player **)calloc((size_t)t.slotCount + 1, sizeof(Player *));
-    t.defs = (CharDef **)calloc((size_t)t.slotCount + 1, sizeof(CharDef *));
-    g.charList.roster = (CharInfo *)calloc(4, sizeof(CharInfo));
-    g.charList.capacity = 4;
-    CharFixture fixture = CharFixtureMake();
-    ASSERT_TRUE(CharFixtureWriteFolder(fixture, dir.File("chars/tester")));
-    CharInfo &info = g.charList.roster[g.charList.count++];
-    TextCopy(info.defFile, sizeof info.defFile, fixture.defName.c_str());
-    TextCopy(info.folder, sizeof info.folder, "chars/tester/");
-    for (int side = 0; side < 2; side++) {
-      TeamLineup &l = g.team[side].lineups[0];
-      l.members[0] = TeamMember{side + 1, 0, 0, side, 0};
-      l.memberCount = 1;
-      g.team[side].lineupCount = 1;
-      g.team[side].winsNeeded = 2;
-      PlayerLoadSide(side);
-      ASSERT_NE(t.players[side + 1], nullptr) << Game->errorText;
-      PlayerRoundReset(t.players[side + 1]);
-    }
+    for (Team &team : g.team) team.winsNeeded = 2;
     for (auto &side : g.match.winIconKind)
       for (int32_t &k : side) k = -1;
     for (auto &side : g.match.winIconPerfect)
       for (int32_t &k : side) k = -1;
-    g.match.controlEnabled = g.match.hitsEnabled = 1;
-    ASSERT_EQ(InputKeyInit(), 1);
-    InputMapInit();
     ScreenTargetSelect(g.objects.drawTarget);
     Clear();
     drawnTexts.clear();
@@ -134,26 +80,11 @@ class FightScreen : public ::testing::Test {
     TimerSetClock(nullptr);
     TimerInit();
     InputSetPumpHook(nullptr);
-    InputMapShutdown();
-    InputKeyShutdown();
-    InputPauseToggle = 0;
     if (Game) {
-      PlayerTable &t = Game->players;
-      for (int n = 1; n <= t.slotCount; n++) PlayerDestroy(t.players[n]);
-      CharCacheUnloadAll();
-      free(t.players);
-      free(t.defs);
-      t.players = nullptr;
-      t.defs = nullptr;
-      free(Game->charList.roster);
-      Game->charList = CharList{};
       MotifFree();
       FightDefFree();
     }
-    GameVarsFree();
-    VideoShutdown();
-    LogResetForTests();
-    LibQuitRequested = 0;
+    MatchFixtureEnd();
   }
 
   Player *P(int n) const { return Game->players.players[n]; }

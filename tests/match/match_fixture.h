@@ -1,0 +1,107 @@
+// The match tests' game block: a 320 x 240 game under the dummy video driver
+// with one fixture character loaded for each side (players 1 and 2, reset
+// for a round), as the game loop and the fight screen tests use it.
+#ifndef KORVA_TESTS_MATCH_MATCH_FIXTURE_H
+#define KORVA_TESTS_MATCH_MATCH_FIXTURE_H
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "game/app/app.h"
+#include "game/players/players.h"
+#include "tests/support/charwrite.h"
+#include "tests/support/tempdir.h"
+
+// Opens the window once per test program. Call from SetUpTestSuite.
+inline void MatchFixtureOpenVideo() {
+  static const bool opened = SDL_Init(SDL_INIT_VIDEO) == 0 && VideoSetMode(1, 320, 240, 16, 0) == 1;
+  ASSERT_TRUE(opened) << SDL_GetError();
+}
+
+// The block with its engine objects (explod pools of explodMax and
+// sysExplodMax records once a fight screen is loaded) and the two players,
+// their character written into dir's "chars/tester".
+inline void MatchFixtureStart(const TestTempDir &dir) {
+  LogResetForTests();
+  ASSERT_EQ(VideoInit(), 1);
+  GameVarsFree();
+  ASSERT_EQ(GameVarsAlloc(), 1);
+  Config &c = Game->config;
+  c.videoWidth = 320;
+  c.videoHeight = 240;
+  c.layeredSpriteMax = 32;
+  c.afterImageMax = 1;
+  c.spriteDecompressionBufferSize = 1024;
+  c.helperMax = 4;
+  c.playerCache = 4;
+  c.playerPalMax = 12;
+  c.playerProjectileMax = 5;
+  c.explodMax = 32;
+  c.sysExplodMax = 64;
+  float *coord = c.gameCoord;
+  coord[0] = 320;
+  coord[1] = 240;
+  coord[2] = 0.75f;
+  coord[3] = 159;
+  coord[4] = 119;
+  ASSERT_EQ(GameVarsInit(), 1) << Game->errorText;
+  GameVars &g = *Game;
+  g.match.appActive = 1;
+  g.options.life = 100;
+  g.options.time = 99;
+  g.options.difficulty = 4;
+  InputCfgDefaultKeys();
+  PlayerTable &t = g.players;
+  t.slotCount = kPlayerRootSlots + 4;
+  t.helperCount = 4;
+  t.rootSlotCount = kPlayerRootSlots;
+  t.lowestActive = 0;
+  t.highestActive = -1;
+  t.players = (Player **)calloc((size_t)t.slotCount + 1, sizeof(Player *));
+  t.defs = (CharDef **)calloc((size_t)t.slotCount + 1, sizeof(CharDef *));
+  g.charList.roster = (CharInfo *)calloc(4, sizeof(CharInfo));
+  g.charList.capacity = 4;
+  CharFixture fixture = CharFixtureMake();
+  ASSERT_TRUE(CharFixtureWriteFolder(fixture, dir.File("chars/tester")));
+  CharInfo &info = g.charList.roster[g.charList.count++];
+  TextCopy(info.defFile, sizeof info.defFile, fixture.defName.c_str());
+  TextCopy(info.folder, sizeof info.folder, "chars/tester/");
+  for (int side = 0; side < 2; side++) {
+    TeamLineup &l = g.team[side].lineups[0];
+    l.members[0] = TeamMember{side + 1, 0, 0, side, 0};
+    l.memberCount = 1;
+    g.team[side].lineupCount = 1;
+    PlayerLoadSide(side);
+    ASSERT_NE(t.players[side + 1], nullptr) << Game->errorText;
+    PlayerRoundReset(t.players[side + 1]);
+  }
+  g.match.controlEnabled = g.match.hitsEnabled = 1;
+  ASSERT_EQ(InputKeyInit(), 1);
+  InputMapInit();
+}
+
+// Frees the players, the character cache, the block and the video layer.
+inline void MatchFixtureEnd() {
+  InputMapShutdown();
+  InputKeyShutdown();
+  InputPauseToggle = 0;
+  if (Game) {
+    PlayerTable &t = Game->players;
+    for (int n = 1; n <= t.slotCount; n++) PlayerDestroy(t.players[n]);
+    CharCacheUnloadAll();
+    free(t.players);
+    free(t.defs);
+    t.players = nullptr;
+    t.defs = nullptr;
+    free(Game->charList.roster);
+    Game->charList = CharList{};
+  }
+  GameVarsFree();
+  VideoShutdown();
+  LogResetForTests();
+  LibQuitRequested = 0;
+}
+
+#endif
