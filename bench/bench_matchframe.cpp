@@ -1,5 +1,6 @@
 // One drawn frame of a match (a tiled stage background over the whole
-// screen, two players with their shadows, explods) without presenting it,
+// screen, two players with their shadows, explods, the test motif's fight
+// screen with its bars, faces, names, timer and win icons) without presenting it,
 // against a memcpy of one 640 x 480 x 2 frame in the same run. Counters: the
 // time ratio, and the allocations made per frame once the loop is steady
 // (which must be 0: the frame reuses the sprite layer and every buffer).
@@ -22,6 +23,7 @@
 #include "game/players/players.h"
 #include "game/script/script.h"
 #include "tests/support/charwrite.h"
+#include "tests/support/motifwrite.h"
 #include "tests/support/sprwrite.h"
 #include "tests/support/tempdir.h"
 
@@ -87,6 +89,8 @@ void BM_MatchFrame(benchmark::State &state) {
   c.spriteDecompressionBufferSize = 1024;
   c.playerPalMax = 12;
   c.playerProjectileMax = 5;
+  c.explodMax = 8;
+  c.sysExplodMax = 64;
   float *coord = c.gameCoord;
   coord[0] = kW;
   coord[1] = kH;
@@ -95,6 +99,13 @@ void BM_MatchFrame(benchmark::State &state) {
   coord[4] = kH / 2 - 1;
   if (!PalGlobal) PalGlobalEffectCreate();
   if (!GameVarsInit()) return state.SkipWithError(g.errorText);
+  // The fight screen, which also makes the two explod pools.
+  if (!MotifFixtureWriteFolder(MotifFixtureMake(), dir.File("data"))) return state.SkipWithError("motif");
+  GameCoordMake(&g.motif.coord, 320, 240);
+  if (!FightDefLoad("data/fight.def")) return state.SkipWithError(g.errorText);
+  g.showFightScreen = 1;
+  g.team[0].winsNeeded = g.team[1].winsNeeded = 2;
+  g.match.timeLeft = 60 * 60;
   PlayerTable &t = g.players;
   t.slotCount = kPlayerRootSlots;
   t.rootSlotCount = kPlayerRootSlots;
@@ -122,7 +133,6 @@ void BM_MatchFrame(benchmark::State &state) {
   g.stage.shadowYScale = 0.4f;
   SprArchive *tiles = TileSprites();
   g.stageBG = TiledBackground(tiles);
-  g.explods = ExplodPoolCreate(8, g.objects.spriteLayer);
   for (int i = 0; i < 4; i++) {
     const int slot = ExplodAddSprite(g.explods, tiles, 0, 0);
     if (slot >= 0) {
@@ -162,6 +172,7 @@ void BM_MatchFrame(benchmark::State &state) {
     frames++;
   }
   state.counters["frame_vs_memcpy"] = tRef > 0 ? tFrame / tRef : 0;
+  state.counters["frames_per_second"] = tFrame > 0 ? (double)frames / tFrame : 0;
   state.counters["allocs_per_frame"] = frames ? (double)allocations / (double)frames : 0;
   if (allocations > 0) state.SkipWithError("the frame allocates");
 
@@ -173,8 +184,7 @@ void BM_MatchFrame(benchmark::State &state) {
   t.defs = nullptr;
   BGSetFree(g.stageBG);
   g.stageBG = nullptr;
-  ExplodPoolFree(g.explods);
-  g.explods = nullptr;
+  FightDefFree();
   SprArchiveFree(tiles);
   GameVarsFree();
 }

@@ -1,6 +1,5 @@
 // Provisional services of the game loop: the least that lets a loop with two
-// standing players run every step of its tick before the post-match ticks,
-// the fight screen drawing, the combo counters, the training menu, the
+// standing players run every step of its tick before the training menu, the
 // computer player and learning, hits and projectiles land.
 // Each does nothing and draws nothing.
 #include "game/app/app.h"
@@ -8,18 +7,7 @@
 #include "game/players/players.h"
 #include "game/script/script.h"
 
-// Post-match ticks.
-void MatchWinScreenTick() {}
-void MatchSurvivalResultsTick() {}
-
-// Fight screen drawing, bars, announcer, combo counters, training menu.
-void FightDraw(int) {}
-void FightLifeBarSmooth(Player *) {}
-void FightPowerBarSmooth(Player *) {}
-void FightRoundAnnouncer() {}
-void FightComboCheckContinue(Player *) {}
-void FightComboUpdate(int) {}
-void FightComboDraw(int) {}
+// Training menu.
 int TrainingMenuInput(int) { return 0; }
 void TrainingMenuDraw() {}
 

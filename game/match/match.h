@@ -121,7 +121,12 @@ void FightComboAddHits(int side, int hits);
 // Fight screen drawing, combo counters and training menu
 // ============================================================================
 
-void FightDraw(int layer);                // one layer (0..2) of the fight screen
+void FightDraw(int layer);                // one layer (0..2; -1 all) of the fight screen
+// One life bar of player (null: nothing): the damage trail and the front
+// clipped to the shown values, a maximum of 0 or less drawing neither.
+void FightDrawLifeBar(Player *player, const FightBarDef *bar, int layer);
+// The power bar of side (0 or 1) between the unscaled x start and end.
+void FightDrawPowerBar(int side, Player *player, int xStart, int xEnd, int layer);
 void FightLifeBarSmooth(Player *player);  // per tick, drawn or not
 void FightPowerBarSmooth(Player *player);
 void FightRoundAnnouncer();               // the round texts and sounds of a frame

@@ -16,5 +16,8 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused);
 // kind, fight definition): wins needed, draws allowed, life scale and the
 // life recovery of turns and survival matches.
 void MatchSideTotalsSet();
+// Draws a fight screen element with text in place of its own for this draw
+// only (the element keeps its stored text). The record's index or -1.
+int FightDrawText(ElemDef *def, int layer, int x, int y, char *text);
 
 #endif

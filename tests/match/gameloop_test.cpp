@@ -53,30 +53,13 @@ class GameLoop : public ::testing::Test {
   TestTempDir dir;
   TestChdir in{dir.path};
 
-  static void SetUpTestSuite() {
-    static const bool opened = SDL_Init(SDL_INIT_VIDEO) == 0 && VideoSetMode(1, 320, 240, 16, 0) == 1;
-    ASSERT_TRUE(opened) << SDL_GetError();
-  }
+  static void SetUpTestSuite() { MatchFixtureOpenVideo(); }
 
   void SetUp() override {
-    LogResetForTests();
-    ASSERT_NO_FATAL_FAILURE(MatchFixtureGame(dir.File("chars/tester")));
-    GameVars &g = *Game;
-    g.match.appActive = 1;
-    g.options.time = 99;
-    g.options.difficulty = 4;
-    g.fightDef.time.framesPerCount = 60;
-    InputCfgDefaultKeys();
-    g.input.p1GameKeys.slot[kKeySlotA] = 'a';
-    PlayerTable &t = g.players;
-    for (int side = 0; side < 2; side++) {
-      PlayerLoadSide(side);
-      ASSERT_NE(t.players[side + 1], nullptr) << Game->errorText;
-      PlayerRoundReset(t.players[side + 1]);
-    }
-    g.match.controlEnabled = g.match.hitsEnabled = 1;
-    ASSERT_EQ(InputKeyInit(), 1);
-    InputMapInit();
+    MatchFixtureStart(dir);
+    if (HasFatalFailure()) return;
+    Game->fightDef.time.framesPerCount = 60;
+    Game->input.p1GameKeys.slot[kKeySlotA] = 'a';
     clockNow = 0;
     frames = 0;
     onFrame = nullptr;
@@ -94,24 +77,7 @@ class GameLoop : public ::testing::Test {
     MatchModeTickHookForTests = nullptr;
     TimerSetClock(nullptr);
     TimerInit();
-    InputMapShutdown();
-    InputKeyShutdown();
-    InputPauseToggle = 0;
-    if (Game) {
-      PlayerTable &t = Game->players;
-      for (int n = 1; n <= t.slotCount; n++) PlayerDestroy(t.players[n]);
-      CharCacheUnloadAll();
-      free(t.players);
-      free(t.defs);
-      t.players = nullptr;
-      t.defs = nullptr;
-      free(Game->charList.roster);
-      Game->charList = CharList{};
-    }
-    GameVarsFree();
-    VideoShutdown();
-    LogResetForTests();
-    LibQuitRequested = 0;
+    MatchFixtureEnd();
   }
 
   Player *P(int n) const { return Game->players.players[n]; }

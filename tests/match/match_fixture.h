@@ -1,17 +1,21 @@
 // The game block the match tests share: a 320 x 240 screen, a small
 // configuration, the engine objects, a player table of four root and four
 // helper slots, and one fixture character in the roster that both sides'
-// single-member line-ups name (nothing is loaded yet).
+// single-member line-ups name; MatchFixtureStart also loads it for both
+// sides (players 1 and 2, reset for a round) under the dummy video driver.
 #ifndef KORVA_TESTS_MATCH_MATCH_FIXTURE_H
 #define KORVA_TESTS_MATCH_MATCH_FIXTURE_H
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "game/app/app.h"
+#include "game/players/players.h"
 #include "tests/support/charwrite.h"
+#include "tests/support/tempdir.h"
 
 // Call with ASSERT_NO_FATAL_FAILURE from the test folder; charFolder is its
 // "chars/tester", where the character is written.
@@ -29,6 +33,8 @@ inline void MatchFixtureGame(const std::string &charFolder) {
   c.playerCache = 4;
   c.playerPalMax = 12;
   c.playerProjectileMax = 5;
+  c.explodMax = 32;
+  c.sysExplodMax = 64;
   float *coord = c.gameCoord;
   coord[0] = 320;
   coord[1] = 240;
@@ -60,6 +66,57 @@ inline void MatchFixtureGame(const std::string &charFolder) {
     l.memberCount = 1;
     g.team[side].lineupCount = 1;
   }
+}
+
+// Opens the window once per test program. Call from SetUpTestSuite.
+inline void MatchFixtureOpenVideo() {
+  static const bool opened = SDL_Init(SDL_INIT_VIDEO) == 0 && VideoSetMode(1, 320, 240, 16, 0) == 1;
+  ASSERT_TRUE(opened) << SDL_GetError();
+}
+
+// The block with its engine objects (explod pools of explodMax and
+// sysExplodMax records once a fight screen is loaded) and the two players,
+// their character written into dir's "chars/tester".
+inline void MatchFixtureStart(const TestTempDir &dir) {
+  LogResetForTests();
+  MatchFixtureGame(dir.File("chars/tester"));
+  if (::testing::Test::HasFatalFailure()) return;
+  GameVars &g = *Game;
+  g.match.appActive = 1;
+  g.options.time = 99;
+  g.options.difficulty = 4;
+  InputCfgDefaultKeys();
+  PlayerTable &t = g.players;
+  for (int side = 0; side < 2; side++) {
+    PlayerLoadSide(side);
+    ASSERT_NE(t.players[side + 1], nullptr) << Game->errorText;
+    PlayerRoundReset(t.players[side + 1]);
+  }
+  g.match.controlEnabled = g.match.hitsEnabled = 1;
+  ASSERT_EQ(InputKeyInit(), 1);
+  InputMapInit();
+}
+
+// Frees the players, the character cache, the block and the video layer.
+inline void MatchFixtureEnd() {
+  InputMapShutdown();
+  InputKeyShutdown();
+  InputPauseToggle = 0;
+  if (Game) {
+    PlayerTable &t = Game->players;
+    for (int n = 1; n <= t.slotCount; n++) PlayerDestroy(t.players[n]);
+    CharCacheUnloadAll();
+    free(t.players);
+    free(t.defs);
+    t.players = nullptr;
+    t.defs = nullptr;
+    free(Game->charList.roster);
+    Game->charList = CharList{};
+  }
+  GameVarsFree();
+  VideoShutdown();
+  LogResetForTests();
+  LibQuitRequested = 0;
 }
 
 #endif
