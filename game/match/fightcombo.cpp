@@ -42,9 +42,6 @@ void ShowRoundElem(const ElemDef *def) {
 }
 
 constexpr int kComboShownMax = 999;
-constexpr int kHitAttrThrows = 448;    // NT, ST, HT
-constexpr int kHitAttrSpecials = 1168; // SA, ST, SP
-constexpr int kHitAttrHypers = 2336;   // HA, HT, HP
 
 }  // namespace
 

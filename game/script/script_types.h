@@ -669,6 +669,8 @@ enum HitAttrBits : int32_t {
   kHitAttrNP = 512, kHitAttrSP = 1024, kHitAttrHP = 2048,
   kHitAttrStates = 7,       // the three state bits
   kHitAttrThrows = 448,     // NT, ST, HT
+  kHitAttrSpecials = 1168,  // SA, ST, SP
+  kHitAttrHypers = 2336,    // HA, HT, HP
 };
 
 // Hit and guard flag bits ("hitflag", "guardflag").

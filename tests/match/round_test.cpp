@@ -127,7 +127,9 @@ TEST_F(Round, StatesRunInOrderAndTimeRunsOutAtTheRoundTime) {
   EXPECT_EQ(M().roundWinner, 0);
   EXPECT_EQ(M().winIconKind[0][0], kWinIconTimeOver);
   EXPECT_EQ(M().winIconKind[1][0], kWinIconTimeOver);
-  EXPECT_EQ(M().winIconPerfect[0][0], -1);
+  // Neither side lost life, so both icons carry the perfect mark.
+  EXPECT_EQ(M().winIconPerfect[0][0], kWinIconPerfect);
+  EXPECT_EQ(M().winIconPerfect[1][0], kWinIconPerfect);
   // Everyone stands idle: the round-over state lasts over.waittime.
   EXPECT_EQ(TicksUntil(kRoundWinPoses), r.overWaitTime);
   EXPECT_EQ(P(1)->Ctrl, 0);
