@@ -266,6 +266,9 @@ int MatchTick() {
   }
   for (int n = 1; n <= slots; n++)
     if (Player *p = ActivePlayer(n)) AIThink(p);
+  // An event is seen in exactly one tick.
+  for (int n = 1; n <= slots; n++)
+    if (Player *p = ActivePlayer(n)) p->AI.AIEventCount = 0;
 
   const int mode = g.matchSetup.gameLoopMode;
   if (MatchModeTickHookForTests) {

@@ -81,6 +81,63 @@ int AIInit(Player *player);
 // flag too.
 void AIReset(Player *player);
 
+// One tick of the computer player: presses and releases the player's
+// buttons (nothing without an active p2 or computer control).
+void AIThink(Player *player);
+// 1 when an active attacking player or a live projectile has the player
+// within its guard distance.
+int AIEnemyInGuardDist(Player *player);
+// Announces the player's new attack to the other computer players.
+void AIPostAttack(Player *player);
+// Posts an event of kind (AIEventKind) to every other active computer player
+// with room in its queue; the number that received it.
+int AIPostEvent(Player *source, int kind, int stateNo, Table *hints);
+// A copy of the player's first event of kind from source (null: any), or an
+// event of kind kAIEventNone. Take also marks the entry consumed.
+AIEvent AIEventFind(Player *player, Player *source, int kind);
+AIEvent AIEventTake(Player *player, Player *source, int kind);
+// The decision loop at level (at most 100 passes of selection and handler).
+void AIDecide(Player *player, int level);
+// The mode changes of one pass; 1 when the mode changed.
+int AIModeSelect(Player *player, int level);
+// 100 when the attacker's reach (hint's extents, else its own boxes) overlaps
+// the defender's body, else 0.
+int AIPredictHit(Player *defender, Player *attacker, const AIHint *hint);
+// Fills AICandidates with the player's moves that answer the watched attack
+// (at most 49, then a null); their number.
+int AIFindCounters(Player *player);
+// Plans a walk, a jump, or a walk and a jump to (x, y).
+void AIPlanMove(Player *player, int x, int y);
+// 1 when plan step index (0 or 1) has arrived.
+int AIStepArrived(Player *player, int index);
+// Release the held directions (1..4) or every button (1..12) but kept (0: none).
+void AIReleaseDirs(Player *player, int kept);
+void AIReleaseAll(Player *player, int kept);
+// Appends a command label to a -1-ended list of kAICmdListSize entries: 1,
+// or 0 when it already holds 9 labels.
+int AICmdListAppend(int32_t *list, int label);
+// Copies a -1-ended list (at most 9 labels).
+void AICmdListCopy(int32_t *dest, const int32_t *source);
+// Turns on (timer 1) the command labels the computer player chose this tick:
+// its root's list for a helper; only for a computer-controlled player.
+void AICmdListActivate(Player *player);
+// One tick of the training dummy (computer-controlled, cooperative) against enemy.
+void AITrainingDummy(Player *player, Player *enemy);
+
+// Opens the learning snapshot of the move the player just entered and finds
+// its own record of it (AICurrentHint). 1 when the player learns.
+int AILearnSnapshot(Player *player);
+// Learns from the move the player makes this tick (tickFlag: game time runs).
+void AILearnObserve(Player *player, int tickFlag);
+// Stores or merges the observed move when an attack was seen: 1, or 0 when
+// nothing was stored (the snapshot is closed either way).
+int AILearnStore(Player *player, int attackSeen);
+void AISnapshotClear(Player *player);  // phase 0, all zero
+// Widens the observed move's attack and body extents by this tick's boxes.
+void AIHintBoxExtents(Player *player);
+// Widens the body extents of the basic state the player stands in.
+void AIBodyExtents(Player *player);
+
 // ============================================================================
 // Character cache and precache worker
 // ============================================================================
@@ -325,26 +382,8 @@ int HelperCount(Player *player, int id);
 int ProjCountActive(const ProjList *list);
 // Those with projectile id id (0: any).
 int ProjCountById(const ProjList *list, int id);
-// Appends a command label to a -1-ended list of kAICmdListSize entries
-// (ignored when full or already listed).
-void AICmdListAppend(int32_t *list, int label);
-// Copies a -1-ended list.
-void AICmdListCopy(int32_t *dest, const int32_t *source);
-// Opens the learning snapshot of the move the player just entered.
-void AILearnSnapshot(Player *player);
-// Announces the player's new attack to the other computer players.
-void AIPostAttack(Player *player);
 // Removes a helper record from the match; nothing for other records.
 void HelperRemove(Player *player);
-// Posts an event of kind (AIEventKind) to every other active computer player
-// with room in its queue; the number that received it.
-int AIPostEvent(Player *source, int kind, int stateNo, Table *hints);
-void AIThink(Player *player);  // one tick of the computer player
-// Turns on (timer 1) the command labels the computer player chose this tick:
-// its root's list for a helper; only for a computer-controlled player.
-void AICmdListActivate(Player *player);
-// Learns from the move the player makes this tick (tickFlag: it ran).
-void AILearnObserve(Player *player, int tickFlag);
 // The hit pass of one logic tick: collisions, hits and their effects.
 void HitResolveAll();
 void ProjUpdateAll(ProjList *list);        // one tick of every projectile

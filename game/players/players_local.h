@@ -33,4 +33,8 @@ inline int PlayerFloatPersistFrom(const Player *p) {
 // The x scale of the player's own character's coordinate space (1 without one).
 inline float PlayerCoordScale(const Player *p) { return p && p->Char ? p->Char->Coord.scaleX : 1.0f; }
 
+// The hint list of a state type: ground for standing and crouching, air for
+// the air, null for others (or a missing list).
+Table *AIHintList(AIHintTables *tables, int stateType);
+
 #endif

@@ -1,7 +1,7 @@
 // Provisional character and player services: the least that lets the shell
-// and the players build and run before their owners land. Nobody learns yet;
-// there are no helpers to act on; projectile lists only hold slots;
-// a life change is the hit application's own formula.
+// and the players build and run before their owners land. There are no
+// helpers to act on; projectile lists only hold slots; a life change is the
+// hit application's own formula; the training dummy stands still.
 #include <cstdlib>
 #include <cstring>
 
@@ -106,25 +106,7 @@ int ProjCountById(const ProjList *list, int id) {
 }
 
 // ============================================================================
-// Computer player learning
+// Training dummy
 // ============================================================================
 
-void AICmdListAppend(int32_t *list, int label) {
-  for (int i = 0; i < kAICmdListSize - 1; i++) {
-    if (list[i] == label) return;
-    if (list[i] == -1) {
-      list[i] = label;
-      list[i + 1] = -1;
-      return;
-    }
-  }
-}
-
-void AICmdListCopy(int32_t *dest, const int32_t *source) {
-  int i = 0;
-  for (; i < kAICmdListSize - 1 && source[i] != -1; i++) dest[i] = source[i];
-  dest[i] = -1;
-}
-
-void AILearnSnapshot(Player *) {}
-void AIPostAttack(Player *) {}
+void AITrainingDummy(Player *, Player *) {}
