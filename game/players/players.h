@@ -374,9 +374,15 @@ void PlayerPosTypeOrigin(Player *player, int posType, Player *p2, float *x, floa
 // Helpers, hits, explods and projectiles
 // ============================================================================
 
-// The first helper of eval's root with helper id id (0: any), or null.
+// Spawns a helper of parent into the first free helper record from the
+// Helper block, evaluated for parent; relations are the running controller's
+// (their Enemy is the p2 of position type p2). The helper, or null when no
+// record is free or its sprite copy cannot be made.
+Player *HelperSpawn(Player *parent, const SCtrlHelperParams *params, StateRelations *relations);
+// The first active helper of the player's family (Root the player or the
+// player's Root) with helper id id (0: any), in slot order; or null.
 Player *HelperFind(Player *eval, int id);
-// The helpers of player's root with helper id id (0: any).
+// The number of those helpers.
 int HelperCount(Player *player, int id);
 // Projectiles of the list still moving or ending (null list: 0).
 int ProjCountActive(const ProjList *list);
@@ -403,6 +409,10 @@ void AfterImageDrawProjs(ProjList *list);
 void PalFXApply(PalFX *effect, PalOwnerMask mask, int wholeScreen, int advance);
 // Drops every target of the player but keep (null: all).
 void HitTargetsDrop(Player *player, Player *keep);
+// Shows spark action sparkNo at screen position x, y for player (own: the
+// character's animations, else the fight screen's effects; mirror: flipped
+// horizontally; guard: a guard spark). The explod index, or -1.
+int HitSparkCreate(int sparkNo, Player *player, int x, int y, int own, int mirror, int guard);
 // A list of capacity projectile slots drawing with anims and sprites; null
 // when out of memory (nothing left allocated).
 ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites);

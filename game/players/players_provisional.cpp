@@ -1,7 +1,7 @@
 // Provisional character and player services: the least that lets the shell
-// and the players build and run before their owners land. There are no
-// helpers to act on; projectile lists only hold slots; a life change is the
-// hit application's own formula; the training dummy stands still.
+// and the players build and run before their owners land. Projectile lists
+// only hold slots; a life change is the hit application's own formula; the
+// training dummy stands still.
 #include <cstdlib>
 #include <cstring>
 
@@ -11,10 +11,6 @@
 // ============================================================================
 // Helpers, hits and projectiles
 // ============================================================================
-
-void HelperRemove(Player *player) {
-  if (player && player->IsHelper) PlayerSetActive(player->PlayerNo, 0);
-}
 
 // The hit application's life change, ahead of the rest of it.
 void PlayerLifeAdd(Player *player, int damage, int kill, int absolute) {
@@ -29,6 +25,9 @@ void PlayerLifeAdd(Player *player, int damage, int kill, int absolute) {
   if (!kill && life < 1) life = 1;
   PlayerSetLife(player, UtilClampToInt(life));
 }
+
+// No spark is shown before the hit application lands.
+int HitSparkCreate(int, Player *, int, int, int, int, int) { return -1; }
 
 void HitTargetsDrop(Player *player, Player *keep) {
   if (!player) return;
@@ -62,31 +61,6 @@ void ProjRemove(ProjList *list, int slot) {
   AfterImageRelease(projectile->afterImage);
   projectile->afterImage = nullptr;
   TableRemove(list->table, slot);
-}
-
-// Helpers are found and counted by walking the helper slots of the table for
-// records of the same root; the helper folder's own look-ups replace this.
-namespace {
-bool SameRootHelper(const Player *candidate, const Player *player, int id) {
-  if (!candidate || !candidate->Active || !candidate->IsHelper || candidate == player) return false;
-  const Player *root = player->IsHelper ? player->Root : player;
-  return candidate->Root == root && (id == 0 || candidate->HelperId == id);
-}
-}  // namespace
-
-Player *HelperFind(Player *eval, int id) {
-  if (!eval || !Game || !Game->players.players) return nullptr;
-  for (int n = kPlayerRootSlots + 1; n <= Game->players.slotCount; n++)
-    if (SameRootHelper(Game->players.players[n], eval, id)) return Game->players.players[n];
-  return nullptr;
-}
-
-int HelperCount(Player *player, int id) {
-  if (!player || !Game || !Game->players.players) return 0;
-  int count = 0;
-  for (int n = kPlayerRootSlots + 1; n <= Game->players.slotCount; n++)
-    if (SameRootHelper(Game->players.players[n], player, id)) count++;
-  return count;
 }
 
 int ProjCountActive(const ProjList *list) {

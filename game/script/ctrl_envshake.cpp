@@ -79,8 +79,18 @@ int RunEnvShake(Player *player, SCtrl *ctrl, StateRelations *) {
   return 0;
 }
 
+// The shake a fall stored replaces the running one once: its time is used up.
+int RunFallEnvShake(Player *player, SCtrl *, StateRelations *) {
+  EnvShakeState &fall = player->GetHit.FallEnvShake;
+  if (!Game || fall.duration <= 0) return 0;
+  Game->runtime.shake = fall;
+  fall.duration = 0;
+  return 0;
+}
+
 const SCtrlHandler kHandlers[] = {
     {"envshake", (int32_t)sizeof(SCtrlEnvShakeParams), ParseBlock, RunEnvShake, FreeBlock, "\nError parsing EnvShake"},
+    {"fallenvshake", 0, nullptr, RunFallEnvShake, nullptr, nullptr},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 // - AfterImage controllers
 // - PlaySnd controller
 // - Hit definitions, palette effects and screen shakes
+// - Helpers, pauses
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
@@ -470,5 +471,25 @@ int SCtrlEnvShakeParse(const char *prefix, TxtParse *text, SCtrlEnvShakeParams *
 // (null: no warnings, the amplitude unscaled). 1.
 int SCtrlEnvShakeApply(Player *player, const SCtrlEnvShakeParams *block, EnvShakeState *shake);
 void SCtrlEnvShakeFree(SCtrlEnvShakeParams *block);  // the five expressions; null ignored
+
+// ============================================================================
+// Helpers, pauses
+// ============================================================================
+
+// Reads the Helper keys of the text's current group into the zero-filled
+// block. 1, or 0 with the reason in the game error text (or the failing
+// compile's message); what the block holds is freed by SCtrlHelperFree.
+int SCtrlHelperParse(TxtParse *text, SCtrlHelperParams *block, CharDef *def);
+void SCtrlHelperFree(SCtrlHelperParams *block);  // the 21 expressions; null ignored
+// Reads the four Pause keys into the block (each slot freed and reset to its
+// default first). 1, or 0 when a value does not compile.
+int SCtrlPauseParse(TxtParse *text, SCtrlPauseParams *block, CharDef *def);
+// The Pause keys (time defaulting to 30), then the SuperPause's own. 1 or 0.
+int SCtrlSuperPauseParse(TxtParse *text, SCtrlSuperPauseParams *block, CharDef *def);
+void SCtrlPauseFree(SCtrlPauseParams *block);            // four expressions; null ignored
+void SCtrlSuperPauseFree(SCtrlSuperPauseParams *block);  // thirteen expressions; null ignored
+// Starts the match's pause of index (PauseIndex) from the block, evaluated for
+// player, with the player's move time for it. 1.
+int SCtrlPauseApply(Player *player, const SCtrlPauseParams *block, int index);
 
 #endif

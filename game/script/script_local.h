@@ -285,7 +285,10 @@ extern const SCtrlFamily SCtrlSoundFamily;    // playsnd, stopsnd, sndpan
 extern const SCtrlFamily SCtrlEffectFamily;   // animation, palette and screen effects
 extern const SCtrlFamily SCtrlHitDefFamily;   // hitdef, reversaldef
 extern const SCtrlFamily SCtrlPalFXFamily;    // palfx, bgpalfx, allpalfx
-extern const SCtrlFamily SCtrlEnvShakeFamily; // envshake
+extern const SCtrlFamily SCtrlEnvShakeFamily; // envshake, fallenvshake
+extern const SCtrlFamily SCtrlTargetFamily;   // targets and binds
+extern const SCtrlFamily SCtrlHelperFamily;   // helper
+extern const SCtrlFamily SCtrlPauseFamily;    // pause, superpause
 // The families the dispatch array is built from, in order.
 const SCtrlFamily *const *SCtrlFamilies(int *count);
 

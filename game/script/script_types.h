@@ -860,4 +860,52 @@ struct SCtrlPlaySndParams {
   Expr pan;          // "abspan", else "pan": stereo offset in game units
 };
 
+// The Helper block. Every Expr is evaluated by the spawn in the parent's
+// context; a size expression left out holds kParamNotGivenInt (or
+// kParamNotGivenFloat), which keeps the parent's constant.
+constexpr int kHelperNameSize = 48;  // a player's Name: 47 characters and the end
+struct SCtrlHelperParams {
+  char name[kHelperNameSize];  // "name", quotes removed, at most 47 characters; empty: named after the parent
+  Expr id;                     // int, 0
+  int32_t helperType;          // HelperKind ("helpertype")
+  Expr posX, posY;             // "pos", ints
+  int32_t posType;             // PosType ("postype"), kPosP1
+  Expr facing;                 // int, 1
+  Expr stateNo;                // int, 0
+  Expr keyCtrl;                // int, 0
+  Expr ownPal;                 // int, 0
+  Expr superMoveTime;          // int, 0
+  Expr pauseMoveTime;          // int, 0
+  Expr sizeXScale, sizeYScale;                  // floats
+  Expr sizeGroundBack, sizeGroundFront;         // the size ints
+  Expr sizeAirBack, sizeAirFront;
+  Expr sizeHeight, sizeProjDoScale;
+  Expr sizeHeadPosX, sizeHeadPosY;
+  Expr sizeMidPosX, sizeMidPosY;
+  Expr sizeShadowOffset;
+};
+
+// The Pause block, and the first part of the SuperPause block.
+struct SCtrlPauseParams {
+  Expr time;           // int, 0 (SuperPause: 30)
+  Expr moveTime;       // int, 0
+  Expr endCmdBufTime;  // int, 0
+  Expr pauseBG;        // int, 1
+};
+
+// The SuperPause block.
+struct SCtrlSuperPauseParams {
+  SCtrlPauseParams pause;
+  int32_t animSource;   // 1 the fight screen's effects ("F", the default), 0 the character's own ("S")
+  Expr anim;            // int, 100
+  Expr posX, posY;      // floats, the character's units
+  Expr darken;          // int, 1
+  Expr p2DefMul;        // float, 0.0: the rules value
+  Expr powerAdd;        // int, 0
+  Expr unhittable;      // int, 1
+  int32_t soundSource;  // 1 the fight screen's sounds ("F", the default), 0 the character's own
+  Expr soundGroup;      // int, -1: no sound
+  Expr soundNumber;     // int, 0
+};
+
 #endif

@@ -84,6 +84,9 @@ const SCtrlFamily *const kFamilies[] = {
     &SCtrlHitDefFamily,
     &SCtrlPalFXFamily,
     &SCtrlEnvShakeFamily,
+    &SCtrlTargetFamily,
+    &SCtrlHelperFamily,
+    &SCtrlPauseFamily,
 };
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword

@@ -46,6 +46,20 @@ TEST(SCtrlTypes, EveryKeywordHasOneRowAndSharedNumbersShareTheirHandling) {
     }
 }
 
+// A type without a handler would run as a null controller; only the null
+// types and the two the projectile controllers register may lack one here.
+TEST(SCtrlTypes, EveryTypeButTheNullOnesRunsThroughAHandler) {
+  int count = 0;
+  const SCtrlTypeRow *rows = SCtrlTypeRows(&count);
+  const std::set<std::string> pending = {"null", "forcefeedback", "projectile", "hitoverride"};
+  for (int i = 0; i < count; i++) {
+    SCOPED_TRACE(rows[i].keyword);
+    if (pending.count(rows[i].keyword)) continue;
+    ASSERT_NE(rows[i].handler, nullptr);
+    EXPECT_NE(rows[i].handler->apply, nullptr);
+  }
+}
+
 TEST(SCtrlTypes, OnlyVictoryQuoteNeedsAVersionOneCharacter) {
   EXPECT_EQ(SCtrlVersionGate10Count, 1);
   EXPECT_EQ(SCtrlTypeVersionOk(kSCtrlVictoryQuote, 0xFFFFFFu), 0);
