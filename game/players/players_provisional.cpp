@@ -30,6 +30,15 @@ void PlayerLifeAdd(Player *player, int damage, int kill, int absolute) {
   PlayerSetLife(player, UtilClampToInt(life));
 }
 
+// Hits are not applied yet; nothing reverses; projectiles touch nothing.
+void HitApply(Player *, Player *) {}
+int HitReversalCheck(Player *, Player *) { return 0; }
+void HitReversalApply(Player *, Player *) {}
+void HitPlayerOnProjectiles(Player *, Player *) {}
+void HitProjectilesOnPlayer(Player *, Player *) {}
+void ProjApplyPendingHits(Player *) {}
+void ProjCancelCheck(Player *, Player *) {}
+
 void HitTargetsDrop(Player *player, Player *keep) {
   if (!player) return;
   for (auto [slot, entry] : TableUsed<TargetEntry>(player->Targets))
