@@ -136,13 +136,13 @@ TEST(HitPass, PushApartOrdersTheTwoBodiesAndSpreadsThemByTheirWidths) {
   const std::vector<PushCase> cases = {
       {"level, facing each other: the one facing right goes left", 0, 0, -1, 1, nullptr, 21, -21},
       {"level, the other way round", 0, 0, 1, -1, nullptr, -21, 21},
-      {"both face right, b attacks: b goes left", 0, 0, 1, 1,
-       [](HitScene &s) { s.m.p2->MoveType = kMoveTypeAttack; }, 20.5f, -20.5f},
+      {"both face right, b attacks: b goes left", 0, 0, 1, 1, [](HitScene &s) { s.m.p2->MoveType = kMoveTypeAttack; },
+       20.5f, -20.5f},
       {"both face right, b idle: a stays left", 0, 0, 1, 1, nullptr, -20.5f, 20.5f},
-      {"both face right, b in the air: air width", 0, 0, 1, 1,
-       [](HitScene &s) { s.m.p2->StateType = kStateTypeAir; }, 18.5f, -18.5f},
-      {"both face left, a attacks: a goes right", 0, 0, -1, -1,
-       [](HitScene &s) { s.m.p1->MoveType = kMoveTypeAttack; }, 20.5f, -20.5f},
+      {"both face right, b in the air: air width", 0, 0, 1, 1, [](HitScene &s) { s.m.p2->StateType = kStateTypeAir; },
+       18.5f, -18.5f},
+      {"both face left, a attacks: a goes right", 0, 0, -1, -1, [](HitScene &s) { s.m.p1->MoveType = kMoveTypeAttack; },
+       20.5f, -20.5f},
       {"both face left, a idle: a stays left", 0, 0, -1, -1, nullptr, -20.5f, 20.5f},
       {"the smaller x is left whatever the facings", 30, 0, -1, 1, nullptr, 31, -1},
       {"closer than a thirty-second: midpoint first, then the whole overlap", 0, 6, 1, -1, nullptr, -15, 21},
@@ -153,8 +153,7 @@ TEST(HitPass, PushApartOrdersTheTwoBodiesAndSpreadsThemByTheirWidths) {
          s.m.p1->PlayerWidthFront = 3;  // (16 + 3) x 0.5 rounds to 10
        },
        -3, 23},
-      {"a standing player lets one above its head pass", 0, 0, 1, -1,
-       [](HitScene &s) { s.m.p2->PosY = -61; }, 0, 0},
+      {"a standing player lets one above its head pass", 0, 0, 1, -1, [](HitScene &s) { s.m.p2->PosY = -61; }, 0, 0},
       {"...but not one at its height", 0, 0, 1, -1, [](HitScene &s) { s.m.p2->PosY = -60; }, -21, 21},
       {"the test is the standing player's: b stands, a is above", 0, 0, 1, -1,
        [](HitScene &s) {
@@ -188,8 +187,7 @@ TEST(HitPass, PushCheckNeedsTouchingBodiesAndPushOnBoth) {
   // the stage starts at 5, so a stands outside it.
   const std::vector<Case> cases = {
       {"pushed, then both kept in the stage", nullptr, 5, 23.5f},
-      {"no push and no keeping for a body with PlayerPush 0", [](HitScene &s) { s.m.p2->PlayerPush = 0; }, 0,
-       15},
+      {"no push and no keeping for a body with PlayerPush 0", [](HitScene &s) { s.m.p2->PlayerPush = 0; }, 0, 15},
       {"bodies apart: nothing at all", [](HitScene &s) { s.m.p2->PosX = 30; }, 0, 30},
       {"the draw offsets move the bodies", [](HitScene &s) { s.m.p2->DrawOffsetX = 20; }, 0, 15},
       {"game type 1 leaves a knocked-out player but keeps both in the stage",
@@ -365,76 +363,106 @@ TEST(HitCheck, EachTestRefusesOnItsOwn) {
        },
        0},
       {"affectteam friend only against an enemy", [](HitScene &s) { s.m.p1->HitDef.affectTeam = 1; }, 0},
-      {"chain id not matching the last hit", [](HitScene &s) {
+      {"chain id not matching the last hit",
+       [](HitScene &s) {
          s.m.p1->HitDef.chainId = 5;
          s.m.p2->GetHit.LastAttacker = s.m.p1;
          s.m.p2->GetHit.ChainId = 4;
-       }, 0},
-      {"no-chain id matching the last hit", [](HitScene &s) {
+       },
+       0},
+      {"no-chain id matching the last hit",
+       [](HitScene &s) {
          s.m.p1->HitDef.noChainId[0] = 5;
          s.m.p2->GetHit.LastAttacker = s.m.p1;
          s.m.p2->GetHit.ChainId = 5;
-       }, 0},
-      {"this activation already hit: target entry",
-       [](HitScene &s) { HitScene::AddTarget(s.m.p1, s.m.p2, 15, 1); }, 0},
-      {"this activation already hit: the defender's serial",
-       [](HitScene &s) { s.m.p2->GetHit.LastHitSerial[1] = 1; }, 0},
+       },
+       0},
+      {"this activation already hit: target entry", [](HitScene &s) { HitScene::AddTarget(s.m.p1, s.m.p2, 15, 1); }, 0},
+      {"this activation already hit: the defender's serial", [](HitScene &s) { s.m.p2->GetHit.LastHitSerial[1] = 1; },
+       0},
       {"boxes apart", [](HitScene &s) { s.m.p2->PosX = 60; }, 0},
-      {"juggle 3 against 2 points left", [](HitScene &s) {
+      {"juggle 3 against 2 points left",
+       [](HitScene &s) {
          s.m.p1->HitDef.juggle = 3;
          HitScene::AddTarget(s.m.p1, s.m.p2, 2, 0);
-       }, 0},
-      {"hitflag without the defender's height", [](HitScene &s) { s.m.p2->StateType = kStateTypeCrouch;
-         s.m.p1->HitDef.hitFlag = kHitFlagDefault | kHitFlagHigh; }, 0},
-      {"HitBy without the attack's kind", [](HitScene &s) {
-         s.m.p2->GetHit.HitBy = kHitAttrAll & ~kHitAttrNA; }, 0},
+       },
+       0},
+      {"hitflag without the defender's height",
+       [](HitScene &s) {
+         s.m.p2->StateType = kStateTypeCrouch;
+         s.m.p1->HitDef.hitFlag = kHitFlagDefault | kHitFlagHigh;
+       },
+       0},
+      {"HitBy without the attack's kind", [](HitScene &s) { s.m.p2->GetHit.HitBy = kHitAttrAll & ~kHitAttrNA; }, 0},
   });
 }
 
 TEST(HitCheck, TeamsChainsSerialsAndBoxes) {
   RunCheckCases({
-      {"side 2 attacker with enemy affectteam", [](HitScene &s) {
-         std::swap(s.m.p1->TeamSide, s.m.p2->TeamSide); }, 1},
-      {"side 2 attacker with friend affectteam", [](HitScene &s) {
+      {"side 2 attacker with enemy affectteam", [](HitScene &s) { std::swap(s.m.p1->TeamSide, s.m.p2->TeamSide); }, 1},
+      {"side 2 attacker with friend affectteam",
+       [](HitScene &s) {
          std::swap(s.m.p1->TeamSide, s.m.p2->TeamSide);
-         s.m.p1->HitDef.affectTeam = 1; }, 0},
-      {"friend affectteam on a partner", [](HitScene &s) {
+         s.m.p1->HitDef.affectTeam = 1;
+       },
+       0},
+      {"friend affectteam on a partner",
+       [](HitScene &s) {
          s.m.p2->TeamSide = 1;
-         s.m.p1->HitDef.affectTeam = 1; }, 1},
+         s.m.p1->HitDef.affectTeam = 1;
+       },
+       1},
       {"enemy affectteam on a partner", [](HitScene &s) { s.m.p2->TeamSide = 1; }, 0},
-      {"chain id matching this attacker's last hit", [](HitScene &s) {
+      {"chain id matching this attacker's last hit",
+       [](HitScene &s) {
          s.m.p1->HitDef.chainId = 5;
          s.m.p2->GetHit.LastAttacker = s.m.p1;
          s.m.p2->GetHit.ChainId = 5;
-       }, 1},
-      {"chain id matching another attacker's last hit", [](HitScene &s) {
+       },
+       1},
+      {"chain id matching another attacker's last hit",
+       [](HitScene &s) {
          s.m.p1->HitDef.chainId = 5;
          s.m.p2->GetHit.LastAttacker = s.m.helper;
          s.m.p2->GetHit.ChainId = 5;
-       }, 0},
-      {"no-chain id of another attacker's hit", [](HitScene &s) {
+       },
+       0},
+      {"no-chain id of another attacker's hit",
+       [](HitScene &s) {
          s.m.p1->HitDef.noChainId[0] = 5;
          s.m.p2->GetHit.LastAttacker = s.m.helper;
          s.m.p2->GetHit.ChainId = 5;
-       }, 1},
-      {"second no-chain id", [](HitScene &s) {
+       },
+       1},
+      {"second no-chain id",
+       [](HitScene &s) {
          s.m.p1->HitDef.noChainId[0] = 5;
          s.m.p1->HitDef.noChainId[1] = 6;
          s.m.p2->GetHit.LastAttacker = s.m.p1;
          s.m.p2->GetHit.ChainId = 6;
-       }, 0},
-      {"a new activation hits a known target again", [](HitScene &s) {
+       },
+       0},
+      {"a new activation hits a known target again",
+       [](HitScene &s) {
          HitScene::AddTarget(s.m.p1, s.m.p2, 15, 0);
-         s.m.p2->GetHit.LastHitSerial[1] = 0; }, 1},
+         s.m.p2->GetHit.LastHitSerial[1] = 0;
+       },
+       1},
       {"the attack mirrored when facing left misses a defender in front of its right side",
        [](HitScene &s) { s.m.p1->Facing = -1; }, 0},
-      {"...and reaches one at its left", [](HitScene &s) {
+      {"...and reaches one at its left",
+       [](HitScene &s) {
          s.m.p1->Facing = -1;
-         s.m.p2->PosX = -30; }, 1},
+         s.m.p2->PosX = -30;
+       },
+       1},
       {"the draw offsets move the boxes", [](HitScene &s) { s.m.p2->DrawOffsetX = 30; }, 0},
-      {"no attack boxes", [](HitScene &s) {
+      {"no attack boxes",
+       [](HitScene &s) {
          ClsnListRelease(s.m.p1->Anim->currentElem->clsn1);
-         s.m.p1->Anim->currentElem->clsn1 = nullptr; }, 0},
+         s.m.p1->Anim->currentElem->clsn1 = nullptr;
+       },
+       0},
   });
 }
 
@@ -540,8 +568,12 @@ TEST(HitCheck, HitByNeedsAStateBitAndAnAttackBitThroughBothMasks) {
   };
   const int S = kHitAttrStand, C = kHitAttrCrouch, NA = kHitAttrNA, SA = kHitAttrSA, all = kHitAttrAll;
   const std::vector<Case> cases = {
-      {all, all, S | NA, 1},     {all, all, S, 0},          {all, all, NA, 0},
-      {S | NA, all, C | NA, 0},  {all, all & ~NA, S | NA, 0}, {all, all & ~NA, S | NA | SA, 1},
+      {all, all, S | NA, 1},
+      {all, all, S, 0},
+      {all, all, NA, 0},
+      {S | NA, all, C | NA, 0},
+      {all, all & ~NA, S | NA, 0},
+      {all, all & ~NA, S | NA | SA, 1},
       {all & ~S, all, S | C | NA, 1},
   };
   HitScene s;
