@@ -95,6 +95,12 @@ struct HitScene {
     h.hitFlag = kHitFlagDefaultSet;
     h.guardFlag = kHitFlagHigh | kHitFlagLow | kHitFlagAir;
   }
+  // p1 at 0 facing right attacks p2 at 30 facing left.
+  void Engage() {
+    m.p2->PosX = 30;
+    m.p2->Facing = -1;
+    Attack(m.p1, 1);
+  }
   static TargetEntry *AddTarget(Player *attacker, Player *target, int points, int serial) {
     const TargetEntry entry{target, points, serial, 0, 0, 0, 0};
     const int slot = TableAdd(attacker->Targets, &entry, attacker->Targets->count, 0);
@@ -341,9 +347,7 @@ void RunCheckCases(const std::vector<CheckCase> &cases) {
   for (const CheckCase &c : cases) {
     SCOPED_TRACE(c.name);
     HitScene s;
-    s.m.p2->PosX = 30;
-    s.m.p2->Facing = -1;
-    HitScene::Attack(s.m.p1, 1);
+    s.Engage();
     if (c.setup) c.setup(s);
     EXPECT_EQ(HitCheck(s.m.p1, s.m.p2), c.result);
   }
@@ -484,10 +488,8 @@ TEST(HitCheck, JugglePointsAgainstTheTargetEntry) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     HitScene s;
+    s.Engage();
     Player *a = s.m.p1, *d = s.m.p2;
-    d->PosX = 30;
-    d->Facing = -1;
-    HitScene::Attack(a, 1);
     a->HitDef.juggle = c.juggle;
     a->AssertFlags[kAssertNoJuggleCheck] = c.noJuggleCheck;
     if (c.fullTable)
@@ -515,10 +517,8 @@ TEST(HitCheck, TheStateLettersComeFromTheAttackersStateType) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.attackerState);
     HitScene s;
+    s.Engage();
     Player *a = s.m.p1, *d = s.m.p2;
-    d->PosX = 30;
-    d->Facing = -1;
-    HitScene::Attack(a, 1);
     a->StateType = c.attackerState;
     d->GetHit.HitBy = c.hitBy;
     EXPECT_EQ(HitCheck(a, d), c.result);
