@@ -1,6 +1,6 @@
 // Provisional services of the game loop: the least that lets a loop with two
-// standing players run every step of its tick before the training menu,
-// hits and projectiles land.
+// standing players run every step of its tick before the training menu and
+// projectiles land.
 // Each does nothing and draws nothing.
 #include "game/app/app.h"
 #include "game/match/match.h"
@@ -11,8 +11,7 @@
 int TrainingMenuInput(int) { return 0; }
 void TrainingMenuDraw() {}
 
-// Hits and projectiles.
-void HitResolveAll() {}
+// Projectiles.
 void ProjUpdateAll(ProjList *) {}
 void ProjUpdateScreenPos(ProjList *) {}
 void ProjDrawAll(ProjList *) {}

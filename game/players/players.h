@@ -390,8 +390,37 @@ int ProjCountActive(const ProjList *list);
 int ProjCountById(const ProjList *list, int id);
 // Removes a helper record from the match; nothing for other records.
 void HelperRemove(Player *player);
-// The hit pass of one logic tick: collisions, hits and their effects.
+// The hit pass of one logic tick over the collision list: push-apart,
+// reversals, hit decisions traded by priority, hits and guards, projectile
+// contacts, push-apart again.
 void HitResolveAll();
+// When set, the pass calls it in place of HitApply.
+extern void (*HitApplyForTests)(Player *attacker, Player *defender);
+// Pushes two overlapping bodies apart (PlayerPush on both), then keeps both
+// in the stage and screen-bound ones in the screen.
+void PlayerPushCheck(Player *a, Player *b);
+void PlayerPushApart(Player *a, Player *b);  // the push of two overlapping bodies
+// 1 when the attacker's active hit definition can hit the defender now;
+// then the attacker's JuggleCost is set and its attr carries its state letter.
+int HitCheck(Player *attacker, Player *defender);
+// 1 when hit or guard flags (HitFlagBits) accept the defender's state.
+int HitFlagsAccept(const Player *defender, int flags);
+// 1 when the defender's HitBy and NotHitBy let attr through: a state bit and an attack bit.
+int HitByAccepts(const Player *defender, int attr);
+// Gives the attacker's hit attr the state bit of its current state type (none for L).
+void HitDefSetStateAttr(Player *attacker);
+// Carries out a hit or guard the pass decided on.
+void HitApply(Player *attacker, Player *defender);
+// 1 when the reverser's reversal definition catches the attacker's attack.
+int HitReversalCheck(Player *reverser, Player *attacker);
+void HitReversalApply(Player *reverser, Player *attacker);
+// Projectile contacts: p's attack against q's projectiles; o's projectiles
+// against d; the hits the player's projectiles registered this tick;
+// a's projectiles against b's.
+void HitPlayerOnProjectiles(Player *p, Player *q);
+void HitProjectilesOnPlayer(Player *o, Player *d);
+void ProjApplyPendingHits(Player *player);
+void ProjCancelCheck(Player *a, Player *b);
 void ProjUpdateAll(ProjList *list);        // one tick of every projectile
 void ProjUpdateScreenPos(ProjList *list);  // screen positions from the camera
 void ProjDrawAll(ProjList *list);

@@ -28,6 +28,14 @@ void PlayerLifeAdd(Player *player, int damage, int kill, int absolute) {
 
 // No spark is shown before the hit application lands.
 int HitSparkCreate(int, Player *, int, int, int, int, int) { return -1; }
+// Hits are not applied yet; nothing reverses; projectiles touch nothing.
+void HitApply(Player *, Player *) {}
+int HitReversalCheck(Player *, Player *) { return 0; }
+void HitReversalApply(Player *, Player *) {}
+void HitPlayerOnProjectiles(Player *, Player *) {}
+void HitProjectilesOnPlayer(Player *, Player *) {}
+void ProjApplyPendingHits(Player *) {}
+void ProjCancelCheck(Player *, Player *) {}
 
 void HitTargetsDrop(Player *player, Player *keep) {
   if (!player) return;

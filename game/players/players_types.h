@@ -539,6 +539,10 @@ struct PlayerTable {
   Player **players;            // slotCount + 1 entries, index 0 unused; null until a stage loads
   CharDef **defs;
   int32_t tickFlags[kPlayerTickFlagSlots];  // by slot: the player runs this logic tick
+  // The players the collision pass walks this tick, in slot order, null-ended
+  // (rebuilt at the start of every pass).
+  Player *collisionList[kPlayerTickFlagSlots];
+  int32_t collisionCount;
 };
 
 // ============================================================================
