@@ -1,6 +1,6 @@
 // Provisional services of the game loop: the least that lets a loop with two
 // standing players run every step of its tick before the training menu, the
-// computer player and learning, hits and projectiles land.
+// computer player and learning and hits land.
 // Each does nothing and draws nothing.
 #include "game/app/app.h"
 #include "game/match/match.h"
@@ -17,10 +17,5 @@ void AIThink(Player *) {}
 void AICmdListActivate(Player *) {}
 void AILearnObserve(Player *, int) {}
 
-// Hits and projectiles.
+// Hits.
 void HitResolveAll() {}
-void ProjUpdateAll(ProjList *) {}
-void ProjUpdateScreenPos(ProjList *) {}
-void ProjDrawAll(ProjList *) {}
-void ProjDrawShadows(ProjList *) {}
-void ProjDrawDebug(ProjList *, float) {}

@@ -1,7 +1,7 @@
 // Provisional character and player services: the least that lets the shell
 // and the players build and run before their owners land. Nobody learns yet;
-// there are no helpers to act on; projectile lists only hold slots;
-// a life change is the hit application's own formula.
+// there are no helpers to act on; a life change and the hit tests are the
+// hit code's own formulas, and a hit only notes its attacker and damage.
 #include <cstdlib>
 #include <cstring>
 
@@ -36,34 +36,6 @@ void HitTargetsDrop(Player *player, Player *keep) {
     if (!keep || entry->Target != keep) TableRemove(player->Targets, slot);
 }
 
-ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites) {
-  ProjList *list = (ProjList *)UtilCalloc(1, sizeof(ProjList));
-  if (!list) return nullptr;
-  list->table = TableCreate(capacity, sizeof(Projectile));
-  if (!list->table) {
-    free(list);
-    return nullptr;
-  }
-  list->anims = anims;
-  list->sprites = sprites;
-  return list;
-}
-
-void ProjListFree(ProjList *list) {
-  if (!list) return;
-  for (auto [slot, projectile] : TableUsed<Projectile>(list->table)) AfterImageRelease(projectile->afterImage);
-  TableFree(list->table);
-  free(list);
-}
-
-void ProjRemove(ProjList *list, int slot) {
-  Projectile *projectile = list ? TableGet<Projectile>(list->table, slot) : nullptr;
-  if (!projectile) return;
-  AfterImageRelease(projectile->afterImage);
-  projectile->afterImage = nullptr;
-  TableRemove(list->table, slot);
-}
-
 // Helpers are found and counted by walking the helper slots of the table for
 // records of the same root; the helper folder's own look-ups replace this.
 namespace {
@@ -89,21 +61,65 @@ int HelperCount(Player *player, int id) {
   return count;
 }
 
-int ProjCountActive(const ProjList *list) {
-  int count = 0;
-  if (list)
-    for (auto [slot, projectile] : TableUsed<Projectile>(list->table))
-      if (projectile->state != kProjRemoved) count++;
-  return count;
+// The hit tests and effects of the collision pass, ahead of their owners:
+// the masks' and flags' rules, the damage rule, and a get-hit and a guard
+// that only note who hit and queue the damage.
+int HitByAccepts(Player *defender, int attr) {
+  if (!defender) return 0;
+  const int32_t m = defender->GetHit.HitBy & defender->GetHit.NotHitBy & attr;
+  return (m & kHitAttrStates) && (m & ~kHitAttrStates) ? 1 : 0;
 }
 
-int ProjCountById(const ProjList *list, int id) {
-  int count = 0;
-  if (list)
-    for (auto [slot, projectile] : TableUsed<Projectile>(list->table))
-      if (projectile->state != kProjRemoved && (id == 0 || projectile->id == id)) count++;
-  return count;
+int HitFlagsAccept(Player *defender, int flags) {
+  if (!defender) return 0;
+  const Player &d = *defender;
+  if (d.MoveType == kMoveTypeHit) {
+    if (!(flags & kHitFlagDefault) || (d.Guarding && (flags & kHitFlagPlus))) return 0;
+  } else if (flags & kHitFlagPlus) {
+    return 0;
+  }
+  if (d.GetHit.Fall && !(flags & kHitFlagFalling)) return 0;
+  switch (d.StateType) {
+    case kStateTypeStand: return (flags & kHitFlagHigh) ? 1 : 0;
+    case kStateTypeCrouch: return (flags & kHitFlagLow) ? 1 : 0;
+    case kStateTypeAir: return (flags & kHitFlagAir) ? 1 : 0;
+    case kStateTypeLie: return (flags & kHitFlagDown) ? 1 : 0;
+    default: return 0;
+  }
 }
+
+int HitDamage(Player *defender, int damage, int kill) {
+  if (!defender) return 0;
+  const int pending = defender->GetHit.Damage;
+  int64_t total = (int64_t)UtilTruncToInt(defender->DefenceMul * (float)damage + 0.5f) + pending;
+  if (damage >= 1 && total == 0) total = 1;
+  if (!kill && defender->Alive && defender->Life - total < 1) total = (int64_t)defender->Life - 1;
+  return UtilClampToInt(total - pending);
+}
+
+int HitSetGetHit(Player *attacker, Player *defender, float, float, int, int ko, HitOverrideSlot *,
+                 const HitDef *hitDef) {
+  if (!defender || !hitDef) return 0;
+  defender->GetHit.LastAttacker = attacker;
+  defender->GetHit.LastHitAttr = hitDef->attr;
+  defender->GetHit.Guarded = 0;
+  defender->GetHit.Damage += HitDamage(defender, hitDef->damage, hitDef->kill);
+  if (ko) defender->GetHit.Damage = defender->Life;
+  defender->MoveType = kMoveTypeHit;
+  return 1;
+}
+
+int HitGuardApply(Player *defender, Player *attacker, int, const HitDef *hitDef) {
+  if (!defender || !hitDef) return 1;
+  defender->GetHit.LastAttacker = attacker;
+  defender->GetHit.LastHitAttr = hitDef->attr;
+  defender->GetHit.Guarded = 1;
+  defender->GetHit.Damage += HitDamage(defender, hitDef->guardDamage, hitDef->guardKill);
+  defender->MoveType = kMoveTypeHit;
+  return 1;
+}
+
+int HitSparkCreate(int, Player *, int, int, int, int, int) { return -1; }
 
 // ============================================================================
 // Computer player learning

@@ -286,6 +286,8 @@ extern const SCtrlFamily SCtrlEffectFamily;   // animation, palette and screen e
 extern const SCtrlFamily SCtrlHitDefFamily;   // hitdef, reversaldef
 extern const SCtrlFamily SCtrlPalFXFamily;    // palfx, bgpalfx, allpalfx
 extern const SCtrlFamily SCtrlEnvShakeFamily; // envshake
+extern const SCtrlFamily SCtrlProjectileFamily;   // projectile
+extern const SCtrlFamily SCtrlHitOverrideFamily;  // hitoverride
 // The families the dispatch array is built from, in order.
 const SCtrlFamily *const *SCtrlFamilies(int *count);
 

@@ -84,6 +84,8 @@ const SCtrlFamily *const kFamilies[] = {
     &SCtrlHitDefFamily,
     &SCtrlPalFXFamily,
     &SCtrlEnvShakeFamily,
+    &SCtrlProjectileFamily,
+    &SCtrlHitOverrideFamily,
 };
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword
