@@ -92,6 +92,15 @@ struct ProjMatch : SCtrlHarness {
   int Count(Player *owner) { return owner->Projectiles->table->count; }
 };
 
+// The warnings shown hold text ("": none at all).
+void ExpectWarning(ProjMatch &h, const char *text) {
+  const std::string warnings = h.m.Warnings();
+  if (!*text)
+    EXPECT_EQ(warnings, "");
+  else
+    EXPECT_NE(warnings.find(text), std::string::npos) << warnings;
+}
+
 // ============================================================================
 // The Projectile controller
 // ============================================================================
@@ -189,11 +198,7 @@ TEST(SCtrlProjectile, WarningsPositionsShadowsAndDamage) {
     if (c.setup) c.setup(h);
     h.m.ClearWarnings();
     h.Run(h.m.p1);
-    const std::string warnings = h.m.Warnings();
-    if (!*c.warning)
-      EXPECT_EQ(warnings, "");
-    else
-      EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    ExpectWarning(h, c.warning);
     Projectile *r = h.First(h.m.p1);
     ASSERT_NE(r, nullptr);
     c.check(*r, h);
@@ -227,6 +232,29 @@ TEST(SCtrlProjectile, LaunchWithThePlayersCurrentActionStartsAtItsFirstElement) 
   EXPECT_EQ(r->anim.actionTicks, 1);
 }
 
+TEST(SCtrlProjectile, ATrailBlockGivesTheProjectileARecordOfThePool) {
+  ProjMatch h;
+  if (!Game->objects.afterImages) Game->objects.afterImages = AfterImagePoolCreate(1);
+  ASSERT_TRUE(h.Load("type = Projectile\nprojanim = 100\nafterimage.time = 5\nafterimage.length = 80\n"));
+  h.m.ClearWarnings();
+  h.Run(h.m.p1);
+  Projectile *r = h.First(h.m.p1);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->afterImage, nullptr);
+  EXPECT_EQ(r->afterImage->source, &r->anim);
+  EXPECT_EQ(r->afterImage->time, 5);
+  EXPECT_EQ(r->afterImage->length, kAfterImageFrames);
+  EXPECT_NE(h.m.Warnings().find("length for afterimage exceeds maximum of 60"), std::string::npos);
+  h.Run(h.m.p1);
+  ASSERT_EQ(h.Count(h.m.p1), 2);
+  int withTrail = 0;
+  for (auto [slot, p] : TableUsed<Projectile>(h.m.p1->Projectiles->table)) withTrail += p->afterImage != nullptr;
+  EXPECT_EQ(withTrail, 1) << "an exhausted pool launches without a trail";
+  ProjListFree(h.m.p1->Projectiles);
+  h.m.p1->Projectiles = nullptr;
+  EXPECT_NE(AfterImageTakeFree(Game->objects.afterImages), nullptr) << "freeing the list hands the record back";
+}
+
 TEST(SCtrlProjectile, BadKeysFailTheLoad) {
   RunSCtrlLoadFails({
       {"type = Projectile\npostype = up", "Illegal postype: up"},
@@ -254,6 +282,11 @@ TEST(ProjUpdate, MotionPauseFreezesBoundsAndHitPause) {
       ProjUpdateAll(h.m.p1->Projectiles);
       EXPECT_FLOAT_EQ(p->posX, x);
     }
+    Game->runtime.camera.x = 1.5f;
+    ProjUpdateScreenPos(h.m.p1->Projectiles);
+    EXPECT_FLOAT_EQ(p->screenX, 330.0f) << "floor(11.75 - 1.5 + 320 + 0.5)";
+    p->drawScale = 2.0f;
+    EXPECT_EQ(ProjScreenX(p), 341) << "floor((11.75 - 1.5) x 2 + 320 + 0.5)";
   }
   {
     SCOPED_TRACE("a SuperPause with supermovetime 10 freezes it once its age passes 10");
@@ -467,11 +500,7 @@ TEST(SCtrlHitOverride, SlotsTimesAndTheLowerSlotTakingTheHit) {
     ASSERT_TRUE(h.Load(std::string("type = HitOverride\n") + c.lines)) << h.s.error;
     h.m.ClearWarnings();
     h.Run(h.m.p1);
-    const std::string warnings = h.m.Warnings();
-    if (!*c.warning)
-      EXPECT_EQ(warnings, "");
-    else
-      EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+    ExpectWarning(h, c.warning);
     const HitOverrideSlot &s = h.m.p1->GetHit.HitOverrides[c.slot];
     EXPECT_EQ(s.active, 1);
     EXPECT_EQ(s.time, c.time);
