@@ -1,6 +1,5 @@
 // Provisional services of the game loop: the least that lets a loop with two
-// standing players run every step of its tick before the training menu and
-// projectiles land.
+// standing players run every step of its tick before the training menu lands.
 // Each does nothing and draws nothing.
 #include "game/app/app.h"
 #include "game/match/match.h"
@@ -11,9 +10,3 @@
 int TrainingMenuInput(int) { return 0; }
 void TrainingMenuDraw() {}
 
-// Projectiles.
-void ProjUpdateAll(ProjList *) {}
-void ProjUpdateScreenPos(ProjList *) {}
-void ProjDrawAll(ProjList *) {}
-void ProjDrawShadows(ProjList *) {}
-void ProjDrawDebug(ProjList *, float) {}

@@ -384,9 +384,9 @@ Player *HelperSpawn(Player *parent, const SCtrlHelperParams *params, StateRelati
 Player *HelperFind(Player *eval, int id);
 // The number of those helpers.
 int HelperCount(Player *player, int id);
-// Projectiles of the list still moving or ending (null list: 0).
+// Projectiles of the list still moving (null list: 0).
 int ProjCountActive(const ProjList *list);
-// Those with projectile id id (0: any).
+// Those moving with projectile id id.
 int ProjCountById(const ProjList *list, int id);
 // Removes a helper record from the match; nothing for other records.
 void HelperRemove(Player *player);
@@ -449,6 +449,36 @@ ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites);
 void ProjListFree(ProjList *list);
 // Removes the projectile in slot, releasing its after-image.
 void ProjRemove(ProjList *list, int slot);
+// Launches a copy of record into a free slot of the list, playing action from
+// its first element with the player's animation instance as the start: the
+// slot, or -1 when the list is full.
+int ProjLaunch(ProjList *list, Player *player, const Projectile *record, int action);
+// The projectile's screen position at its draw scale.
+int ProjScreenX(const Projectile *projectile);
+int ProjScreenY(const Projectile *projectile);
+// The collision pass's projectile contacts: p's attack against q's
+// projectiles; o's projectiles against defender d; the hits the player's
+// projectiles landed this tick, one per projectile; a's projectiles
+// cancelling against b's.
+void HitPlayerOnProjectiles(Player *p, Player *q);
+void HitProjectilesOnPlayer(Player *o, Player *d);
+void ProjApplyPendingHits(Player *player);
+void ProjCancelCheck(Player *a, Player *b);
+// Whether hit or guard flags accept the defender's current state.
+int HitFlagsAccept(Player *defender, int flags);
+// Whether the defender's two hit-by masks let attribute bits attr through.
+int HitByAccepts(Player *defender, int attr);
+// Puts the defender into the get-hit state of hitDef from an attacker at
+// (x, y) facing facing: 1 when a state was set. slot: the hit override that
+// took the hit, or null.
+int HitSetGetHit(Player *attacker, Player *defender, float x, float y, int facing, int ko, HitOverrideSlot *slot,
+                 const HitDef *hitDef);
+// Puts the defender into its guard state against hitDef: 1.
+int HitGuardApply(Player *defender, Player *attacker, int facing, const HitDef *hitDef);
+// The life points a damage adds to the defender's pending damage.
+int HitDamage(Player *defender, int damage, int kill);
+// A hit or guard spark at screen (x, y): explod index or -1.
+int HitSparkCreate(int sparkNo, Player *player, int x, int y, int own, int mirror, int guard);
 
 // ============================================================================
 // Explod pools and screen elements

@@ -1,6 +1,6 @@
 // Provisional character and player services: the least that lets the shell
-// and the players build and run before their owners land. Projectile lists
-// only hold slots; a life change is the hit application's own formula; the
+// and the players build and run before their owners land. Hits are not
+// applied yet and a life change is the hit application's own formula; the
 // training dummy stands still.
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "game/players/players.h"
 
 // ============================================================================
-// Helpers, hits and projectiles
+// Hits
 // ============================================================================
 
 // The hit application's life change, ahead of the rest of it.
@@ -28,14 +28,10 @@ void PlayerLifeAdd(Player *player, int damage, int kill, int absolute) {
 
 // No spark is shown before the hit application lands.
 int HitSparkCreate(int, Player *, int, int, int, int, int) { return -1; }
-// Hits are not applied yet; nothing reverses; projectiles touch nothing.
+// Hits are not applied yet; nothing reverses.
 void HitApply(Player *, Player *) {}
 int HitReversalCheck(Player *, Player *) { return 0; }
 void HitReversalApply(Player *, Player *) {}
-void HitPlayerOnProjectiles(Player *, Player *) {}
-void HitProjectilesOnPlayer(Player *, Player *) {}
-void ProjApplyPendingHits(Player *) {}
-void ProjCancelCheck(Player *, Player *) {}
 
 void HitTargetsDrop(Player *player, Player *keep) {
   if (!player) return;
@@ -43,48 +39,36 @@ void HitTargetsDrop(Player *player, Player *keep) {
     if (!keep || entry->Target != keep) TableRemove(player->Targets, slot);
 }
 
-ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites) {
-  ProjList *list = (ProjList *)UtilCalloc(1, sizeof(ProjList));
-  if (!list) return nullptr;
-  list->table = TableCreate(capacity, sizeof(Projectile));
-  if (!list->table) {
-    free(list);
-    return nullptr;
-  }
-  list->anims = anims;
-  list->sprites = sprites;
-  return list;
+// A get-hit and a guard that only note who hit and queue the damage.
+int HitDamage(Player *defender, int damage, int kill) {
+  if (!defender) return 0;
+  const int pending = defender->GetHit.Damage;
+  int64_t total = (int64_t)UtilTruncToInt(defender->DefenceMul * (float)damage + 0.5f) + pending;
+  if (damage >= 1 && total == 0) total = 1;
+  if (!kill && defender->Alive && defender->Life - total < 1) total = (int64_t)defender->Life - 1;
+  return UtilClampToInt(total - pending);
 }
 
-void ProjListFree(ProjList *list) {
-  if (!list) return;
-  for (auto [slot, projectile] : TableUsed<Projectile>(list->table)) AfterImageRelease(projectile->afterImage);
-  TableFree(list->table);
-  free(list);
+int HitSetGetHit(Player *attacker, Player *defender, float, float, int, int ko, HitOverrideSlot *,
+                 const HitDef *hitDef) {
+  if (!defender || !hitDef) return 0;
+  defender->GetHit.LastAttacker = attacker;
+  defender->GetHit.LastHitAttr = hitDef->attr;
+  defender->GetHit.Guarded = 0;
+  defender->GetHit.Damage += HitDamage(defender, hitDef->damage, hitDef->kill);
+  if (ko) defender->GetHit.Damage = defender->Life;
+  defender->MoveType = kMoveTypeHit;
+  return 1;
 }
 
-void ProjRemove(ProjList *list, int slot) {
-  Projectile *projectile = list ? TableGet<Projectile>(list->table, slot) : nullptr;
-  if (!projectile) return;
-  AfterImageRelease(projectile->afterImage);
-  projectile->afterImage = nullptr;
-  TableRemove(list->table, slot);
-}
-
-int ProjCountActive(const ProjList *list) {
-  int count = 0;
-  if (list)
-    for (auto [slot, projectile] : TableUsed<Projectile>(list->table))
-      if (projectile->state != kProjRemoved) count++;
-  return count;
-}
-
-int ProjCountById(const ProjList *list, int id) {
-  int count = 0;
-  if (list)
-    for (auto [slot, projectile] : TableUsed<Projectile>(list->table))
-      if (projectile->state != kProjRemoved && (id == 0 || projectile->id == id)) count++;
-  return count;
+int HitGuardApply(Player *defender, Player *attacker, int, const HitDef *hitDef) {
+  if (!defender || !hitDef) return 1;
+  defender->GetHit.LastAttacker = attacker;
+  defender->GetHit.LastHitAttr = hitDef->attr;
+  defender->GetHit.Guarded = 1;
+  defender->GetHit.Damage += HitDamage(defender, hitDef->guardDamage, hitDef->guardKill);
+  defender->MoveType = kMoveTypeHit;
+  return 1;
 }
 
 // ============================================================================

@@ -456,6 +456,20 @@ int SCtrlHitDefParse(TxtParse *text, SCtrlHitDefParams *block, CharDef *def);
 int SCtrlHitDefApply(const SCtrlHitDefParams *block, HitDef *hitDef, Player *player);
 // Frees every expression of the block, its palette effect and both shakes (not the block).
 void SCtrlHitDefFree(SCtrlHitDefParams *block);
+// Reads the Projectile keys, its hit definition and its optional trail
+// ("afterimage." keys) into the zero-filled block: 1, or 0 with the game
+// error text set.
+int SCtrlProjectileParse(TxtParse *text, SCtrlProjectileParams *block, CharDef *def);
+// Builds a projectile for the running player and launches it into owner's
+// list: its slot there, or -1.
+int SCtrlProjectileApply(const SCtrlProjectileParams *block, StateRelations *relations, Player *owner,
+                         Player *player);
+// Frees what the block holds and its trail block.
+void SCtrlProjectileFree(SCtrlProjectileParams *block);
+// Reads the HitOverride keys ("attr", "stateno", "time", "forceair"): 1 or 0.
+int SCtrlHitOverrideParse(TxtParse *text, SCtrlHitOverrideParams *block, CharDef *def);
+// Writes one hit-override slot of the player from the block.
+void SCtrlHitOverrideApply(HitOverrideSlot *slot, Player *player, const SCtrlHitOverrideParams *block);
 // Reads the palette-effect keys ("palfx." before each with prefixed set) into
 // the block, keeping its target. 1, or 0 when a value does not compile or a
 // list has the wrong number of values or text after it.

@@ -289,6 +289,8 @@ extern const SCtrlFamily SCtrlEnvShakeFamily; // envshake, fallenvshake
 extern const SCtrlFamily SCtrlTargetFamily;   // targets and binds
 extern const SCtrlFamily SCtrlHelperFamily;   // helper
 extern const SCtrlFamily SCtrlPauseFamily;    // pause, superpause
+extern const SCtrlFamily SCtrlProjectileFamily;   // projectile
+extern const SCtrlFamily SCtrlHitOverrideFamily;  // hitoverride
 // The families the dispatch array is built from, in order.
 const SCtrlFamily *const *SCtrlFamilies(int *count);
 

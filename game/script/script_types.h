@@ -842,6 +842,49 @@ struct SCtrlAfterImageParams {
 };
 
 // ============================================================================
+// Projectile and HitOverride controller parameters
+// ============================================================================
+
+// The Projectile block: every field an expression but posType, the hit
+// definition and the trail block (null: no trail).
+struct SCtrlProjectileParams {
+  Expr projId;
+  Expr offsetX, offsetY;
+  int32_t posType;  // p1 0, front 1, back 2, left 3, right 4, p2 5
+  Expr projRemove;
+  Expr projRemoveTime;
+  Expr projMissTime;
+  Expr projEdgeBound;
+  Expr projStageBound;
+  Expr projHeightBoundLow, projHeightBoundHigh;
+  Expr projHits;
+  Expr projPriority;
+  Expr projAnim;
+  Expr projHitAnim;
+  Expr projRemAnim;
+  Expr projCancelAnim;
+  Expr projShadow[3];  // r, g, b
+  Expr projSprPriority;
+  Expr velX, velY;
+  Expr velMulX, velMulY;
+  Expr remVelX, remVelY;
+  Expr accelX, accelY;
+  Expr projScaleX, projScaleY;
+  Expr superMoveTime;
+  Expr pauseMoveTime;
+  SCtrlHitDefParams hitDef;
+  SCtrlAfterImageParams *afterImage;
+};
+
+// The HitOverride block (the slot is the controller's first slot).
+struct SCtrlHitOverrideParams {
+  int32_t attr;  // attribute bits
+  Expr stateNo;
+  Expr time;
+  Expr forceAir;
+};
+
+// ============================================================================
 // PlaySnd controller parameters
 // ============================================================================
 

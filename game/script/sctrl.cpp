@@ -87,6 +87,8 @@ const SCtrlFamily *const kFamilies[] = {
     &SCtrlTargetFamily,
     &SCtrlHelperFamily,
     &SCtrlPauseFamily,
+    &SCtrlProjectileFamily,
+    &SCtrlHitOverrideFamily,
 };
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword
