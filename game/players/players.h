@@ -456,18 +456,6 @@ int ProjLaunch(ProjList *list, Player *player, const Projectile *record, int act
 // The projectile's screen position at its draw scale.
 int ProjScreenX(const Projectile *projectile);
 int ProjScreenY(const Projectile *projectile);
-// The collision pass's projectile contacts: p's attack against q's
-// projectiles; o's projectiles against defender d; the hits the player's
-// projectiles landed this tick, one per projectile; a's projectiles
-// cancelling against b's.
-void HitPlayerOnProjectiles(Player *p, Player *q);
-void HitProjectilesOnPlayer(Player *o, Player *d);
-void ProjApplyPendingHits(Player *player);
-void ProjCancelCheck(Player *a, Player *b);
-// Whether hit or guard flags accept the defender's current state.
-int HitFlagsAccept(Player *defender, int flags);
-// Whether the defender's two hit-by masks let attribute bits attr through.
-int HitByAccepts(Player *defender, int attr);
 // Puts the defender into the get-hit state of hitDef from an attacker at
 // (x, y) facing facing: 1 when a state was set. slot: the hit override that
 // took the hit, or null.
