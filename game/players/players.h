@@ -362,8 +362,33 @@ void AfterImageDrawProjs(ProjList *list);
 // while it is off or the game is paused; an ended effect turns neutral with a
 // reset pending; advance (held back by slow motion) moves its time on.
 void PalFXApply(PalFX *effect, PalOwnerMask mask, int wholeScreen, int advance);
-// Drops every target of the player but keep (null: all).
+// Drops every target of the player but keep (null: all); a target still
+// bound goes to state 5050 of its own states (a warning when it has none).
 void HitTargetsDrop(Player *player, Player *keep);
+// 1 when the hit or guard flags accept the defender's current state.
+int HitFlagsAccept(Player *defender, int flags);
+// The life points to add to the defender's pending damage for a damage of
+// damage; without kill the defender keeps 1 life once all of it is taken.
+int HitDamage(Player *defender, int damage, int kill);
+// Carries out the attacker's hit definition on the defender: guard or hit,
+// overrides, targets, power, counts, get-hit state, spark, corner push.
+void HitApply(Player *attacker, Player *defender);
+// Puts the defender into the get-hit state of the attacker's definition (its
+// shared part only for a reversal). facing: the attacker's after any turn;
+// slot: the defender's override taken, or null. 1 when a get-hit state was
+// set (or the definition is a reversal), 0 when its height type is None.
+int HitSetGetHit(Player *attacker, Player *defender, float attackerX, float attackerY, int facing, int ko,
+                 const HitOverrideSlot *slot);
+// Puts the defender into its guard state against the attacker's definition. 1.
+int HitGuardApply(Player *defender, Player *attacker, int facing);
+// A hit spark (number -2: the player's default, -1 none) in the player explod
+// pool at the screen point; own: the player's animations. The index, or -1.
+int HitSparkCreate(int sparkNo, Player *player, int x, int y, int own, int mirror, int guard);
+// 1 when the reverser's reversal definition catches the attacker's attack.
+int HitReversalCheck(Player *reverser, Player *attacker);
+// The reversal's effect: the attacker loses its attack and takes the
+// reversal's get-hit effects; the reverser scores a hit.
+void HitReversalApply(Player *reverser, Player *attacker);
 // A list of capacity projectile slots drawing with anims and sprites; null
 // when out of memory (nothing left allocated).
 ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites);

@@ -1,7 +1,7 @@
 // Provisional character and player services: the least that lets the shell
 // and the players build and run before their owners land. Nobody learns yet;
 // there are no helpers to act on; projectile lists only hold slots;
-// a life change is the hit application's own formula.
+// the hit flag test stands alone.
 #include <cstdlib>
 #include <cstring>
 
@@ -16,24 +16,24 @@ void HelperRemove(Player *player) {
   if (player && player->IsHelper) PlayerSetActive(player->PlayerNo, 0);
 }
 
-// The hit application's life change, ahead of the rest of it.
-void PlayerLifeAdd(Player *player, int damage, int kill, int absolute) {
-  if (!player) return;
-  int64_t change = -(int64_t)damage;
-  if (!absolute && change < 0) {
-    const float scaled = player->DefenceMul * (float)change - 0.5f;
-    change = !(scaled > (float)INT32_MIN) ? INT32_MIN : scaled >= (float)INT32_MAX ? INT32_MAX : (int64_t)scaled;
-    if (change == 0) change = -1;
+// The flag test of hit detection, ahead of the rest of it.
+int HitFlagsAccept(Player *defender, int flags) {
+  if (!defender) return 0;
+  const Player &d = *defender;
+  if (d.StateType == kStateTypeLie && !(flags & kHitFlagDown)) return 0;
+  if (d.MoveType == kMoveTypeHit) {
+    if (!(flags & kHitFlagDefault) || (d.Guarding && (flags & kHitFlagPlus))) return 0;
+  } else if (flags & kHitFlagPlus) {
+    return 0;
   }
-  int64_t life = (int64_t)player->Life + change;
-  if (!kill && life < 1) life = 1;
-  PlayerSetLife(player, UtilClampToInt(life));
-}
-
-void HitTargetsDrop(Player *player, Player *keep) {
-  if (!player) return;
-  for (auto [slot, entry] : TableUsed<TargetEntry>(player->Targets))
-    if (!keep || entry->Target != keep) TableRemove(player->Targets, slot);
+  if (d.GetHit.Fall && !(flags & kHitFlagFalling)) return 0;
+  switch (d.StateType) {
+    case kStateTypeStand: return (flags & kHitFlagHigh) != 0;
+    case kStateTypeCrouch: return (flags & kHitFlagLow) != 0;
+    case kStateTypeAir: return (flags & kHitFlagAir) != 0;
+    case kStateTypeLie: return (flags & kHitFlagDown) != 0;
+    default: return 0;
+  }
 }
 
 ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites) {
