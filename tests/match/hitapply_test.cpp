@@ -191,6 +191,54 @@ TEST_F(Hits, KillZeroHitLeavesOneLife) {
   EXPECT_EQ(Game->match.winIconKind[0][0], -1);
 }
 
+TEST_F(Hits, HitCountRisesOncePerTickAndUniqueHitsEveryTime) {
+  Game->runtime.gameTime = 40;
+  a->LastHitTick = 39;
+  HitApply(a, d);
+  a->HitDef.serial++;
+  HitApply(a, d);  // a second hit in the same tick
+  EXPECT_EQ(a->HitCount, 1);
+  EXPECT_EQ(a->UniqHitCount, 2);
+  EXPECT_EQ(d->GetHit.HitCount, 2);
+  EXPECT_EQ(a->LastHitTick, 40);
+}
+
+TEST_F(Hits, AThrowLocksBothAndACorneredDefenderPushesTheAttackerBack) {
+  a->HitDef.attr = kHitAttrStand | kHitAttrNT;
+  a->HitDef.groundCornerPushVelOff = -6.0f;
+  d->ScreenEdgeRight = 23;  // 3 units from the edge
+  HitApply(a, d);
+  EXPECT_EQ(a->GetHit.HitLockTime, 6);
+  EXPECT_EQ(d->GetHit.HitLockTime, 6);
+  EXPECT_FLOAT_EQ(a->PushBack.velX, -6.0f);
+  EXPECT_FLOAT_EQ(a->PushBack.mulX, 0.7f);
+  EXPECT_EQ(a->PushBack.time, -1);
+
+  // Locked: the next hit does nothing.
+  a->HitDef.serial++;
+  d->StateNo = 0;
+  HitApply(a, d);
+  EXPECT_EQ(d->StateNo, 0);
+}
+
+TEST_F(Hits, AnOverrideTakesTheHitOrVoidsAThrow) {
+  HitOverrideSlot &slot = d->GetHit.HitOverrides[0];
+  slot = HitOverrideSlot{1, kHitAttrStand | kHitAttrNA | kHitAttrNT, 700, -1, 0};
+  a->HitDef.p2GetP1State = 1;
+  HitApply(a, d);
+  EXPECT_EQ(d->StateNo, 0) << "a throw into the attacker's states is ignored";
+  EXPECT_EQ(a->MoveContact, 0);
+  EXPECT_EQ(d->GetHit.Damage, 0);
+
+  a->HitDef.p2GetP1State = 0;
+  d->Life = 5;  // an override never knocks out
+  HitApply(a, d);
+  EXPECT_EQ(d->StateNo, 700);
+  EXPECT_EQ(d->GetHit.Fall, 0);
+  EXPECT_EQ(a->MoveContact, 2);
+  EXPECT_EQ(PlayerTargetFind(a->Targets, d), nullptr) << "no target entry under an override";
+}
+
 // ============================================================================
 // Guards
 // ============================================================================
