@@ -29,12 +29,17 @@ void HitAddPower(Player *p, int amount) {
 
 TargetEntry *HitTargetTake(Player *attacker, Player *target) {
   if (!attacker->Targets) return nullptr;
-  if (TargetEntry *entry = PlayerTargetFind(attacker->Targets, target)) return entry;
-  TargetEntry fresh{};
-  fresh.Target = target;
-  fresh.JugglePoints = attacker->Const[kConstDataAirJuggle].i;
-  const int slot = TableAdd(attacker->Targets, &fresh, target->PlayerNo, 0);
-  return slot < 0 ? nullptr : TableGet<TargetEntry>(attacker->Targets, slot);
+  TargetEntry *entry = PlayerTargetFind(attacker->Targets, target);
+  if (!entry) {
+    TargetEntry fresh{};
+    fresh.Target = target;
+    fresh.JugglePoints = attacker->Const[kConstDataAirJuggle].i;
+    entry = TableGet<TargetEntry>(attacker->Targets, TableAdd(attacker->Targets, &fresh, target->PlayerNo, 0));
+    if (!entry) return nullptr;
+  }
+  entry->BindX = entry->BindY = entry->BindTime = 0;
+  entry->HitSerial = attacker->HitDef.serial;
+  return entry;
 }
 
 int HitBodyWidth(const Player *p, int front) {
@@ -69,6 +74,24 @@ void HitSetLastHit(Player *attacker, Player *defender, const HitDef &h) {
     g.LastHitSerial[attacker->PlayerNo] = h.serial;
   g.XVel = g.YVel = 0.0f;
   g.ChainId = h.id;
+}
+
+void HitChangeStates(Player *attacker, Player *defender, TargetEntry *entry) {
+  const HitDef &h = attacker->HitDef;
+  if (h.p1StateNo != -1) PlayerChangeState(attacker, h.p1StateNo);
+  if (h.p2GetP1State) {
+    StateSetOwnerContext(defender, h.p2StateOwner);
+    defender->MoveType = kMoveTypeHit;
+  }
+  if (h.p2StateNo != -1) {
+    HitTargetsDrop(defender, nullptr);
+    if (Game) ExplodRemoveOnGetHit(Game->explods, defender->Id);
+    PlayerChangeState(defender, h.p2StateNo);
+    defender->Ctrl = 0;
+  }
+  entry->BindTime = h.p2BindTime;
+  entry->BindX = UtilTruncToInt((double)PlayerLocalToGame(attacker, (float)h.maxDistX));
+  entry->BindY = UtilTruncToInt((double)PlayerLocalToGame(attacker, (float)h.maxDistY));
 }
 
 // ============================================================================
@@ -226,8 +249,6 @@ void HitApply(Player *attacker, Player *defender) {
   if (!slot) {
     entry = HitTargetTake(&a, &d);
     if (!entry) return;
-    entry->BindX = entry->BindY = entry->BindTime = 0;
-    entry->HitSerial = h.serial;
   }
   a.SprPriority = h.p1SprPriority;
   d.SprPriority = h.p2SprPriority;
@@ -270,20 +291,7 @@ void HitApply(Player *attacker, Player *defender) {
     if (slot) {
       if (slot->stateNo != -1) PlayerChangeState(&d, slot->stateNo);
     } else {
-      if (h.p1StateNo != -1) PlayerChangeState(&a, h.p1StateNo);
-      if (h.p2GetP1State) {
-        StateSetOwnerContext(&d, h.p2StateOwner);
-        d.MoveType = kMoveTypeHit;
-      }
-      if (h.p2StateNo != -1) {
-        HitTargetsDrop(&d, nullptr);
-        ExplodRemoveOnGetHit(Game->explods, d.Id);
-        PlayerChangeState(&d, h.p2StateNo);
-        d.Ctrl = 0;
-      }
-      entry->BindTime = h.p2BindTime;
-      entry->BindX = UtilTruncToInt((double)PlayerLocalToGame(&a, (float)h.maxDistX));
-      entry->BindY = UtilTruncToInt((double)PlayerLocalToGame(&a, (float)h.maxDistY));
+      HitChangeStates(&a, &d, entry);
     }
   }
 

@@ -75,8 +75,6 @@ void HitReversalApply(Player *reverser, Player *attacker) {
   if (!overridden) {
     entry = HitTargetTake(&r, &a);
     if (!entry) return;
-    entry->BindX = entry->BindY = entry->BindTime = 0;
-    entry->HitSerial = h.serial;
   }
   r.SprPriority = h.p1SprPriority;
   a.SprPriority = h.p2SprPriority;
@@ -109,23 +107,7 @@ void HitReversalApply(Player *reverser, Player *attacker) {
   if (!overridden && (h.palFX.duration > 0 || h.palFX.duration == -1)) a.PalFX = h.palFX;
   HitSparkCreate(h.sparkNo, &r, sparkX, sparkY, h.sparkNoOwn, a.Facing != 1, 0);
 
-  if (!overridden) {
-    if (h.p1StateNo != -1) PlayerChangeState(&r, h.p1StateNo);
-    if (h.p2GetP1State) {
-      StateSetOwnerContext(&a, h.p2StateOwner);
-      a.MoveType = kMoveTypeHit;
-    }
-    if (h.p2StateNo != -1) {
-      HitTargetsDrop(&a, nullptr);
-      ExplodRemoveOnGetHit(Game->explods, a.Id);
-      PlayerChangeState(&a, h.p2StateNo);
-      a.Ctrl = 0;
-    }
-    const float scale = PlayerLocalToGame(&r, 1.0f);
-    entry->BindTime = h.p2BindTime;
-    entry->BindX = UtilTruncToInt((double)((float)h.maxDistX * scale));
-    entry->BindY = UtilTruncToInt((double)((float)h.maxDistY * scale));
-  }
+  if (!overridden) HitChangeStates(&r, &a, entry);
   a.HitDef.active = 0;
   if (h.hitOnce) h.hitOnceUsed = 1;
 }

@@ -60,8 +60,9 @@ int HitAttrMatches(int32_t attr, int32_t mask);
 // The side's shared power plus amount, through PlayerSetPower (kept within
 // 0 .. max, nothing once the round is over).
 void HitAddPower(Player *p, int amount);
-// The attacker's target entry for target, made with the attacker's juggle
-// points when missing; null when the table is full.
+// The attacker's target entry for target (made with the attacker's juggle
+// points when missing), its bind words cleared and its serial the attacker's
+// hit definition's; null when the table is full.
 TargetEntry *HitTargetTake(Player *attacker, Player *target);
 // The player's front (front 1) or back body width for its state type, in
 // game units at its character scale, rounded.
@@ -70,6 +71,9 @@ int HitBodyWidth(const Player *p, int front);
 // its volume for source 0, else the fight screen's common sounds, panned at
 // the defender's place on the screen.
 void HitPlaySound(const Player *attacker, const Player *defender, int group, int number, int source);
+// The state changes of the attacker's definition that landed (p1stateno,
+// p2getp1state, p2stateno) and the binding of its target entry.
+void HitChangeStates(Player *attacker, Player *defender, TargetEntry *entry);
 // The defender's record of whose hit reached it: last attacker, attribute,
 // serial for the attacker's number, chain id, velocities 0.
 void HitSetLastHit(Player *attacker, Player *defender, const HitDef &h);

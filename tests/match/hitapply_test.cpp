@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -478,14 +477,10 @@ TEST_F(Hits, ACenteredDefendersHitSoundIsBalanced) {
     SndClose();
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const std::vector<int16_t> samples = ReadCapture(capture);
-  double left = 0, right = 0;
-  for (size_t f = 0; 2 * f + 1 < samples.size(); f++) {
-    left += (double)samples[2 * f] * samples[2 * f];
-    right += (double)samples[2 * f + 1] * samples[2 * f + 1];
-  }
-  ASSERT_GT(left + right, 1e6) << "the hit was heard";
-  EXPECT_NEAR(std::sqrt(left) / (std::sqrt(left) + std::sqrt(right)), 0.5, 0.02);
+  double energy = 0;
+  const double leftShare = CaptureLeftShare(ReadCapture(capture), &energy);
+  ASSERT_GT(energy, 1e6) << "the hit was heard";
+  EXPECT_NEAR(leftShare, 0.5, 0.02);
 }
 
 // ============================================================================
