@@ -409,11 +409,6 @@ int HitFlagsAccept(const Player *defender, int flags);
 int HitByAccepts(const Player *defender, int attr);
 // Gives the attacker's hit attr the state bit of its current state type (none for L).
 void HitDefSetStateAttr(Player *attacker);
-// Carries out a hit or guard the pass decided on.
-void HitApply(Player *attacker, Player *defender);
-// 1 when the reverser's reversal definition catches the attacker's attack.
-int HitReversalCheck(Player *reverser, Player *attacker);
-void HitReversalApply(Player *reverser, Player *attacker);
 // Projectile contacts: p's attack against q's projectiles; o's projectiles
 // against d; the hits the player's projectiles registered this tick;
 // a's projectiles against b's.
@@ -436,12 +431,32 @@ void AfterImageDrawProjs(ProjList *list);
 // while it is off or the game is paused; an ended effect turns neutral with a
 // reset pending; advance (held back by slow motion) moves its time on.
 void PalFXApply(PalFX *effect, PalOwnerMask mask, int wholeScreen, int advance);
-// Drops every target of the player but keep (null: all).
+// Drops every target of the player but keep (null: all); a target still
+// bound goes to state 5050 of its own states (a warning when it has none).
 void HitTargetsDrop(Player *player, Player *keep);
-// Shows spark action sparkNo at screen position x, y for player (own: the
-// character's animations, else the fight screen's effects; mirror: flipped
-// horizontally; guard: a guard spark). The explod index, or -1.
+// The life points to add to the defender's pending damage for a damage of
+// damage; without kill the defender keeps 1 life once all of it is taken.
+int HitDamage(Player *defender, int damage, int kill);
+// Carries out the attacker's hit definition on the defender: guard or hit,
+// overrides, targets, power, counts, get-hit state, spark, corner push.
+void HitApply(Player *attacker, Player *defender);
+// Puts the defender into the get-hit state of hitDef, the attacker's own
+// definition or one of its projectiles' (its shared part only for a
+// reversal). facing: the attacker's after any turn;
+// slot: the defender's override taken, or null. 1 when a get-hit state was
+// set (or the definition is a reversal), 0 when its height type is None.
+int HitSetGetHit(Player *attacker, Player *defender, float attackerX, float attackerY, int facing, int ko,
+                 const HitOverrideSlot *slot, const HitDef *hitDef);
+// Puts the defender into its guard state against hitDef. 1.
+int HitGuardApply(Player *defender, Player *attacker, int facing, const HitDef *hitDef);
+// A hit spark (number -2: the player's default, -1 none) in the player explod
+// pool at the screen point; own: the player's animations. The index, or -1.
 int HitSparkCreate(int sparkNo, Player *player, int x, int y, int own, int mirror, int guard);
+// 1 when the reverser's reversal definition catches the attacker's attack.
+int HitReversalCheck(Player *reverser, Player *attacker);
+// The reversal's effect: the attacker loses its attack and takes the
+// reversal's get-hit effects; the reverser scores a hit.
+void HitReversalApply(Player *reverser, Player *attacker);
 // A list of capacity projectile slots drawing with anims and sprites; null
 // when out of memory (nothing left allocated).
 ProjList *ProjListCreate(int capacity, AnimSet *anims, SprArchive *sprites);
@@ -456,17 +471,6 @@ int ProjLaunch(ProjList *list, Player *player, const Projectile *record, int act
 // The projectile's screen position at its draw scale.
 int ProjScreenX(const Projectile *projectile);
 int ProjScreenY(const Projectile *projectile);
-// Puts the defender into the get-hit state of hitDef from an attacker at
-// (x, y) facing facing: 1 when a state was set. slot: the hit override that
-// took the hit, or null.
-int HitSetGetHit(Player *attacker, Player *defender, float x, float y, int facing, int ko, HitOverrideSlot *slot,
-                 const HitDef *hitDef);
-// Puts the defender into its guard state against hitDef: 1.
-int HitGuardApply(Player *defender, Player *attacker, int facing, const HitDef *hitDef);
-// The life points a damage adds to the defender's pending damage.
-int HitDamage(Player *defender, int damage, int kill);
-// A hit or guard spark at screen (x, y): explod index or -1.
-int HitSparkCreate(int sparkNo, Player *player, int x, int y, int own, int mirror, int guard);
 
 // ============================================================================
 // Explod pools and screen elements

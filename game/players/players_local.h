@@ -1,6 +1,6 @@
 // players: small helpers the player files share and nobody outside the
-// folder needs: the record in a slot and the bounds of the persistent
-// variables.
+// folder needs: the record in a slot, the bounds of the persistent
+// variables, and the pieces that hits, guards and reversals share.
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_LOCAL_H
 #define KORVA_GAME_PLAYERS_PLAYERS_LOCAL_H
 
@@ -36,5 +36,50 @@ inline float PlayerCoordScale(const Player *p) { return p && p->Char ? p->Char->
 // The hint list of a state type: ground for standing and crouching, air for
 // the air, null for others (or a missing list).
 Table *AIHintList(AIHintTables *tables, int stateType);
+
+// Player::MoveContact values.
+enum MoveContactKind : int32_t {
+  kMoveContactNone = 0,
+  kMoveContactGuarded = 1,
+  kMoveContactHit = 2,
+  kMoveContactReversed = 4,
+};
+
+// The common states a hit puts a player into directly.
+enum HitStateNo : int32_t {
+  kStateNoGuardStand = 150, kStateNoGuardCrouch = 152, kStateNoGuardAir = 154,
+  kStateNoHitStand = 5000, kStateNoHitCrouch = 5010, kStateNoHitAir = 5020,
+  kStateNoHitFall = 5050,  // a bound target let go
+  kStateNoHitTrip = 5070, kStateNoHitDown = 5080,
+};
+
+constexpr int kHitVoiceOwner = 1000;  // + PlayerNo: the owner of a player's voice channel
+
+// The integer part of the game width (640 without the game block).
+int HitGameWidth();
+// 1 unless the player is a helper that does not count as a player.
+int HitNotHelperOnly(const Player *p);
+// 1 when attr ANDed with mask keeps a state bit and an attack bit.
+int HitAttrMatches(int32_t attr, int32_t mask);
+// The side's shared power plus amount, through PlayerSetPower (kept within
+// 0 .. max, nothing once the round is over).
+void HitAddPower(Player *p, int amount);
+// The attacker's target entry for target (made with the attacker's juggle
+// points when missing), its bind words cleared and its serial the attacker's
+// hit definition's; null when the table is full.
+TargetEntry *HitTargetTake(Player *attacker, Player *target);
+// The player's front (front 1) or back body width for its state type, in
+// game units at its character scale, rounded.
+int HitBodyWidth(const Player *p, int front);
+// A hit or guard sound (group -1: none): the attacker's character sounds with
+// its volume for source 0, else the fight screen's common sounds, panned at
+// the defender's place on the screen.
+void HitPlaySound(const Player *attacker, const Player *defender, int group, int number, int source);
+// The state changes of the attacker's definition that landed (p1stateno,
+// p2getp1state, p2stateno) and the binding of its target entry.
+void HitChangeStates(Player *attacker, Player *defender, TargetEntry *entry);
+// The defender's record of whose hit reached it: last attacker, attribute,
+// serial for the attacker's number, chain id, velocities 0.
+void HitSetLastHit(Player *attacker, Player *defender, const HitDef &h);
 
 #endif

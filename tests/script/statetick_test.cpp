@@ -270,13 +270,10 @@ TEST(StateTick, CentredPlayersKOVoiceIsBalanced) {
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   samples = ReadCapture(capture);
-  double left = 0, right = 0;
-  for (size_t f = 0; 2 * f + 1 < samples.size(); f++) {
-    left += (double)samples[2 * f] * samples[2 * f];
-    right += (double)samples[2 * f + 1] * samples[2 * f + 1];
-  }
-  ASSERT_GT(left + right, 1e6) << "the voice was heard";
-  EXPECT_NEAR(std::sqrt(left) / (std::sqrt(left) + std::sqrt(right)), 0.5, 0.02);
+  double energy = 0;
+  const double leftShare = CaptureLeftShare(samples, &energy);
+  ASSERT_GT(energy, 1e6) << "the voice was heard";
+  EXPECT_NEAR(leftShare, 0.5, 0.02);
 }
 
 TEST(StateTick, TrainingRevivesALyingDeadPlayer90TicksOn) {

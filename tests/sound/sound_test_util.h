@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,18 @@ inline std::vector<int16_t> ReadCapture(const std::string &path) {
   std::vector<int16_t> out(raw.size() / 2);
   for (size_t i = 0; i < out.size(); i++) out[i] = (int16_t)((uint8_t)raw[2 * i] | (uint8_t)raw[2 * i + 1] << 8);
   return out;
+}
+
+// The left channel's share of the amplitude of interleaved stereo samples
+// (0.5 balanced); energy gets the total energy of both channels.
+inline double CaptureLeftShare(const std::vector<int16_t> &samples, double *energy) {
+  double left = 0, right = 0;
+  for (size_t f = 0; 2 * f + 1 < samples.size(); f++) {
+    left += (double)samples[2 * f] * samples[2 * f];
+    right += (double)samples[2 * f + 1] * samples[2 * f + 1];
+  }
+  *energy = left + right;
+  return left + right > 0 ? std::sqrt(left) / (std::sqrt(left) + std::sqrt(right)) : 0.5;
 }
 
 inline bool WaitUntil(const std::function<bool()> &done, int milliseconds) {
