@@ -76,6 +76,7 @@ struct ProjMatch : SCtrlHarness {
     r.hitDef.hitFlag = kHitFlagDefaultSet;
     r.hitDef.guardFlag = 0;
     r.hitDef.damage = 10;
+    r.hitDef.groundType = r.hitDef.airType = kHitHeightHigh;
     r.hitDef.juggle = -1;
     r.hitDef.p1StateNo = r.hitDef.p2StateNo = -1;
     r.hitDef.sparkNo = r.hitDef.guardSparkNo = -1;
