@@ -597,8 +597,8 @@ TEST_F(FightScreen, WinScreenFollowsItsPhaseTimes) {
 
 namespace {
 
-// A stage background of one tiled sprite in grey 200, loaded into stageBG
-// with its palettes grouped as the stage's.
+// A stage background of one tiled sprite in grey 200 over the whole screen,
+// loaded into stageBG with its palettes grouped as the stage's.
 void GreyStageBackground(const TestTempDir &dir) {
   std::filesystem::create_directories(dir.File("stages"));
   SprFixImage image;
@@ -608,11 +608,13 @@ void GreyStageBackground(const TestTempDir &dir) {
   SprFixPalette palette;
   palette.colours.assign(256, PalColour{200, 200, 200, 0});
   ASSERT_TRUE(WriteBytes(dir.File("stages/bg.sff"), SprWriteV2({image}, {palette})));
-  const std::string text = "[BGdef]\nspr = stages/bg.sff\n[BG Grey]\ntype = normal\nspriteno = 0,0\nstart = 0,-240\ntile = 1,1\n";
+  const std::string text = "[BGdef]\nspr = stages/bg.sff\n[BG Grey]\ntype = normal\nspriteno = 0,0\ntile = 1,1\n";
   ASSERT_TRUE(WriteBytes(dir.File("stages/grey.def"), Bytes(text.begin(), text.end())));
   TextCopy(Game->stageFile, sizeof Game->stageFile, "stages/grey.def");
   ASSERT_EQ(StageLoadBackground(), 1) << GameErrorText();
+  // A 320 x 240 stage on the 320 x 240 screen: nothing cut off.
   Game->stage.coord.scaleX = Game->stage.coord.scaleY = 1.0f;
+  Game->stage.coord.height = 240.0f;
   StageBackgroundPlace();
   PalFXGroupRebuild();
 }
@@ -649,13 +651,13 @@ TEST_F(FightScreen, PostMatchScreensDimTheSystemPalettesBehindThePlayers) {
   g.winScreen.poseTime = 4;
   g.winScreen.fadeOutTime = 2;
   screenloop::Start();
-  // In the pose phase, the colour the stage's pixels were drawn in this
-  // frame (its palette as built for the draw) and the palettes' multipliers.
+  // In the pose phase, a pixel of the stage at the screen's left edge and
+  // the palettes' multipliers as the frame left them.
   int stagePixel = -1;
   std::vector<int> stageMul, playerMul;
   screenloop::onWait = [&](int w) {
     if (w != 2) return;
-    stagePixel = GroupedPal(StageKind())->table[1];
+    stagePixel = Pixel(2, 120);
     stageMul = GroupedMul(StageKind());
     playerMul = GroupedMul(P(2)->PalOwner);
   };
