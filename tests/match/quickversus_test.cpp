@@ -125,15 +125,7 @@ class QuickVersus : public ::testing::Test {
     TimerInit();
     InputMapShutdown();
     InputKeyShutdown();
-    if (Game) {
-      MatchUnload();
-      CharCacheUnloadAll();
-      free(Game->charList.roster);
-      Game->charList = CharList{};
-    }
-    GameVarsFree();
-    VideoShutdown();
-    LogResetForTests();
+    MatchFixtureEndMatch();
   }
 
   static Player *P(int n) { return Game->players.players[n]; }

@@ -64,17 +64,7 @@ class Round : public ::testing::Test {
     g.match.controlEnabled = g.match.hitsEnabled = 1;
   }
 
-  void TearDown() override {
-    if (Game) {
-      MatchUnload();
-      CharCacheUnloadAll();
-      free(Game->charList.roster);
-      Game->charList = CharList{};
-    }
-    GameVarsFree();
-    VideoShutdown();
-    LogResetForTests();
-  }
+  void TearDown() override { MatchFixtureEndMatch(); }
 
   static Player *P(int n) { return Game->players.players[n]; }
   static MatchState &M() { return Game->match; }
