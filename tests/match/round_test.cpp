@@ -425,6 +425,7 @@ TEST_F(Round, OverHitTimePreCachesTheLosersNextLineupOnce) {
     for (int n = 0; n < 5; n++) RoundStateTick();
     EXPECT_EQ(PrecacheLines(), enabled ? "start pre-caching team 2 next 1\n" : "");
   }
+  PrecacheWait();  // the worker may have started on the queued line-up
   g.precache.enabled = 0;
   g.precache.mutex = nullptr;
 }
