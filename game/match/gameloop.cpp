@@ -33,26 +33,6 @@ Player *ActivePlayer(int n) {
   return p && p->Active ? p : nullptr;
 }
 
-// The music follows the match-wide "nomusic", the window focus and the pause.
-void MusicFollow(bool postMatch) {
-  GameVars &g = *Game;
-  BgmTrack *track = &g.stage.music;
-  if (!postMatch) {
-    if (AssertSet(kMatchAssertNoMusic) && !track->paused)
-      BgmPause(track);
-    else if (!AssertSet(kMatchAssertNoMusic) && track->paused)
-      BgmResume(track);
-  }
-  if (!g.sound.soundEnabled) return;
-  if (g.config.pauseBgmOnDefocus) {
-    if (!g.match.appActive && !track->defocusPaused)
-      BgmPauseDefocus(track);
-    else if (g.match.appActive && track->defocusPaused)
-      BgmResumeDefocus(track);
-  }
-  BgmPausedFadeStep(track);
-}
-
 // The palettes run their effects for this frame: the stage background's,
 // each player's (standing still while a pause freezes it) and the screen's.
 void PaletteEffects() {
@@ -107,6 +87,25 @@ void DrawPauseBox() {
 }
 
 }  // namespace
+
+void MatchMusicFollow(int postMatch) {
+  GameVars &g = *Game;
+  BgmTrack *track = &g.stage.music;
+  if (!postMatch) {
+    if (AssertSet(kMatchAssertNoMusic) && !track->paused)
+      BgmPause(track);
+    else if (!AssertSet(kMatchAssertNoMusic) && track->paused)
+      BgmResume(track);
+  }
+  if (!g.sound.soundEnabled) return;
+  if (g.config.pauseBgmOnDefocus) {
+    if (!g.match.appActive && !track->defocusPaused)
+      BgmPauseDefocus(track);
+    else if (g.match.appActive && track->defocusPaused)
+      BgmResumeDefocus(track);
+  }
+  BgmPausedFadeStep(track);
+}
 
 void MatchDrawScene(int camX, int camY, int showFight, int paused) {
   GameVars &g = *Game;
@@ -251,7 +250,7 @@ int MatchGameLoop(int mode) {
       g.runFlags.reloadRequest = 0;
     }
     const bool postMatch = MatchIsPostMatchMode() != 0;
-    MusicFollow(postMatch);
+    MatchMusicFollow(postMatch);
     SprLayerReset(g.objects.spriteLayer);
     const int camX = (int)std::floor(CameraGetX() + 0.5f), camY = (int)std::floor(CameraGetY() + 0.5f);
     if (!rt.paused) m.pauseIndex = m.pauses[kPauseSuper].time > 0 ? kPauseSuper

@@ -2,7 +2,8 @@
 // drawing of one game-loop frame is its own function so that a frame can be
 // drawn and timed without running the loop around it; the side totals of the
 // match start are their own step so that they can be checked without loading
-// players.
+// players; the music's frame step is shared by the game loop and the
+// continue screen's own loop.
 #ifndef KORVA_GAME_MATCH_MATCH_LOCAL_H
 #define KORVA_GAME_MATCH_MATCH_LOCAL_H
 
@@ -19,5 +20,10 @@ void MatchSideTotalsSet();
 // Draws a fight screen element with text in place of its own for this draw
 // only (the element keeps its stored text). The record's index or -1.
 int FightDrawText(ElemDef *def, int layer, int x, int y, char *text);
+
+// One frame of the stage's music: it follows the window focus and fades
+// while paused; outside a post-match screen (postMatch 0) it also follows the
+// match-wide "nomusic".
+void MatchMusicFollow(int postMatch);
 
 #endif

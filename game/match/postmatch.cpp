@@ -95,7 +95,17 @@ void PostScreenRun(int mode) {
   if (g.sound.soundEnabled) SndStopAll();
 }
 
-// One tick of the fade in, show and fade out phases of a post-match screen.
+// Halves every grouped palette of a system kind (stage, fight screen and
+// effects, fonts) for this frame, so the scene sits dimmed behind the bright
+// players.
+void DimSystemPalettes() {
+  PalOwnerMask system{};
+  system.words[0] = kPalOwnerStageBG | kPalOwnerFightScreen | kPalOwnerFightFX | kPalOwnerFightFonts;
+  PalFXGroupMaskMul(system, 128, 128, 128);
+}
+
+// One tick of the fade in, show and fade out phases of a post-match screen,
+// with the scene dimmed.
 void PostPhaseTick(int fadeIn, int showTime, int fadeOut) {
   GameVars &g = *Game;
   MatchState &m = g.match;
@@ -122,6 +132,7 @@ void PostPhaseTick(int fadeIn, int showTime, int fadeOut) {
       g.endGameLoop = 1;
     }
   }
+  DimSystemPalettes();
 }
 
 // The choice of the continue screen in the built-in big font, with shadows.
@@ -236,6 +247,7 @@ int MatchContinueScreen() {
       fadeOut++;
       last = fadeOut >= 8;
     }
+    MatchMusicFollow(1);
     if (!g.runtime.paused) {
       PalFXGroupResetAll();
       for (Player *p : {a, b})
@@ -243,6 +255,9 @@ int MatchContinueScreen() {
       for (Player *p : {a, b})
         if (p && p->Anim) AnimInstStep(p->Anim);
       AnimPersistStepAll(g.objects.persistAnims);
+      // Dimmed from the second frame on; while paused the palettes keep the
+      // last frame's effect rather than being halved again each frame.
+      if (frame > 0) DimSystemPalettes();
     }
     // The fade in wins where both apply.
     if (frame < 8) {

@@ -20,6 +20,7 @@
 #include "tests/support/motifwrite.h"
 #include "tests/support/pngread.h"
 #include "tests/support/screenloop.h"
+#include "tests/support/sprwrite.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -592,6 +593,113 @@ TEST_F(FightScreen, WinScreenFollowsItsPhaseTimes) {
   EXPECT_TRUE(P(2)->Active);
   EXPECT_FALSE(P(1)->Active) << "only the human side poses";
   EXPECT_EQ(g.showFightScreen, 0);
+}
+
+namespace {
+
+// A stage background of one tiled sprite in grey 200 over the whole screen,
+// loaded into stageBG with its palettes grouped as the stage's.
+void GreyStageBackground(const TestTempDir &dir) {
+  std::filesystem::create_directories(dir.File("stages"));
+  SprFixImage image;
+  image.width = image.height = 16;
+  image.pixels.assign(16 * 16, 1);
+  image.palette = 0;
+  SprFixPalette palette;
+  palette.colours.assign(256, PalColour{200, 200, 200, 0});
+  ASSERT_TRUE(WriteBytes(dir.File("stages/bg.sff"), SprWriteV2({image}, {palette})));
+  const std::string text = "[BGdef]\nspr = stages/bg.sff\n[BG Grey]\ntype = normal\nspriteno = 0,0\ntile = 1,1\n";
+  ASSERT_TRUE(WriteBytes(dir.File("stages/grey.def"), Bytes(text.begin(), text.end())));
+  TextCopy(Game->stageFile, sizeof Game->stageFile, "stages/grey.def");
+  ASSERT_EQ(StageLoadBackground(), 1) << GameErrorText();
+  // A 320 x 240 stage on the 320 x 240 screen: nothing cut off.
+  Game->stage.coord.scaleX = Game->stage.coord.scaleY = 1.0f;
+  Game->stage.coord.height = 240.0f;
+  StageBackgroundPlace();
+  PalFXGroupRebuild();
+}
+
+// The first grouped palette of mask, or null.
+PalRecord *GroupedPal(PalOwnerMask mask) {
+  const PalGroupArray &a = *Game->objects.palGroups;
+  for (int i = 0; i < a.count; i++)
+    if (a.entries[i].pal && PalOwnerMaskMeets(a.entries[i].owner, mask)) return a.entries[i].pal;
+  return nullptr;
+}
+
+// The red, green and blue multipliers of the first grouped palette of mask.
+std::vector<int> GroupedMul(PalOwnerMask mask) {
+  const PalRecord *pal = GroupedPal(mask);
+  if (!pal) return {};
+  return {pal->ownEffect.mulR, pal->ownEffect.mulG, pal->ownEffect.mulB};
+}
+
+PalOwnerMask StageKind() {
+  PalOwnerMask m{};
+  m.words[0] = kPalOwnerStageBG;
+  return m;
+}
+
+}  // namespace
+
+TEST_F(FightScreen, PostMatchScreensDimTheSystemPalettesBehindThePlayers) {
+  Start();
+  ASSERT_NO_FATAL_FAILURE(GreyStageBackground(dir));
+  GameVars &g = *Game;
+  g.matchSetup.arcadeSide = 2;
+  g.winScreen.fadeInTime = 0;
+  g.winScreen.poseTime = 4;
+  g.winScreen.fadeOutTime = 2;
+  screenloop::Start();
+  // In the pose phase, a pixel of the stage at the screen's left edge and
+  // the palettes' multipliers as the frame left them.
+  int stagePixel = -1;
+  std::vector<int> stageMul, playerMul;
+  screenloop::onWait = [&](int w) {
+    if (w != 2) return;
+    stagePixel = Pixel(2, 120);
+    stageMul = GroupedMul(StageKind());
+    playerMul = GroupedMul(P(2)->PalOwner);
+  };
+  g.cmdLine.tickLimit = 50;
+  MatchWinScreen();
+  EXPECT_EQ(stagePixel, ScreenMapRGB(100, 100, 100)) << "the stage drawn at half its grey 200";
+  EXPECT_EQ(stageMul, (std::vector<int>{128, 128, 128}));
+  EXPECT_EQ(playerMul, (std::vector<int>{256, 256, 256})) << "the posing player stays bright";
+
+  // The continue screen dims from its second frame on, once a frame.
+  ContinueKeys();
+  screenloop::Start();
+  static std::vector<int> muls;
+  muls.clear();
+  FontDrawTextHook = [](const char *text, Font *, float, float, float, float, int, int, int, int, int) {
+    if (std::string(text) == "Continue?") muls.push_back(GroupedMul(StageKind())[0]);
+  };
+  LibQuitRequested = 1;
+  EXPECT_EQ(MatchContinueScreen(), 0);
+  EXPECT_EQ(muls, (std::vector<int>{256, 128, 128, 128, 128, 128, 128, 128}));
+  BGSetFree(g.stageBG);
+  g.stageBG = nullptr;
+}
+
+TEST_F(FightScreen, ContinueScreenMusicFollowsTheWindowFocus) {
+  Start();
+  ContinueKeys();
+  GameVars &g = *Game;
+  g.sound.soundEnabled = 1;
+  g.config.pauseBgmOnDefocus = 1;
+  g.match.appActive = 0;
+  screenloop::Start();
+  std::vector<int> paused;
+  screenloop::onWait = [&](int w) {
+    paused.push_back(g.stage.music.defocusPaused);
+    if (w == 2) g.match.appActive = 1;
+    if (w == 4) screenloop::PushKey(SDLK_ESCAPE);
+  };
+  EXPECT_EQ(MatchContinueScreen(), 0);
+  // Waits 1 and 2 follow the lost focus, the frames after it the regained one.
+  ASSERT_GE(paused.size(), 4u);
+  EXPECT_EQ(std::vector<int>(paused.begin(), paused.begin() + 4), (std::vector<int>{1, 1, 0, 0}));
 }
 
 TEST_F(FightScreen, SurvivalResultsPoseByTheRoundsWon) {

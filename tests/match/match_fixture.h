@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game/app/app.h"
+#include "game/match/match.h"
 #include "game/players/players.h"
 #include "tests/support/charwrite.h"
 #include "tests/support/tempdir.h"
@@ -95,6 +96,20 @@ inline void MatchFixtureStart(const TestTempDir &dir) {
   g.match.controlEnabled = g.match.hitsEnabled = 1;
   ASSERT_EQ(InputKeyInit(), 1);
   InputMapInit();
+}
+
+// After MatchStart: unloads the match (players, stage background, player
+// table), then frees the character cache, the block and the video layer.
+inline void MatchFixtureEndMatch() {
+  if (Game) {
+    MatchUnload();
+    CharCacheUnloadAll();
+    free(Game->charList.roster);
+    Game->charList = CharList{};
+  }
+  GameVarsFree();
+  VideoShutdown();
+  LogResetForTests();
 }
 
 // Frees the players, the character cache, the block and the video layer.

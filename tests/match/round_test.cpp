@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,17 +64,7 @@ class Round : public ::testing::Test {
     g.match.controlEnabled = g.match.hitsEnabled = 1;
   }
 
-  void TearDown() override {
-    if (Game) {
-      MatchUnload();
-      CharCacheUnloadAll();
-      free(Game->charList.roster);
-      Game->charList = CharList{};
-    }
-    GameVarsFree();
-    VideoShutdown();
-    LogResetForTests();
-  }
+  void TearDown() override { MatchFixtureEndMatch(); }
 
   static Player *P(int n) { return Game->players.players[n]; }
   static MatchState &M() { return Game->match; }
@@ -397,3 +388,106 @@ TEST_F(Round, VictoryQuoteFallsBackToARandomNonEmptyQuote) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pre-caching lines of the on-screen debug text, one per line.
+std::string PrecacheLines() {
+  std::string text;
+  if (const Clipboard *ring = Game->debugText)
+    for (int i = 0; i < ring->lineCount; i++)
+      if (std::strstr(ring->lines[i], "pre-caching")) text += std::string(ring->lines[i]) + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST_F(Round, OverHitTimePreCachesTheLosersNextLineupOnce) {
+  GameVars &g = *Game;
+  static std::mutex precacheMutex;
+  g.precache.mutex = &precacheMutex;
+  for (Team &team : g.team) {
+    team.lineups[1] = team.lineups[0];
+    team.lineupCount = 2;
+  }
+  for (int enabled : {0, 1}) {
+    SCOPED_TRACE(enabled);
+    g.precache.enabled = enabled;
+    ClipboardPrint(g.debugText, "%s", "");
+    RoundReset();
+    IntoFight();
+    PlayerSetLife(P(2), 0);
+    TicksUntil(kRoundOver);
+    // Up to the tick before over.hittime nothing is asked; then only the
+    // losing side's next line-up, once.
+    while (M().roundStateTimer < g.fightDef.round.overHitTime - 1) RoundStateTick();
+    EXPECT_EQ(PrecacheLines(), "");
+    for (int n = 0; n < 5; n++) RoundStateTick();
+    EXPECT_EQ(PrecacheLines(), enabled ? "start pre-caching team 2 next 1\n" : "");
+  }
+  PrecacheWait();  // the worker may have started on the queued line-up
+  g.precache.enabled = 0;
+  g.precache.mutex = nullptr;
+}
+
+TEST_F(Round, AnAskedIntroSkipWaitsForTheBarsThenStartsTheFight) {
+  GameVars &g = *Game;
+  EngineRuntime &rt = g.runtime;
+  TicksUntil(kRoundIntro);
+  P(1)->StateNo = P(2)->StateNo = 190;
+  P(1)->PosX = 5.0f;
+  M().introSkip = 1;
+  rt.skipBars = 1;  // still closing
+  rt.skipBarsSpeed = 20;
+  RoundStateTick();
+  EXPECT_EQ(M().roundState, kRoundIntro);
+  EXPECT_EQ(M().introSkip, 1);
+  rt.skipBars = 0;
+  RoundStateTick();
+  EXPECT_EQ(M().introSkip, 0);
+  EXPECT_EQ(M().roundState, kRoundFight);
+  EXPECT_EQ(M().roundStateTimer, 0) << "the fight starts at its first tick";
+  EXPECT_EQ(rt.skipBars, 1);
+  EXPECT_EQ(rt.skipBarsHeight, ScreenTargetHeight / 2);
+  EXPECT_EQ(rt.skipBarsSpeed, -20);
+  EXPECT_EQ(PalGlobal->current.mulR, 256);
+  for (int n = 1; n <= 2; n++) {
+    EXPECT_EQ(P(n)->StateNo, 0);
+    EXPECT_EQ(P(n)->PrevStateNo, 190);
+  }
+  EXPECT_EQ(P(1)->PosX, (float)g.stage.pStartX[0]) << "the players are placed again";
+}
+
+TEST_F(Round, AttractFightFadesOutAndEndsAtItsEndTime) {
+  GameVars &g = *Game;
+  MatchState &m = M();
+  m.demo.fightEndTime = 300;
+  m.demo.introWaitCycles = 1;
+  g.introPlayed = 1;
+  struct Case {
+    int roundState, ticks, cycles;
+    int ended, mul, ticksAfter, cyclesAfter, introPlayed;
+  } cases[] = {
+      {kRoundIntro, 299, 0, 0, -1, 299, 0, 1},     // only state 2 counts
+      {kRoundFight, 179, 0, 0, -1, 180, 0, 1},     // before the fade
+      {kRoundFight, 180, 0, 0, 256, 181, 0, 1},    // the fade starts
+      {kRoundFight, 240, 0, 0, 128, 241, 0, 1},
+      {kRoundFight, 300, 0, 1, 0, 301, 1, 1},      // the end: one more cycle
+      {kRoundFight, 300, 1, 1, 0, 301, 0, 0},      // cycles used up: the intro plays again
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.ticks);
+    m.roundState = c.roundState;
+    m.demoFightTicks = c.ticks;
+    m.demoCycles = c.cycles;
+    g.endGameLoop = 0;
+    PalGlobalEffectSetMul(77, 77, 77);
+    EXPECT_EQ(MatchAttractTimeout(), c.ended);
+    EXPECT_EQ(g.endGameLoop, c.ended);
+    EXPECT_EQ(PalGlobal->current.mulR, c.mul < 0 ? 77 : c.mul);
+    EXPECT_EQ(m.demoFightTicks, c.ticksAfter);
+    EXPECT_EQ(m.demoCycles, c.cyclesAfter);
+    EXPECT_EQ(g.introPlayed, c.introPlayed);
+    g.introPlayed = 1;
+  }
+}
