@@ -340,6 +340,10 @@ void HelperRemove(Player *player);
 // with room in its queue; the number that received it.
 int AIPostEvent(Player *source, int kind, int stateNo, Table *hints);
 void AIThink(Player *player);  // one tick of the computer player
+// One tick of a cooperative training dummy against its opponent enemy: it
+// guards, keeps its distance, stands, crouches or jumps and jams a button by
+// pushing key events into its own button buffer.
+void AITrainingDummy(Player *dummy, Player *enemy);
 // Turns on (timer 1) the command labels the computer player chose this tick:
 // its root's list for a helper; only for a computer-controlled player.
 void AICmdListActivate(Player *player);
