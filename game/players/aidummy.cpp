@@ -30,46 +30,28 @@ void Release(Player *p, int button) {
   if (Held(p, button)) InputButtonsPush(&p->Buttons, button + kInputButtonRelease);
 }
 
-// Keeps the dummy within its largest distance of the enemy. 1 when the tick
-// is done.
-int KeepClose(Player *p, const Player *e, float d) {
+// Keeps the dummy within its largest distance d of the enemy (close), or
+// beyond its smallest one: outside the limit it walks, a crouching dummy
+// standing up and waiting first; near the limit it stops walking when the
+// enemy's or its own motion closes the margin. 1 when the tick is done.
+int KeepDistance(Player *p, const Player *e, float d, bool close) {
   AIBlock &ai = p->AI;
-  const float m = CameraScale320((float)ai.TrainDistMax);
-  if (d > m) {
-    if (ai.TrainDummyMode == kDummyCrouch && (Held(p, kUp) || Held(p, kDown) || Held(p, kBack)))
+  const int walk = close ? kForward : kBack, other = close ? kBack : kForward;
+  const int sign = close ? 1 : -1;
+  const float limit = CameraScale320((float)(close ? ai.TrainDistMax : ai.TrainDistMin));
+  if (close ? d > limit : d < limit) {
+    if (ai.TrainDummyMode == kDummyCrouch && (Held(p, kUp) || Held(p, kDown) || Held(p, other)))
       ai.TrainDelay = kDummyDelay;
     Release(p, kUp);
     Release(p, kDown);
-    Release(p, kBack);
-    if (ai.TrainDelay == 0) Press(p, kForward);
+    Release(p, other);
+    if (ai.TrainDelay == 0) Press(p, walk);
     return 1;
   }
-  const float margin = m - d;
-  if (-20.0f * (float)e->Facing * e->VelX <= margin || p->VelX * (p->PosX - e->PosX) > 0.0f) {
-    if (!Held(p, kForward)) return 0;
-    Release(p, kForward);
-  }
-  return 1;
-}
-
-// Keeps the dummy beyond its smallest distance of the enemy. 1 when the tick
-// is done.
-int KeepAway(Player *p, const Player *e, float d) {
-  AIBlock &ai = p->AI;
-  const float n = CameraScale320((float)ai.TrainDistMin);
-  if (d < n) {
-    if (ai.TrainDummyMode == kDummyCrouch && (Held(p, kUp) || Held(p, kDown) || Held(p, kForward)))
-      ai.TrainDelay = kDummyDelay;
-    Release(p, kUp);
-    Release(p, kDown);
-    Release(p, kForward);
-    if (ai.TrainDelay == 0) Press(p, kBack);
-    return 1;
-  }
-  const float margin = d - n;
-  if (20.0f * (float)e->Facing * e->VelX <= margin || p->VelX * (p->PosX - e->PosX) < 0.0f) {
-    if (!Held(p, kBack)) return 0;
-    Release(p, kBack);
+  const float margin = close ? limit - d : d - limit;
+  if ((float)(-20 * sign * e->Facing) * e->VelX <= margin || (float)sign * (p->VelX * (p->PosX - e->PosX)) > 0.0f) {
+    if (!Held(p, walk)) return 0;
+    Release(p, walk);
   }
   return 1;
 }
@@ -135,8 +117,8 @@ void AITrainingDummy(Player *p, Player *e) {
     return;
   }
   const float d = std::fabs((float)UtilTruncToInt(p->PosX - e->PosX));
-  if (ai.TrainDistMax != 0 && KeepClose(p, e, d)) return;
-  if (ai.TrainDistMin != 0 && !PlayerNearScreenEdge(p) && KeepAway(p, e, d)) return;
+  if (ai.TrainDistMax != 0 && KeepDistance(p, e, d, true)) return;
+  if (ai.TrainDistMin != 0 && !PlayerNearScreenEdge(p) && KeepDistance(p, e, d, false)) return;
   Stance(p);
   if (ai.TrainButtonJam >= 1 && ai.TrainButtonJam <= kJamMax) {
     const int button = ai.TrainButtonJam + kJamFirst;

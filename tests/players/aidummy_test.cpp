@@ -73,6 +73,27 @@ TEST(TrainingDummy, ACrouchingDummyStandsUpAndWaitsFiveTicksBeforeWalkingIn) {
   EXPECT_EQ(s.p->Buttons.held[kFwd], 1);
 }
 
+TEST(TrainingDummy, InsideItsLargestDistanceTheDummyStopsWalkingUnlessTheEnemyMovesFar) {
+  struct Case {
+    bool walking;
+    float enemyVelX;
+    Events expected;
+  } cases[] = {
+      {true, 0, {{1, kFwd + kRel}}},  // close enough: it stops
+      {false, 0, {{1, kDown}}},       // not walking: it crouches as set
+      {true, 5, {}},                  // the enemy moves more than the margin: it walks on
+  };
+  for (const Case &c : cases) {
+    DummyScene s;
+    s.p->AI.TrainDummyMode = 1;
+    s.p->AI.TrainDistMax = 50;
+    s.p->PosX = -20, s.e->PosX = 20;  // 40 away, inside the limit at any game width
+    s.e->VelX = c.enemyVelX;
+    if (c.walking) s.Hold(kFwd);
+    EXPECT_EQ(s.Run(1), c.expected) << "walking " << c.walking << " enemy velocity " << c.enemyVelX;
+  }
+}
+
 TEST(TrainingDummy, KeepingTheSmallestDistanceNeverWalksBackAtAScreenEdge) {
   struct Case {
     int edgeLeft;
