@@ -142,4 +142,20 @@ TEST_F(TrainingMenuTest, AMatchChosenByPlayer2MakesPlayer1TheDummyAndListensToPl
   EXPECT_EQ(TrainingMenuInput(Code(1, kKeySlotA)), 0) << "player 1's buttons do not resume";
 }
 
+TEST_F(TrainingMenuTest, ARowOrValueLeftFromAnotherPageReadsAsTheStoredValue) {
+  struct Case {
+    int page, item, value;
+  } cases[] = {{0, 0, 5}, {0, 4, 7}, {2, 1, 6}, {7, 0, 0}};
+  for (const Case &c : cases) {
+    TrainingMenu &m = Game->training;
+    m.open = 1, m.page = c.page, m.item = c.item, m.value = c.value;
+    P(2)->AI.TrainButtonJam = 0;
+    TrainingMenuInput(0);
+    EXPECT_GE(m.page, 0);
+    EXPECT_LE(m.page, 2);
+    EXPECT_EQ(P(2)->AI.TrainControl, m.page == 1 ? 1 : 0) << "page " << c.page << " value " << c.value;
+    EXPECT_EQ(P(2)->AI.TrainButtonJam, c.page == 0 && c.item == 4 ? 7 : 0) << "an offered value is kept";
+  }
+}
+
 }  // namespace
