@@ -383,12 +383,16 @@ struct TeammateFaces {
   float scales[4];       // their select-grid portrait scales
 };
 
-// The in-match training menu.
+// The in-match training menu of a training match. The dummy control value
+// also picks the page: 0 cooperative, 1 computer player, 2 manual.
 struct TrainingMenu {
-  int32_t item;
-  int32_t value;
+  int32_t item;               // the selected row of the page
+  int32_t value;              // the value being edited on that row
   int32_t open;               // shown
-  int32_t page;
+  int32_t page;               // the dummy control value
+  int32_t page0[5];           // dummy control, guard mode, dummy mode, distance, button jam
+  int32_t page1[2];           // dummy control, computer level - 1
+  int32_t page2[1];           // dummy control
   int32_t enabled;            // the match is a training match
 };
 
