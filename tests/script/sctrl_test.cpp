@@ -47,11 +47,11 @@ TEST(SCtrlTypes, EveryKeywordHasOneRowAndSharedNumbersShareTheirHandling) {
 }
 
 // A type without a handler would run as a null controller; only the null
-// types and the two the projectile controllers register may lack one here.
+// types may lack one.
 TEST(SCtrlTypes, EveryTypeButTheNullOnesRunsThroughAHandler) {
   int count = 0;
   const SCtrlTypeRow *rows = SCtrlTypeRows(&count);
-  const std::set<std::string> pending = {"null", "forcefeedback", "projectile", "hitoverride"};
+  const std::set<std::string> pending = {"null", "forcefeedback"};
   for (int i = 0; i < count; i++) {
     SCOPED_TRACE(rows[i].keyword);
     if (pending.count(rows[i].keyword)) continue;
