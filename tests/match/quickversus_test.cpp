@@ -14,6 +14,7 @@
 #include "game/match/match.h"
 #include "game/players/players.h"
 #include "tests/match/match_fixture.h"
+#include "tests/sound/sound_test_util.h"
 #include "tests/support/charwrite.h"
 #include "tests/support/screenloop.h"
 #include "tests/support/tempdir.h"
@@ -76,6 +77,7 @@ class QuickVersus : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(MatchFixtureGame(dir.File("chars/tester")));
     CharFixture fixture = CharFixtureMake();
     fixture.st += kMoveStates;
+    EditFixture(fixture);
     ASSERT_TRUE(CharFixtureWriteFolder(fixture, dir.File("chars/tester")));
     GameVars &g = *Game;
     g.debug.quickVersus = 1;
@@ -106,6 +108,7 @@ class QuickVersus : public ::testing::Test {
     InputCfgDefaultKeys();
     ASSERT_EQ(InputKeyInit(), 1);
     InputMapInit();
+    ASSERT_NO_FATAL_FAILURE(BeforeMatch());
     MatchStart();
     ASSERT_NE(P(1), nullptr) << Game->errorText;
     ASSERT_NE(P(2), nullptr) << Game->errorText;
@@ -128,8 +131,13 @@ class QuickVersus : public ::testing::Test {
     MatchFixtureEndMatch();
   }
 
+  // What a fixture of its own adds to the character and does before the match loads it.
+  virtual void EditFixture(CharFixture &) {}
+  virtual void BeforeMatch() {}
+
   static Player *P(int n) { return Game->players.players[n]; }
   static int Key(int slot) { return Game->input.p1GameKeys.slot[slot]; }
+  static int Key2(int slot) { return Game->input.p2GameKeys.slot[slot]; }
 };
 
 // The states a run went through, each once per stretch.
@@ -229,6 +237,188 @@ TEST_F(QuickVersus, PlayerOnesKeysWalkJumpCrouchAndReachTheCommandTrigger) {
     if (s.state == 50 && s.y < highest) highest = s.y;
   EXPECT_LT(highest, -20.0f);
   EXPECT_EQ(P(1)->PosY, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// An attack through the loop: the "punch" command enters 210, whose hit
+// definition is set in its first tick and whose action 210 shows its attack
+// box from the third, so a defender holding back sees the attack coming and
+// guards (the players' controls all run before their states); the get-hit, guard-start, guard and guard-hit
+// states a common state file would bring; an own spark action 300. The
+// sound device runs under the disk driver, so what the loop played is
+// captured.
+const char kHitStates[] =
+    "\n[Statedef 210]\ntype = S\nmovetype = A\nphysics = S\nctrl = 0\nanim = 210\n"
+    "[State 210, hit]\ntype = HitDef\ntrigger1 = Time = 0\nattr = S, NA\ndamage = 40, 6\n"
+    "animtype = Light\nguardflag = MA\nhitflag = MAF\npausetime = 8, 10\nguard.pausetime = 5, 7\n"
+    "sparkno = S300\nguard.sparkno = S300\nsparkxy = 0, -35\nhitsound = S0, 0\n"
+    "ground.type = High\nground.slidetime = 5\nground.hittime = 12\nground.velocity = -2\n"
+    "guard.velocity = -3\n"
+    "[State 210, done]\ntype = ChangeState\ntrigger1 = Time >= 14\nvalue = 0\nctrl = 1\n"
+    "\n[Statedef 5000]\ntype = S\nmovetype = H\nphysics = N\nctrl = 0\n"
+    "[State 5000, over]\ntype = ChangeState\ntrigger1 = Time >= 20\nvalue = 0\nctrl = 1\n"
+    "\n[Statedef 120]\ntype = S\nphysics = S\n"
+    "[State 120, up]\ntype = ChangeState\ntrigger1 = Time >= 1\nvalue = 130\n"
+    "\n[Statedef 130]\ntype = S\nphysics = S\n"
+    "[State 130, end]\ntype = ChangeState\ntrigger1 = Time >= 40\nvalue = 140\n"
+    "\n[Statedef 140]\ntype = S\nphysics = S\n"
+    "[State 140, end]\ntype = ChangeState\ntrigger1 = Time >= 2\nvalue = 0\nctrl = 1\n"
+    "\n[Statedef 150]\ntype = S\nmovetype = H\nphysics = S\nctrl = 0\n"
+    "[State 150, back]\ntype = ChangeState\ntrigger1 = Time >= 15\nvalue = 130\nctrl = 1\n";
+
+class QuickVersusHits : public QuickVersus {
+ protected:
+  std::string capture;
+
+  void EditFixture(CharFixture &f) override {
+    f.st += kHitStates;
+    f.air += "\n[Begin Action 210]\n0,1, 0,0, 2\nClsn1: 1\n Clsn1[0] = 5, -40, 30, -30\n0,1, 0,0, 8\n"
+             "\n[Begin Action 300]\n0,0, 0,0, 5\n";
+    const std::string punch = "[Command]\nname = \"punch\"\ncommand = y\n\n";
+    f.cmd.insert(f.cmd.find("[Statedef -1]"), punch);
+    f.cmd += "\n[State -1, punch]\ntype = ChangeState\nvalue = 210\ntriggerall = command = \"punch\"\n"
+             "trigger1 = statetype = S\ntrigger1 = ctrl\n";
+    f.sounds = {{0, 0, ToneWav(300)}};
+  }
+
+  void BeforeMatch() override {
+    capture = dir.File("loop.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    ASSERT_EQ(SndOpen(8), 1) << SDL_GetError();
+    GameVars &g = *Game;
+    g.sound.soundEnabled = 1;
+    g.sound.wavVolume = 255;
+    g.config.stereoEffects = 1;
+    g.config.panningWidth = 240;
+  }
+
+  void TearDown() override {
+    QuickVersus::TearDown();
+    SndClose();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+};
+
+// What a frame saw of both players and the match.
+struct HitSeen {
+  int state1, state2, time1, pause1, shake2, life2, combo, explods, anonymous;
+};
+
+TEST_F(QuickVersusHits, AnAttackLandsThroughTheLoopAndAGuardedOneChips) {
+  enum Step { kWaitFight, kPunch, kHit, kWaitStand, kGuard, kGuarded, kDone };
+  Step step = kWaitFight;
+  int stepFrames = 0, pendingRelease = 0, lifeBefore = 0;
+  std::vector<HitSeen> hit, guard;
+  onFrame = [&] {
+    Player *a = P(1), *d = P(2);
+    const bool fight = Game->match.roundState == kRoundFight;
+    if (pendingRelease) {
+      PushKey(pendingRelease, false);
+      pendingRelease = 0;
+    }
+    int anonymous = 0;
+    for (int c = 0; c < SndChannelCount; c++) {
+      const SndChannel &ch = SndChannels[c];
+      if (ch.owner == -1 && ch.mixerChannel >= 0 && ch.chunk && Mix_Playing(ch.mixerChannel)) anonymous++;
+    }
+    const HitSeen s = {a->StateNo, d->StateNo, a->StateTime, a->HitPauseTime, d->GetHit.HitShakeTime, d->Life,
+                       Game->match.combo[0].hits, Game->explods ? Game->explods->activeCount : -1, anonymous};
+    if (step == kHit) hit.push_back(s);
+    if (step == kGuarded) guard.push_back(s);
+    const auto ready = [&](const Player *p) { return fight && p->StateNo == 0 && p->Ctrl; };
+    stepFrames++;
+    switch (step) {
+      case kWaitFight:
+        if (!ready(a) || !ready(d)) break;
+        // Within reach, the defender near the middle of the screen.
+        a->PosX = -15.0f;
+        d->PosX = 15.0f;
+        step = kPunch;
+        break;
+      case kPunch:
+        lifeBefore = d->Life;
+        PushKey(Key(kKeySlotY));
+        pendingRelease = Key(kKeySlotY);
+        step = kHit, stepFrames = 0;
+        break;
+      case kHit:
+        if (stepFrames >= 30) step = kWaitStand;
+        break;
+      case kWaitStand:
+        if (!ready(a) || !ready(d)) break;
+        a->PosX = -15.0f;
+        d->PosX = 15.0f;
+        // Player 2 faces left: back is its right key, held through the guard.
+        PushKey(Key2(kKeySlotRight));
+        step = kGuard;
+        break;
+      case kGuard:
+        PushKey(Key(kKeySlotY));
+        pendingRelease = Key(kKeySlotY);
+        step = kGuarded, stepFrames = 0;
+        break;
+      case kGuarded:
+        if (stepFrames >= 20) {
+          PushKey(Key2(kKeySlotRight), false);
+          step = kDone;
+        }
+        break;
+      case kDone:
+        Game->endGameLoop = 1;
+        break;
+    }
+  };
+  // The fight screen, which would bring the explod pool, is not loaded here.
+  ASSERT_EQ(Game->explods, nullptr);
+  Game->explods = ExplodPoolCreate(8, nullptr);
+  Game->cmdLine.tickLimit = 1500;
+  MatchGameLoop(kGameLoopFight);
+  ASSERT_EQ(step, kDone) << "stopped before the end of its steps";
+  ExplodPoolFree(Game->explods);
+  Game->explods = nullptr;
+
+  // The frame after the hit: the defender in 5000, the spark, a one-hit combo
+  // and the sample on an anonymous channel; one tick on, the damage taken and
+  // both in hit pause.
+  const auto landed = [](const std::vector<HitSeen> &run, int state) {
+    for (size_t i = 0; i < run.size(); i++)
+      if (run[i].state2 == state) return i;
+    return run.size();
+  };
+  const size_t h = landed(hit, 5000);
+  ASSERT_LT(h + 1, hit.size()) << "the attack never landed";
+  EXPECT_EQ(hit[h].state1, 210);
+  EXPECT_EQ(hit[h + 1].life2, lifeBefore - 40);
+  EXPECT_EQ(hit[h + 1].pause1, 7);
+  EXPECT_GT(hit[h + 1].shake2, 0);
+  EXPECT_EQ(hit[h].explods, 1);
+  EXPECT_EQ(hit[h].combo, 1);
+  EXPECT_EQ(hit[h].anonymous, 1);
+  // The attacker's state time stands still through the pause.
+  int paused = 0;
+  for (size_t i = h + 1; i < hit.size() && hit[i].pause1 > 0; i++, paused++)
+    EXPECT_EQ(hit[i].time1, hit[h].time1) << i;
+  EXPECT_EQ(paused, 7);
+
+  // Guarded: the defender goes into 150 and loses the guard damage only.
+  const size_t g = landed(guard, 150);
+  ASSERT_LT(g + 1, guard.size()) << "the attack was not guarded";
+  EXPECT_EQ(guard[g + 1].life2, lifeBefore - 40 - 6);
+  EXPECT_EQ(guard[g + 1].pause1, 4);
+  EXPECT_GT(guard[g + 1].shake2, 0);
+  for (const HitSeen &s : guard) EXPECT_NE(s.state2, 5000);
+
+  // The loop's capture: the centred defender's hit sound heard on both sides.
+  EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }, 5000));
+  SndClose();
+  double energy = 0;
+  const double leftShare = CaptureLeftShare(ReadCapture(capture), &energy);
+  ASSERT_GT(energy, 1e6) << "the hit was heard";
+  EXPECT_NEAR(leftShare, 0.5, 0.02);
 }
 
 }  // namespace
