@@ -151,6 +151,7 @@ TEST_F(SuperPauseLoop, OnlyTheOwnerMovesUnderTheDarkeningAndAPauseWaitsItOut) {
   bool started = false;
   int superTick = -1;  // the index in seen of the first frame under the SuperPause
   bool soundPlayed = false;
+  bool sparkShown = false;
   Mix_Chunk *sample = nullptr;
   onFrame = [&] {
     const MatchState &m = Game->match;
@@ -165,6 +166,12 @@ TEST_F(SuperPauseLoop, OnlyTheOwnerMovesUnderTheDarkeningAndAPauseWaitsItOut) {
                     a->StateTime, b->StateTime, BoxLight(a), BoxLight(b)});
     if (superTick < 0 && m.pauseIndex == kPauseSuper) {
       superTick = (int)seen.size() - 1;
+      // The pause's own action 300 runs as an explod of the player pool.
+      const int slot300 = TableFind(a->Char->Anims->actions, 0, 300);
+      for (int e = 0; e < Game->explods->capacity; e++) {
+        const Explod &x = Game->explods->records[e];
+        if (x.active && x.anim && x.anim->set == a->Char->Anims && x.anim->actionSlot == slot300) sparkShown = true;
+      }
       // The sample the SuperPause named is playing on a channel now.
       auto *s = a->Char->Sounds ? (SndSample *)TableFindItem(a->Char->Sounds->samples, 0, 0) : nullptr;
       sample = s ? s->chunk : nullptr;
@@ -182,6 +189,7 @@ TEST_F(SuperPauseLoop, OnlyTheOwnerMovesUnderTheDarkeningAndAPauseWaitsItOut) {
   ASSERT_GE(seen.size(), 45u);
   EXPECT_TRUE(sample != nullptr);
   EXPECT_TRUE(soundPlayed) << "the SuperPause's sound plays";
+  EXPECT_TRUE(sparkShown) << "the SuperPause shows its animation";
 
   // The frame input before: no pause yet. The lights of each player's box
   // undarkened are those of the last frame drawn under the Pause.
