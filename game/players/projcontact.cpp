@@ -5,6 +5,7 @@
 #include "game/app/app.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
+#include "game/players/players_local.h"
 #include "game/script/script.h"
 
 namespace {
@@ -48,7 +49,11 @@ void PlayGuardSound(const Projectile &r, Player *owner, int x) {
   const bool common = h.guardSoundSource == 1;
   SndList *list = common ? Game->fightDef.commonSounds : owner->Char ? owner->Char->Sounds : nullptr;
   const int volume = !common && owner->Char ? owner->Char->Volume : 0;
-  if (list) SndPlayPanned(list, h.guardSoundGroup, h.guardSoundNumber, x, volume);
+  // x is in stage space like the spark; SndPlayPanned measures it from the
+  // middle of the screen.
+  if (list)
+    SndPlayPanned(list, h.guardSoundGroup, h.guardSoundNumber, x - UtilTruncToInt(CameraX()) - HitGameWidth() / 2,
+                  volume);
 }
 
 // The owner's entry for d, made when missing (juggle points from the owner's

@@ -3,10 +3,15 @@
 // pause freezes, bounds, its own hit pause, the end animation), the contacts
 // of the collision pass (attacks on projectiles, hits spent once a tick, miss
 // time, cancels by priority, overrides) and the HitOverride controller.
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tests/anim/anim_fixture.h"
 #include "tests/script/sctrl_harness.h"
+#include "tests/sound/sound_test_util.h"
+#include "tests/support/sound_fixtures.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -397,6 +402,48 @@ TEST(ProjContact, AnAttackWithPStrikesEveryOverlappingProjectileOfOneOwnerOnly) 
   EXPECT_EQ(b->state, kProjRemoved) << "the active flag is not tested again inside the call";
   EXPECT_EQ(c->state, kProjMoving) << "another owner's projectile is safe for the rest of the pass";
   EXPECT_EQ(h.m.p1->HitDef.active, 0);
+}
+
+// The guard sound of a struck projectile in the middle of the screen is heard
+// in the middle: its place is given in stage space, like the spark's.
+TEST(ProjContact, AStruckProjectilesGuardSoundInTheMiddleIsHeardInTheMiddle) {
+  TestTempDir dir;
+  const std::string capture = dir.File("guard.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+  {
+    ProjMatch h;
+    ASSERT_EQ(SndOpen(8), 1);
+    SndActive = 1;
+    SndList *list = SndListCreate(1);
+    ASSERT_EQ(SndListAdd(list, ChunkFromBytes(ToneWav(300)), 1, 0), 1);
+    h.m.chars[1].Sounds = list;
+    h.m.chars[1].Volume = 0;
+    Game->sound.soundEnabled = 1;
+    Game->sound.wavVolume = 255;
+    Game->config.stereoEffects = 1;
+    Game->config.panningWidth = 160;
+    Game->config.gameCoord[0] = 320;
+    Attack(h, h.m.p1);
+    Projectile fireball = ProjMatch::Record(h.m.p2, 0.0f);  // at the camera's x: the middle
+    fireball.hitDef.guardSoundGroup = 1;
+    fireball.hitDef.guardSoundNumber = 0;
+    Projectile *r = h.Launch(h.m.p2, fireball);
+    ASSERT_NE(r, nullptr);
+    AnimInstStep(&r->anim);
+    HitPlayerOnProjectiles(h.m.p1, h.m.p2);
+    EXPECT_EQ(h.m.p1->HitDef.active, 0) << "the attack struck the projectile";
+    EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }, 5000));
+    SndStopAll();
+    SndClose();
+    h.m.chars[1].Sounds = nullptr;
+    SndListFree(list);
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  double energy = 0;
+  const double leftShare = CaptureLeftShare(ReadCapture(capture), &energy);
+  ASSERT_GT(energy, 1e6) << "the guard sound was heard";
+  EXPECT_NEAR(leftShare, 0.5, 0.02);
 }
 
 TEST(ProjContact, HitsOnPlayersSpendOneHitATickAndWaitTheMissTime) {
