@@ -122,7 +122,10 @@ void MatchStart() {
   for (int side = 0; side < 2; side++)
     for (int k = 0; k < kWinIconSlots; k++) m.winIconKind[side][k] = m.winIconPerfect[side][k] = -1;
   g.runtime.shake = EnvShakeState{};
-  m.hitDefSerial = 0;
+  // Activations are numbered from 1: a fresh player's record of the serial
+  // that last hit it, and a learned move's last counted serial, start at 0,
+  // so an activation numbered 0 would look already seen.
+  m.hitDefSerial = 1;
   BGSetReset(g.stageBG);
   g.victoryQuote[0] = 0;
   for (Team &team : g.team)

@@ -1,11 +1,13 @@
 // A quick-versus match of two fixture characters run whole in the headless
 // game loop, the round state machine included, with player 1's configured
 // keys pushed as window events: walking, jumping, crouching and a command
-// reach the player through the frame input, control and the state tick.
+// reach the player through the frame input, control and the state tick, and
+// a move it performs is learned and kept in the character's hint file.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,7 +58,9 @@ const char kMoveStates[] =
     "[State 11, low]\ntype = Null\ntrigger1 = 1\n"
     "\n[Statedef 12]\ntype = S\nphysics = S\nctrl = 0\n"
     "[State 12, up]\ntype = ChangeState\ntrigger1 = Time >= 2\nvalue = 0\nctrl = 1\n"
-    "\n[Statedef 200]\ntype = S\nphysics = S\nctrl = 0\nanim = 200\n"
+    "\n[Statedef 200]\ntype = S\nmovetype = A\nphysics = S\nctrl = 0\nanim = 200\n"
+    "[State 200, hit]\ntype = HitDef\ntrigger1 = Time = 1\nattr = S, NA\ndamage = 30\n"
+    "hitflag = MAF\nguardflag = MA\npausetime = 0, 0\n"
     "[State 200, done]\ntype = ChangeState\ntrigger1 = Time >= 6\nvalue = 0\nctrl = 1\n";
 
 // What one frame saw of player 1 (as the previous tick left it).
@@ -77,6 +81,8 @@ class QuickVersus : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(MatchFixtureGame(dir.File("chars/tester")));
     CharFixture fixture = CharFixtureMake();
     fixture.st += kMoveStates;
+    // The learned moves go to this hint file; there is none yet.
+    CharFixtureSetKey(fixture.def, "Files", "ai", "tester.ai");
     EditFixture(fixture);
     ASSERT_TRUE(CharFixtureWriteFolder(fixture, dir.File("chars/tester")));
     GameVars &g = *Game;
@@ -237,6 +243,92 @@ TEST_F(QuickVersus, PlayerOnesKeysWalkJumpCrouchAndReachTheCommandTrigger) {
     if (s.state == 50 && s.y < highest) highest = s.y;
   EXPECT_LT(highest, -20.0f);
   EXPECT_EQ(P(1)->PosY, 0.0f);
+}
+
+// The moves a table holds.
+int Records(const Table *table) {
+  int n = 0;
+  for (auto [slot, hint] : TableUsed<AIHint>(table)) n += hint != nullptr;
+  return n;
+}
+
+TEST_F(QuickVersus, ALearnedMoveIsSavedToTheHintFileAtShutdownAndLoadsBackTheSame) {
+  ASSERT_EQ(Game->dirWritable, 1);
+  const std::string hintPath = dir.File("chars/tester/tester.ai");
+  ASSERT_TRUE(TestReadFile(hintPath).empty());
+
+  // Player 1 jabs once it stands in control, and the loop ends when it has
+  // control back after the move.
+  enum Step { kWaitFight, kJabbing, kBack, kDone };
+  Step step = kWaitFight;
+  int release = 0, doneFrames = 0;
+  onFrame = [&] {
+    const Player *p = P(1);
+    if (release) {
+      PushKey(release, false);
+      release = 0;
+    }
+    const bool ready = Game->match.roundState == kRoundFight && p->StateNo == 0 && p->Ctrl;
+    switch (step) {
+      case kWaitFight:
+        if (!ready) break;
+        PushKey(Key(kKeySlotX));
+        release = Key(kKeySlotX);
+        step = kJabbing;
+        break;
+      case kJabbing:
+        if (p->StateNo == 200) step = kBack;
+        break;
+      case kBack:
+        if (ready) step = kDone;
+        break;
+      case kDone:
+        if (++doneFrames >= 2) Game->endGameLoop = 1;
+        break;
+    }
+  };
+  Game->cmdLine.tickLimit = 1500;
+  MatchGameLoop(kGameLoopFight);
+  ASSERT_EQ(step, kDone) << "stopped before the move ended";
+
+  // The move was observed from standing in control and stored under its state.
+  const AIHintTables &learned = P(1)->AI.AIHints;
+  ASSERT_EQ(Records(learned.Ground), 1);
+  EXPECT_EQ(Records(learned.Air), 0);
+  const AIHint *hint = (const AIHint *)TableFindItem(learned.Ground, 0, 200);
+  ASSERT_NE(hint, nullptr);
+  const AIHint seen = *hint;
+  EXPECT_EQ(seen.StateType, kStateTypeStand);
+  EXPECT_EQ(seen.SituationCount, 1);
+  EXPECT_EQ(seen.Situations[0].stateNo, 0);
+  EXPECT_GE(seen.CommandLabels[0], 0) << "the jab command's label";
+  EXPECT_EQ(seen.CommandLabels[1], -1);
+  EXPECT_FLOAT_EQ(seen.Damage.average, 30.0f) << "the match's first HitDef activation counts";
+  EXPECT_GE(seen.FirstAttack.time.average, 0.0f);
+  EXPECT_GT(seen.MoveEnd[0].time.average, seen.FirstAttack.time.average);
+
+  // Shutdown: the match unloads (the players give what they learned to
+  // their character) and the cache unloads, writing the hint file.
+  MatchUnload();
+  CharCacheUnloadAll();
+  const std::string bytes = TestReadFile(hintPath);
+  // The header, the ground list's count and its record, the air list's
+  // count, the body blocks.
+  EXPECT_EQ(bytes.size(), 64u + 4 + sizeof(AIHint) + 4 + sizeof(AIHintTables::BodyExtents));
+
+  // The next load of the character reads the same record back, and saving
+  // it again writes the same file.
+  CharDef *def = CharCacheAcquire(0);
+  ASSERT_NE(def, nullptr) << Game->errorText;
+  EXPECT_STREQ(def->AIFile, "tester.ai");
+  EXPECT_EQ(Records(def->AIHints.Ground), 1);
+  EXPECT_EQ(Records(def->AIHints.Air), 0);
+  const AIHint *loaded = (const AIHint *)TableFindItem(def->AIHints.Ground, 0, 200);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(memcmp(loaded, &seen, sizeof seen), 0);
+  CharCacheRelease(0);
+  CharCacheUnloadAll();
+  EXPECT_EQ(TestReadFile(hintPath), bytes);
 }
 
 }  // namespace
