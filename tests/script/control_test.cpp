@@ -244,6 +244,20 @@ TEST(Control, IntroAndWinPoseSkips) {
   m.Tick(m.p1);
   EXPECT_EQ(ms.winPoseSkipped, 1);
   EXPECT_EQ(ms.roundStateTimer, 283);
+
+  // On the win screen a button in the pose phase skips on to the fade-out;
+  // in its fade-in it does nothing.
+  Game->matchSetup.gameLoopMode = kGameLoopWinScreen;
+  ms.postPhase = 0;
+  InputButtonsPush(&m.p1->Buttons, kKeySlotA);
+  m.Tick(m.p1);
+  EXPECT_EQ(ms.postPhase, 0);
+  ms.postPhase = 1;
+  ms.postTimer = 12;
+  InputButtonsPush(&m.p1->Buttons, kKeySlotA);
+  m.Tick(m.p1);
+  EXPECT_EQ(ms.postPhase, 2);
+  EXPECT_EQ(ms.postTimer, 0);
 }
 
 }  // namespace
