@@ -166,10 +166,7 @@ int ParseBlock(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *, CharDef *def) 
   return SCtrlAfterImageParse(static_cast<SCtrlAfterImageParams *>(ctrl->Block), text, "", def);
 }
 
-void FreeBlock(void *block) {
-  SCtrlAfterImageFree(static_cast<SCtrlAfterImageParams *>(block));
-  std::free(block);
-}
+constexpr SCtrlBlockFreeFn FreeBlock = SCtrlFreeBlockOf<SCtrlAfterImageParams, SCtrlAfterImageFree>;
 
 // The player keeps its trail across AfterImage controllers; a new one comes
 // from the pool, and an exhausted pool makes none.

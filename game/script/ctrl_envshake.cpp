@@ -68,10 +68,7 @@ int ParseBlock(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *, CharDef *def) 
   return SCtrlEnvShakeParse("", text, static_cast<SCtrlEnvShakeParams *>(ctrl->Block), def);
 }
 
-void FreeBlock(void *block) {
-  SCtrlEnvShakeFree(static_cast<SCtrlEnvShakeParams *>(block));
-  std::free(block);
-}
+constexpr SCtrlBlockFreeFn FreeBlock = SCtrlFreeBlockOf<SCtrlEnvShakeParams, SCtrlEnvShakeFree>;
 
 // The shake replaces the match's running one.
 int RunEnvShake(Player *player, SCtrl *ctrl, StateRelations *) {

@@ -119,10 +119,7 @@ int ParseBlock(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *row, CharDef *de
                           row->type == kSCtrlModifyExplod);
 }
 
-void FreeBlock(void *block) {
-  SCtrlExplodFree(static_cast<SCtrlExplodParams *>(block));
-  std::free(block);
-}
+constexpr SCtrlBlockFreeFn FreeBlock = SCtrlFreeBlockOf<SCtrlExplodParams, SCtrlExplodFree>;
 
 int RunExplod(Player *player, SCtrl *ctrl, StateRelations *relations) {
   ExplodCtrlCreate(player, static_cast<const SCtrlExplodParams *>(ctrl->Block), relations);

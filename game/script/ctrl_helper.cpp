@@ -111,10 +111,7 @@ int ParseBlock(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *, CharDef *def) 
   return SCtrlHelperParse(text, static_cast<SCtrlHelperParams *>(ctrl->Block), def);
 }
 
-void FreeBlock(void *block) {
-  SCtrlHelperFree(static_cast<SCtrlHelperParams *>(block));
-  std::free(block);
-}
+constexpr SCtrlBlockFreeFn FreeBlock = SCtrlFreeBlockOf<SCtrlHelperParams, SCtrlHelperFree>;
 
 // No free record: nothing, and the state goes on.
 int RunHelper(Player *player, SCtrl *ctrl, StateRelations *relations) {

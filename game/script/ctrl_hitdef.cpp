@@ -483,10 +483,7 @@ int ParseBlock(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *row, CharDef *de
   return SCtrlHitDefParse(text, b, def);
 }
 
-void FreeBlock(void *block) {
-  SCtrlHitDefFree(static_cast<SCtrlHitDefParams *>(block));
-  std::free(block);
-}
+constexpr SCtrlBlockFreeFn FreeBlock = SCtrlFreeBlockOf<SCtrlHitDefParams, SCtrlHitDefFree>;
 
 // Activates the player's hit definition. The juggle points the state set on
 // entry and a guard distance of -1 keep the player's values; the hit damage

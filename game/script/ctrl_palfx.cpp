@@ -86,10 +86,7 @@ int ParseBlock(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *row, CharDef *de
   return SCtrlPalFXParse(b, text, def, 0);
 }
 
-void FreeBlock(void *block) {
-  SCtrlPalFXFree(static_cast<SCtrlPalFXParams *>(block));
-  std::free(block);
-}
+constexpr SCtrlBlockFreeFn FreeBlock = SCtrlFreeBlockOf<SCtrlPalFXParams, SCtrlPalFXFree>;
 
 int RunPalFX(Player *player, SCtrl *ctrl, StateRelations *) {
   SCtrlPalFXApply(player, &player->PalFX, static_cast<const SCtrlPalFXParams *>(ctrl->Block));

@@ -262,10 +262,7 @@ int ParseBlock(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *, CharDef *def) 
   return SCtrlProjectileParse(text, static_cast<SCtrlProjectileParams *>(ctrl->Block), def);
 }
 
-void FreeBlock(void *block) {
-  SCtrlProjectileFree(static_cast<SCtrlProjectileParams *>(block));
-  std::free(block);
-}
+constexpr SCtrlBlockFreeFn FreeBlock = SCtrlFreeBlockOf<SCtrlProjectileParams, SCtrlProjectileFree>;
 
 // A helper's projectiles go into its root's list; the damage takes the
 // running player's attack multiplier, and a damage of 1 or more stays at

@@ -5,6 +5,7 @@
 #define KORVA_GAME_SCRIPT_SCRIPT_LOCAL_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "game/script/script.h"
@@ -206,6 +207,13 @@ using SCtrlParseFn = int (*)(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *ro
 using SCtrlApplyFn = int (*)(Player *player, SCtrl *ctrl, StateRelations *relations);
 // Releases a block and all it holds.
 using SCtrlBlockFreeFn = void (*)(void *block);
+// The block free of a type whose block is a T freed by Free: Free, then the
+// block itself.
+template <class T, void (*Free)(T *)>
+void SCtrlFreeBlockOf(void *block) {
+  Free(static_cast<T *>(block));
+  std::free(block);
+}
 
 // What a controller family registers for one of its keywords. Keywords of
 // one type number share blockSize, apply and freeBlock (SCtrlFree goes by the
