@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,22 @@ void StopAudioSubsystem() {
 // Device
 // ============================================================================
 
+namespace {
+std::atomic<bool> gFirstMixSeen{false};
+
+void NoteFirstMix(void *, Uint8 *, int) { gFirstMixSeen.store(true, std::memory_order_release); }
+
+// SDL's audio thread reads SDL's own settings while it starts, and setting
+// the video mode afterwards rewrites them: the opening returns once the
+// thread has mixed its first buffer (or after a quarter of a second).
+void WaitForFirstMix() {
+  gFirstMixSeen.store(false, std::memory_order_relaxed);
+  Mix_SetPostMix(NoteFirstMix, nullptr);
+  for (int waited = 0; waited < 250 && !gFirstMixSeen.load(std::memory_order_acquire); waited++) SDL_Delay(1);
+  Mix_SetPostMix(nullptr, nullptr);
+}
+}  // namespace
+
 int SndOpen(int mixerChannels) {
   if (SndAudioOpen) return 0;
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
@@ -67,6 +84,7 @@ int SndOpen(int mixerChannels) {
     StopAudioSubsystem();
     return 0;
   }
+  WaitForFirstMix();
   // The audio library cannot report a failed channel allocation: the count it
   // is asked for stays small.
   int wanted = mixerChannels < 0 ? 0 : mixerChannels > kSndMixerChannelMax ? kSndMixerChannelMax : mixerChannels;
