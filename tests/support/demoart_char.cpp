@@ -64,8 +64,8 @@ const Look kEmber = {true,
                      1.0};
 
 const Look kFrost = {false,
-                     {{60, 40, 44}, {240, 214, 206}},
-                     {{70, 90, 140}, {250, 252, 255}},
+                     {{56, 44, 56}, {236, 218, 222}},
+                     {{50, 80, 150}, {215, 235, 255}},
                      {{8, 20, 60}, {90, 150, 240}},
                      {{70, 90, 120}, {236, 242, 255}},
                      {{10, 24, 50}, {100, 130, 190}},
@@ -892,7 +892,7 @@ SprFixImage Portrait(int number, const Look &look) {
   Painter pt(w, h, tx - cx * scale, ty - cy * scale, scale);
   for (int y = 0; y < h; y++) {
     const double t = (double)y / (h - 1);
-    pt.c.Fill(0, y, w - 1, y, kBack + std::clamp((int)std::lround((number == 2 ? 0.4 + 0.5 * t : 0.15 + 0.6 * t) * 31), 0, 31));
+    pt.c.Fill(0, y, w - 1, y, kBack + std::clamp((int)std::lround((number == 1 ? 0.15 + 0.6 * t : 0.4 + 0.5 * t) * 31), 0, 31));
   }
   Painter fig(w, h, pt.ox, pt.oy, scale);
   DrawFigure(fig, p, look, 0);
