@@ -82,7 +82,8 @@ int main(int argc, char **argv) {
             Write(game / "data/logo/logo.snd", SndArchiveImage({{0, 0, chime}})) &&
             Write(game / "data/logo/logo.mod", DemoTuneModule());
   if (ok && !MotifFixtureWriteFolder(DemoMotifArt(), (game / "data").string())) ok = Fail("cannot write the motif");
-  if (ok && !Write(game / "stages/demo.sff", DemoStageArchive())) ok = false;
+  if (ok && !(Write(game / "stages/demo.sff", DemoStageArchive()) && Write(game / "stages/demo.mod", DemoStageModule())))
+    ok = false;
   for (int variant = 0; ok && variant < 2; variant++) {
     const CharFixture character = DemoCharacter(variant);
     const std::string folder = (game / "chars" / character.defName.substr(0, character.defName.size() - 4)).string();

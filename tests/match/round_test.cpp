@@ -136,6 +136,26 @@ TEST_F(Round, StatesRunInOrderAndTimeRunsOutAtTheRoundTime) {
   EXPECT_EQ(M().matchOver, 0);
 }
 
+// The fade-in from black at the round start reaches the palettes: each tick
+// runs the frame protocol and refreshes a white palette, which is white again
+// once the intro starts (not left at the black it was built with first).
+TEST_F(Round, TheRoundStartFadeReachesThePalettes) {
+  PalColour white{255, 255, 255, 0};
+  PalRecord pal;
+  ASSERT_EQ(PalInit(&pal, 1, &white, 0), 1);
+  std::vector<int> seen;
+  while (M().roundState != kRoundIntro && seen.size() < 100) {
+    RoundStateTick();
+    PalGlobalEffectBeginFrame();
+    PalRefresh(&pal);
+    seen.push_back(pal.table[0]);
+    PalGlobalEffectEndFrame();
+  }
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), 0) << "black at the start";
+  EXPECT_EQ(seen.back(), PalPack565(255, 255, 255)) << "full colour when the intro starts";
+}
+
 TEST_F(Round, ResultsCountAndDecideTheMatch) {
   struct Case {
     const char *name;
