@@ -129,8 +129,9 @@ Canvas Dust(int frame) {
   for (int y = 0; y < 14; y++) {
     for (int x = 0; x < 32; x++) {
       const double dx = (x - 15.5) / (6.0 + frame * 2.5), dy = (y - 10.0) / (3.0 + frame * 0.8);
-      if (dx * dx + dy * dy <= 1.0 && (x * 3 + y * 5 + frame) % (frame < 2 ? 3 : 2) != 0)
-        c.Set(x, y, Shade(kGrey, 0.75 - frame * 0.12));
+      const double d = dx * dx + dy * dy;
+      if (d > 1.0 || (x * 3 + y * 5 + frame) % (frame < 2 ? 4 : 2) == 0) continue;
+      c.Set(x, y, d < 0.3 && frame < 2 ? kPaper : Shade(kGrey, 1.0 - frame * 0.12));
     }
   }
   return c;
