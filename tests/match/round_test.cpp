@@ -136,24 +136,32 @@ TEST_F(Round, StatesRunInOrderAndTimeRunsOutAtTheRoundTime) {
   EXPECT_EQ(M().matchOver, 0);
 }
 
-// The fade-in from black at the round start reaches the palettes: each tick
-// runs the frame protocol and refreshes a white palette, which is white again
-// once the intro starts (not left at the black it was built with first).
-TEST_F(Round, TheRoundStartFadeReachesThePalettes) {
-  PalColour white{255, 255, 255, 0};
+// The pre-intro fade reaches the palettes: each frame that changes the
+// screen multipliers rebuilds them, from black at the match start to the
+// colours themselves once the fade is over.
+TEST_F(Round, PreIntroFadeRebuildsThePalettes) {
+  PalColour colour[1] = {{200, 120, 64, 0}};
   PalRecord pal;
-  ASSERT_EQ(PalInit(&pal, 1, &white, 0), 1);
-  std::vector<int> seen;
-  while (M().roundState != kRoundIntro && seen.size() < 100) {
-    RoundStateTick();
+  ASSERT_EQ(PalInit(&pal, 1, colour, 0), 1);
+  const auto frame = [&pal] {
     PalGlobalEffectBeginFrame();
     PalRefresh(&pal);
-    seen.push_back(pal.table[0]);
     PalGlobalEffectEndFrame();
+  };
+  const int plain = PalPack565(200, 120, 64);
+  Game->fightDef.round.startWaitTime = 30;
+  frame();
+  EXPECT_EQ(pal.table[0], 0) << "black at the match start";
+  std::vector<int> shown;
+  while (M().roundState == kRoundPreIntro) {
+    RoundStateTick();
+    frame();
+    shown.push_back(pal.table[0]);
   }
-  ASSERT_GE(seen.size(), 3u);
-  EXPECT_EQ(seen.front(), 0) << "black at the start";
-  EXPECT_EQ(seen.back(), PalPack565(255, 255, 255)) << "full colour when the intro starts";
+  ASSERT_EQ(shown.size(), 31u);
+  EXPECT_NE(shown[6], 0) << "fading in";
+  EXPECT_NE(shown[6], plain);
+  EXPECT_EQ(shown.back(), plain);
 }
 
 TEST_F(Round, ResultsCountAndDecideTheMatch) {
