@@ -100,6 +100,22 @@ Canvas VictoryBackground() {
   return c;
 }
 
+// The letters VS of the versus screen, amber with a white core.
+Canvas VersusLetters() {
+  Canvas c(72, 44);
+  const double v[][4] = {{4, 4, 18, 40}, {18, 40, 32, 4}};
+  const double sPath[][2] = {{66, 8}, {58, 4}, {48, 4}, {41, 10}, {43, 18}, {52, 22},
+                             {61, 26}, {64, 33}, {58, 40}, {47, 40}, {39, 35}};
+  for (int pass = 0; pass < 2; pass++) {
+    const double r = pass ? 1.6 : 3.6;
+    const int colour = pass ? kPaper : Shade(kAmber, 0.9);
+    for (const auto &seg : v) c.Stroke(seg[0], seg[1], seg[2], seg[3], r, colour);
+    for (size_t i = 0; i + 1 < sizeof sPath / sizeof sPath[0]; i++)
+      c.Stroke(sPath[i][0], sPath[i][1], sPath[i + 1][0], sPath[i + 1][1], r, colour);
+  }
+  return c;
+}
+
 // A cursor: the four corners of a square in one range; a done cursor is solid.
 Canvas Cursor(int size, int range, bool done) {
   Canvas c(size, size);
@@ -449,6 +465,7 @@ void DemoSystemArt(MotifFixture &art) {
                 TitleBackground().Image(100, 0, 160, 0),
                 SelectBackground().Image(100, 1, 160, 0),
                 VersusBackground().Image(100, 2, 160, 0),
+                VersusLetters().Image(101, 2, 36, 22),
                 OptionBackground().Image(100, 3, 160, 0),
                 VictoryBackground().Image(100, 4, 160, 0),
                 Box(27, 27, kTeal, 0.12).Image(150, 0, 0, 0),
