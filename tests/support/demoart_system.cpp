@@ -286,16 +286,17 @@ Canvas MenuArrow() {
 }
 
 // The frame of the options and key configuration screens: a double line
-// along the screen's edges with bright corners, clear inside.
+// along the screen's edges (the top one below the screens' titles) with
+// bright corners, clear inside.
 Canvas OptionFrame() {
   Canvas c(kScreenW, kScreenH);
-  c.Frame(4, 4, kScreenW - 5, kScreenH - 5, Shade(kTeal, 0.7));
-  c.Frame(6, 6, kScreenW - 7, kScreenH - 7, Shade(kTeal, 0.35));
+  const int top = 9, right = kScreenW - 5, bottom = kScreenH - 5;
+  c.Frame(4, top, right, bottom, Shade(kTeal, 0.7));
+  c.Frame(6, top + 2, right - 2, bottom - 2, Shade(kTeal, 0.35));
+  const int v = Shade(kAmber, 1.0);
   for (int i = 0; i < 14; i++) {
-    const int v = Shade(kAmber, 1.0);
-    c.Set(4 + i, 4, v), c.Set(4, 4 + i, v), c.Set(kScreenW - 5 - i, 4, v), c.Set(kScreenW - 5, 4 + i, v);
-    c.Set(4 + i, kScreenH - 5, v), c.Set(4, kScreenH - 5 - i, v);
-    c.Set(kScreenW - 5 - i, kScreenH - 5, v), c.Set(kScreenW - 5, kScreenH - 5 - i, v);
+    c.Set(4 + i, top, v), c.Set(4, top + i, v), c.Set(right - i, top, v), c.Set(right, top + i, v);
+    c.Set(4 + i, bottom, v), c.Set(4, bottom - i, v), c.Set(right - i, bottom, v), c.Set(right, bottom - i, v);
   }
   return c;
 }
