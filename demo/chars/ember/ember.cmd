@@ -217,39 +217,6 @@ triggerall = command = "taunt"
 trigger1 = statetype = S
 trigger1 = ctrl
 
-; Air normals.
-[State -1, air light punch]
-type = ChangeState
-value = 600
-triggerall = statetype = A
-triggerall = ctrl
-trigger1 = command = "air_x"
-trigger2 = command = "x"
-
-[State -1, air strong punch]
-type = ChangeState
-value = 610
-triggerall = statetype = A
-triggerall = ctrl
-trigger1 = command = "air_y"
-trigger2 = command = "y"
-
-[State -1, air light kick]
-type = ChangeState
-value = 630
-triggerall = statetype = A
-triggerall = ctrl
-trigger1 = command = "air_a"
-trigger2 = command = "a"
-
-[State -1, air strong kick]
-type = ChangeState
-value = 640
-triggerall = statetype = A
-triggerall = ctrl
-trigger1 = command = "air_b"
-trigger2 = command = "b"
-
 ; Crouching normals: down held while the button goes down.
 [State -1, crouch light punch]
 type = ChangeState
@@ -292,7 +259,6 @@ trigger2 = movecontact
 type = ChangeState
 value = 200
 triggerall = command = "x"
-triggerall = command != "holddown"
 trigger1 = statetype = S
 trigger1 = ctrl
 trigger2 = stateno = 200
@@ -302,7 +268,6 @@ trigger2 = time > 6
 type = ChangeState
 value = 210
 triggerall = command = "y"
-triggerall = command != "holddown"
 trigger1 = statetype = S
 trigger1 = ctrl
 trigger2 = stateno = [200, 230]
@@ -312,7 +277,6 @@ trigger2 = movecontact
 type = ChangeState
 value = 230
 triggerall = command = "a"
-triggerall = command != "holddown"
 trigger1 = statetype = S
 trigger1 = ctrl
 trigger2 = stateno = 200
@@ -322,8 +286,40 @@ trigger2 = movecontact
 type = ChangeState
 value = 240
 triggerall = command = "b"
-triggerall = command != "holddown"
 trigger1 = statetype = S
 trigger1 = ctrl
 trigger2 = stateno = [200, 230]
 trigger2 = movecontact
+
+; Air normals: the air buttons, or the plain buttons once in the air.
+[State -1, air light punch]
+type = ChangeState
+value = 600
+triggerall = statetype = A
+triggerall = ctrl
+trigger1 = command = "air_x"
+trigger2 = command = "x"
+
+[State -1, air strong punch]
+type = ChangeState
+value = 610
+triggerall = statetype = A
+triggerall = ctrl
+trigger1 = command = "air_y"
+trigger2 = command = "y"
+
+[State -1, air light kick]
+type = ChangeState
+value = 630
+triggerall = statetype = A
+triggerall = ctrl
+trigger1 = command = "air_a"
+trigger2 = command = "a"
+
+[State -1, air strong kick]
+type = ChangeState
+value = 640
+triggerall = statetype = A
+triggerall = ctrl
+trigger1 = command = "air_b"
+trigger2 = command = "b"
