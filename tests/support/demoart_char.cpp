@@ -305,10 +305,11 @@ Skeleton Build(const Pose &p, const Look &look) {
                &s.chest};
   for (Pt *q : all) *q = Turned(*q, hip, p.body);
   s.headAngle += p.body;
-  // Put the lowest point on the floor, the hip at x.
+  // Put the lowest point on the floor (the bottom row of a drawn figure is
+  // then its axis row), the hip at x.
   double lowest = -1e9;
   for (Pt *q : all) lowest = std::max(lowest, q->y + (q == &s.head ? kHead : 2.2 * look.bulk));
-  const double dy = (p.ground ? -lowest : -(kThigh + kShin + 2)) + p.y;
+  const double dy = (p.ground ? -lowest - 1 : -(kThigh + kShin + 3)) + p.y;
   for (Pt *q : all) q->x += p.x, q->y += dy;
   return s;
 }
