@@ -90,7 +90,6 @@ class DemoGame : public ::testing::Test {
   TestChdir in{game.dir};
   int normalMode = 0;
   bool started = false;
-  bool fatalSeen = false;  // the engine's state after a fatal error is not shut down
 
   void TearDown() override { Shutdown(); }
 
@@ -136,14 +135,15 @@ class DemoGame : public ::testing::Test {
       return MainRunMatch();
     } catch (const Fatal &fatal) {
       ADD_FAILURE() << "fatal error: " << fatal.message;
-      fatalSeen = true;
+      // What the match had loaded goes before the shutdown.
+      MatchUnload();
       return 0;
     }
   }
 
   void Shutdown() {
     ErrorExitHook = nullptr;
-    if (!started || fatalSeen) return;
+    if (!started) return;
     started = false;
     onFrame = nullptr;
     InputSetPumpHook(nullptr);
