@@ -620,9 +620,9 @@ TEST_F(SelectDrawing, CellsCursorsPortraitsAndNamesWhereTheOrderPutsThem) {
   const std::vector<FontCall> frost = fonts.Find(Game->selectInfo.grid[1].displayName);
   ASSERT_FALSE(ember.empty());
   ASSERT_FALSE(frost.empty());
-  EXPECT_EQ(ember[0].x, 12.0f);
-  EXPECT_EQ(ember[0].y, 136.0f);
-  EXPECT_EQ(frost[0].x, 308.0f);
+  EXPECT_EQ(ember[0].x, 18.0f);
+  EXPECT_EQ(ember[0].y, 140.0f);
+  EXPECT_EQ(frost[0].x, 302.0f);
   EXPECT_TRUE(fonts.Drew("Versus Mode"));
 }
 
