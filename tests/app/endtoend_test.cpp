@@ -4,6 +4,7 @@
 // each screen, which must end the run cleanly and leave the settings alone.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -151,5 +152,61 @@ TEST(EndToEnd, SpeedTestReportsItsGameRate) {
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_GT(std::stod(log.substr(at + 15)), 0.0);
 }
+
+// A window close request on each screen ends the run cleanly and leaves the
+// settings as they were. Scripts count event pumps (frames) after the last
+// log line they waited for; the title logs "Entering character select.",
+// the match "Start of game loop".
+struct QuitCase {
+  const char *screen;
+  const char *script;
+  const char *reached;  // a log line the run must show before it ends; "" none
+};
+
+const QuitCase kQuitCases[] = {
+    {"logo storyboard", "20 quit\n", "Playing storyboard"},
+    {"title", "wait Entering character select.\n30 quit\n", "Entering character select."},
+    {"options", "wait Entering character select.\n30 press up\n35 press up\n40 press enter\nwait Options Screen\n20 quit\n",
+     "Options Screen"},
+    {"key configuration",
+     "wait Entering character select.\n30 press up\n35 press up\n40 press enter\nwait Options Screen\n"
+     "10 press f1\n20 press f1\n50 quit\n",
+     "Options Screen"},
+    {"select", "wait Entering character select.\n30 press enter\n100 quit\n", "Entering character select."},
+    {"versus", "wait Entering character select.\n30 press enter\n100 press ,\n160 quit\n", "Entering character select."},
+    {"fight", "wait Start of game loop\n60 quit\n", "Start of game loop"},
+    {"pause", "wait Start of game loop\n60 press enter\n90 quit\n", "Start of game loop"},
+    {"victory", "wait Start of game loop\n300 press f1\nwait End of game loop\n30 quit\n", "End of game loop"},
+    {"continue", "wait Start of game loop\n300 down 306\n302 press f1\n304 up 306\nwait End of game loop\n30 quit\n",
+     "End of game loop"},
+};
+
+void PrintTo(const QuitCase &c, std::ostream *out) { *out << c.screen; }
+
+class QuitOnEachScreen : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(QuitOnEachScreen, EndsCleanlyAndKeepsTheSettings) {
+  const QuitCase &c = GetParam();
+  TestGame game;
+  const std::string before = TestReadFile(game.File("data/korva.cfg"));
+  // The arcade road from the title, the fights after a pick on the select
+  // screen; with a button held through the versus screen it goes on by itself.
+  std::string script = c.script;
+  if (std::string(c.reached) == "Start of game loop" || std::string(c.reached) == "End of game loop")
+    script = "wait Entering character select.\n30 press enter\n100 press ,\n160 press ,\n" + script;
+  KorvaResult run = game.Run({}, script, 120000);
+  const std::string log = game.Log();
+  EXPECT_EQ(run.code, 0) << c.screen << "\n" << run.err;
+  EXPECT_EQ(MissingInOrder(log, {c.reached, "Successful program termination."}), "") << c.screen << "\n" << log;
+  EXPECT_EQ(TestReadFile(game.File("data/korva.cfg")), before) << c.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, QuitOnEachScreen, ::testing::ValuesIn(kQuitCases),
+                         [](const ::testing::TestParamInfo<QuitCase> &info) {
+                           std::string name;
+                           for (const char *p = info.param.screen; *p; p++)
+                             if (std::isalnum((unsigned char)*p)) name += *p;
+                           return name;
+                         });
 
 }  // namespace
