@@ -85,34 +85,7 @@ class ProjectileMatch : public ::testing::Test {
     fixture.air += kAir;
     ASSERT_TRUE(CharFixtureWriteFolder(fixture, dir.File("chars/tester")));
     GameVars &g = *Game;
-    g.debug.quickVersus = 1;
-    g.match.appActive = 1;
-    g.options.time = 99;
-    g.fightDef.time.framesPerCount = 60;
-    g.fightDef.matchWins = 2;
-    FightRoundDef &r = g.fightDef.round;
-    r.startWaitTime = 5;
-    r.introTime = 10;
-    r.ctrlTime = 4;
-    r.overWaitTime = 20;
-    r.overHitTime = 10;
-    r.overWinTime = 15;
-    r.overTime = 40;
-    StageDef &s = g.stage;
-    s.coord.scaleX = 1.0f;
-    s.leftBound = -400;
-    s.rightBound = 400;
-    s.screenLeft = s.screenRight = 15;
-    const int starts[4] = {-70, 70, -100, 100}, facings[4] = {1, -1, 1, -1};
-    for (int n = 0; n < 4; n++) {
-      s.pStartX[n] = starts[n];
-      s.pFacing[n] = facings[n];
-      g.cmdLine.aiOverride[n] = g.cmdLine.lifeOverride[n] = g.cmdLine.powerOverride[n] = -1;
-    }
-    for (int side = 0; side < 2; side++) g.activeLineup[side] = g.team[side].lineups[0];
-    InputCfgDefaultKeys();
-    ASSERT_EQ(InputKeyInit(), 1);
-    InputMapInit();
+    ASSERT_NO_FATAL_FAILURE(MatchFixtureHeadlessSettings());
     MatchStart();
     ASSERT_NE(P(1), nullptr) << Game->errorText;
     ASSERT_NE(P(2), nullptr) << Game->errorText;
