@@ -17,6 +17,7 @@
 #include "tests/support/charwrite.h"
 #include "tests/support/motifwrite.h"
 #include "tests/support/tempdir.h"
+#include "bench/bench_game.h"
 
 namespace {
 
@@ -39,29 +40,8 @@ void AddDirect(std::vector<DirectSprite> &out, const ElemDef &e, SprArchive *arc
 void BM_FightScreen(benchmark::State &state) {
   TestTempDir dir;
   TestChdir in{dir.path};
-  if (!GameVarsAlloc()) return state.SkipWithError("no game block");
+  if (!BenchGameWithFightScreen(state, dir, kW, kH)) return;
   GameVars &g = *Game;
-  Config &c = g.config;
-  c.videoWidth = kW;
-  c.videoHeight = kH;
-  c.layeredSpriteMax = 64;
-  c.afterImageMax = 1;
-  c.spriteDecompressionBufferSize = 1024;
-  c.playerPalMax = 12;
-  c.playerProjectileMax = 5;
-  c.explodMax = 8;
-  c.sysExplodMax = 64;
-  float *coord = c.gameCoord;
-  coord[0] = kW;
-  coord[1] = kH;
-  coord[2] = 0.75f;
-  coord[3] = kW / 2 - 1;
-  coord[4] = kH / 2 - 1;
-  if (!PalGlobal) PalGlobalEffectCreate();
-  if (!GameVarsInit()) return state.SkipWithError(g.errorText);
-  if (!MotifFixtureWriteFolder(MotifFixtureMake(), dir.File("data"))) return state.SkipWithError("motif");
-  GameCoordMake(&g.motif.coord, 320, 240);  // the fixture's space: scale 2
-  if (!FightDefLoad("data/fight.def")) return state.SkipWithError(g.errorText);
   PlayerTable &t = g.players;
   t.slotCount = kPlayerRootSlots;
   t.rootSlotCount = kPlayerRootSlots;

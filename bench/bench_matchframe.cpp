@@ -26,6 +26,7 @@
 #include "tests/support/motifwrite.h"
 #include "tests/support/sprwrite.h"
 #include "tests/support/tempdir.h"
+#include "bench/bench_game.h"
 
 // Every allocation of the process is counted while counting is on.
 namespace {
@@ -79,30 +80,8 @@ BGSet *TiledBackground(SprArchive *sprites) {
 void BM_MatchFrame(benchmark::State &state) {
   TestTempDir dir;
   TestChdir in{dir.path};
-  if (!GameVarsAlloc()) return state.SkipWithError("no game block");
+  if (!BenchGameWithFightScreen(state, dir, kW, kH)) return;
   GameVars &g = *Game;
-  Config &c = g.config;
-  c.videoWidth = kW;
-  c.videoHeight = kH;
-  c.layeredSpriteMax = 64;
-  c.afterImageMax = 1;
-  c.spriteDecompressionBufferSize = 1024;
-  c.playerPalMax = 12;
-  c.playerProjectileMax = 5;
-  c.explodMax = 8;
-  c.sysExplodMax = 64;
-  float *coord = c.gameCoord;
-  coord[0] = kW;
-  coord[1] = kH;
-  coord[2] = 0.75f;
-  coord[3] = kW / 2 - 1;
-  coord[4] = kH / 2 - 1;
-  if (!PalGlobal) PalGlobalEffectCreate();
-  if (!GameVarsInit()) return state.SkipWithError(g.errorText);
-  // The fight screen, which also makes the two explod pools.
-  if (!MotifFixtureWriteFolder(MotifFixtureMake(), dir.File("data"))) return state.SkipWithError("motif");
-  GameCoordMake(&g.motif.coord, 320, 240);
-  if (!FightDefLoad("data/fight.def")) return state.SkipWithError(g.errorText);
   g.showFightScreen = 1;
   g.team[0].winsNeeded = g.team[1].winsNeeded = 2;
   g.match.timeLeft = 60 * 60;
