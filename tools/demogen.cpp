@@ -1,8 +1,9 @@
 // Writes the demo game into a game folder: copies the text sources of demo/
 // (configuration, motif, select and fight definitions, fight effects, the
-// logo storyboard) and adds the binary files made here: the motif's sprite
-// and sound archives, the logo's emblem, chime and tune. The built-in fonts
-// come from fontgen.
+// logo storyboard, the characters' texts) and adds the binary files made
+// here: the motif's sprite and sound archives, the logo's emblem, chime and
+// tune, the stage's sprites, the characters' sprites, sounds and palettes.
+// The built-in fonts come from fontgen.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -83,10 +84,14 @@ int main(int argc, char **argv) {
             Write(game / "data/logo/logo.mod", DemoTuneModule());
   if (ok && !MotifFixtureWriteFolder(DemoMotifArt(), (game / "data").string())) ok = Fail("cannot write the motif");
   if (ok && !Write(game / "stages/demo.sff", DemoStageArchive())) ok = false;
+  // The characters' texts came with demo/; their sprites, sounds and palette
+  // files are drawn here.
   for (int variant = 0; ok && variant < 2; variant++) {
-    const CharFixture character = DemoCharacter(variant);
-    const std::string folder = (game / "chars" / character.defName.substr(0, character.defName.size() - 4)).string();
-    if (!CharFixtureWriteFolder(character, folder)) ok = Fail("cannot write a character");
+    const DemoCharArt art = DemoCharacterArt(variant);
+    const fs::path folder = game / "chars" / art.name;
+    ok = Write(folder / (art.name + ".sff"), SprWriteV2(art.images, art.palettes)) &&
+         Write(folder / (art.name + ".snd"), SndArchiveImage(art.sounds));
+    for (const auto &[file, colours] : art.acts) ok = ok && Write(folder / file, ActEncode(colours.data()));
   }
   return ok ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #define KORVA_TESTS_SUPPORT_DEMOART_H
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/gfx/gfx.h"
@@ -36,12 +38,18 @@ std::vector<uint8_t> DemoTuneModule();
 // and the sounds "system.snd", "fight.snd" and "common.snd".
 MotifFixture DemoMotifArt();
 
-// One of the demo game's two placeholder characters (variant 0 "ember" or 1
-// "frost"): a definition, constants, a state file with the states the engine
-// enters (standing, turning, crouching, walking, jumping, running, being hit,
-// lying down and the round's intro, win and lose poses), commands, the
-// actions they play and sprites with the portraits 9000,0 to 9000,2.
-CharFixture DemoCharacter(int variant);
+// The binary files of one of the demo game's two characters (variant 0
+// "ember" or 1 "frost"); their texts are in demo/chars/<name>/. The sprites
+// (images with the archive's palettes) go into <name>.sff, the sounds into
+// <name>.snd and each palette file (name, 256 colours) beside them.
+struct DemoCharArt {
+  std::string name;
+  std::vector<SprFixImage> images;
+  std::vector<SprFixPalette> palettes;
+  std::vector<SndArchiveEntry> sounds;
+  std::vector<std::pair<std::string, std::vector<PalColour>>> acts;
+};
+DemoCharArt DemoCharacterArt(int variant);
 
 // The demo stage's sprite archive ("stages/demo.sff"): 0,0 the sky with its
 // hills (480 x 200) and 1,0 the ground (480 x 48), both with their axes at
