@@ -244,13 +244,12 @@ trigger1 = ctrl
 trigger2 = (stateno = 200 || stateno = 230) && movecontact
 
 ;---------------------------------------------------------------------------
-; Crouching attacks (down held, from standing or crouching).
+; Crouching attacks (holding down crouches at once, in control).
 [State -1, Crouch light punch]
 type = ChangeState
 value = 400
 triggerall = command = "x"
-triggerall = command = "holddown"
-triggerall = statetype != A
+triggerall = statetype = C
 trigger1 = ctrl
 trigger2 = stateno = 400 && time > 6
 
@@ -258,8 +257,7 @@ trigger2 = stateno = 400 && time > 6
 type = ChangeState
 value = 410
 triggerall = command = "y"
-triggerall = command = "holddown"
-triggerall = statetype != A
+triggerall = statetype = C
 trigger1 = ctrl
 trigger2 = (stateno = 400 || stateno = 430) && movecontact
 
@@ -267,8 +265,7 @@ trigger2 = (stateno = 400 || stateno = 430) && movecontact
 type = ChangeState
 value = 430
 triggerall = command = "a"
-triggerall = command = "holddown"
-triggerall = statetype != A
+triggerall = statetype = C
 trigger1 = ctrl
 trigger2 = stateno = 400 && movecontact
 
@@ -276,8 +273,7 @@ trigger2 = stateno = 400 && movecontact
 type = ChangeState
 value = 440
 triggerall = command = "b"
-triggerall = command = "holddown"
-triggerall = statetype != A
+triggerall = statetype = C
 trigger1 = ctrl
 trigger2 = (stateno = 400 || stateno = 430) && movecontact
 
