@@ -535,13 +535,33 @@ struct Shot {
     const size_t i = ((size_t)y * (size_t)w + (size_t)x) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
   }
-  // Some pixel of the rectangle (inclusive) passes the test.
-  bool Any(int x1, int y1, int x2, int y2, bool (*test)(const std::vector<int> &)) const {
+  // Every pixel of the rectangle (inclusive) passes the test.
+  bool All(int x1, int y1, int x2, int y2, bool (*test)(const std::vector<int> &)) const {
     for (int y = y1; y <= y2; y++)
       for (int x = x1; x <= x2; x++)
-        if (test(At(x, y))) return true;
-    return false;
+        if (!test(At(x, y))) return false;
+    return true;
   }
+  // The top arm of a cursor on cell 0 or 1, drawn over everything else: all
+  // of its pixels pass the test.
+  bool Cursor(int cell, bool (*test)(const std::vector<int> &)) const {
+    const int x = 87 + 29 * cell;
+    return All(x, 147, x + 8, 147, test);
+  }
+  // The mean colour of the rectangle (inclusive).
+  std::vector<int> Mean(int x1, int y1, int x2, int y2) const {
+    std::vector<int> sum = {0, 0, 0};
+    for (int y = y1; y <= y2; y++)
+      for (int x = x1; x <= x2; x++)
+        for (int k = 0; k < 3; k++) sum[(size_t)k] += At(x, y)[(size_t)k];
+    const int n = (x2 - x1 + 1) * (y2 - y1 + 1);
+    return {sum[0] / n, sum[1] / n, sum[2] / n};
+  }
+  // Side 1's big portrait, side 2's and the small ones of cells 0 and 1.
+  std::vector<int> Big1() const { return Mean(30, 40, 100, 120); }
+  std::vector<int> Big2() const { return Mean(202, 40, 272, 120); }
+  std::vector<int> Cell0() const { return Mean(90, 150, 112, 172); }
+  std::vector<int> Cell1() const { return Mean(119, 150, 141, 172); }
 };
 
 class SelectDrawing : public SelectScreens {
@@ -565,8 +585,9 @@ std::string Rgb(const std::vector<int> &c) {
 }
 bool Amber(const std::vector<int> &c) { return c[0] > 150 && c[1] > 80 && c[0] > c[2] + 80; }
 bool Crimson(const std::vector<int> &c) { return c[0] > 120 && c[1] < 90 && c[0] > c[2] + 40; }
-bool Green(const std::vector<int> &c) { return c[1] > 200 && c[0] < 100 && c[2] < 60; }  // ember
-bool Mint(const std::vector<int> &c) { return c[1] > 200 && c[0] < 100 && c[2] > 90; }   // frost
+// The demo characters' portraits: ember's reds and ambers, frost's blues.
+bool Warm(const std::vector<int> &c) { return c[0] > c[2] + 30; }
+bool Cool(const std::vector<int> &c) { return c[2] > c[0] + 30; }
 bool Dark(const std::vector<int> &c) { return c[0] < 90 && c[1] < 90 && c[2] < 140; }
 
 // The demo layout: grid at 88,148, cells 27 + 2 apart; cursors 29 wide with
@@ -580,13 +601,13 @@ TEST_F(SelectDrawing, CellsCursorsPortraitsAndNamesWhereTheOrderPutsThem) {
   ASSERT_EQ(shots.size(), 1u);
   const Shot &a = shots[0];
   ASSERT_EQ(a.w, 320);
-  EXPECT_TRUE(Green(a.At(60, 70))) << "ember's big portrait: " << Rgb(a.At(60, 70));
-  EXPECT_TRUE(Mint(a.At(250, 70))) << "frost's big portrait: " << Rgb(a.At(250, 70));
-  EXPECT_TRUE(a.Any(84, 144, 95, 151, Amber)) << "side 1's cursor on cell 0";
-  EXPECT_FALSE(a.Any(84, 144, 95, 151, Crimson));
-  EXPECT_TRUE(a.Any(117, 144, 125, 151, Crimson)) << "side 2's cursor on cell 1";
-  EXPECT_TRUE(Green(a.At(100, 160))) << "ember's small portrait in its cell: " << Rgb(a.At(100, 160));
-  EXPECT_TRUE(Mint(a.At(128, 160))) << "frost's small portrait: " << Rgb(a.At(128, 160));
+  EXPECT_TRUE(Warm(a.Big1())) << "ember's big portrait: " << Rgb(a.Big1());
+  EXPECT_TRUE(Cool(a.Big2())) << "frost's big portrait: " << Rgb(a.Big2());
+  EXPECT_TRUE(a.Cursor(0, Amber)) << "side 1's cursor on cell 0";
+  EXPECT_FALSE(a.Cursor(0, Crimson));
+  EXPECT_TRUE(a.Cursor(1, Crimson)) << "side 2's cursor on cell 1";
+  EXPECT_TRUE(Warm(a.Cell0())) << "ember's small portrait in its cell: " << Rgb(a.Cell0());
+  EXPECT_TRUE(Cool(a.Cell1())) << "frost's small portrait: " << Rgb(a.Cell1());
   const std::vector<int> emptyEdge = a.At(204, 190), emptyInside = a.At(215, 190);
   EXPECT_NE(emptyEdge, emptyInside) << "an empty cell shows its box: " << Rgb(emptyEdge);
 
@@ -612,12 +633,12 @@ TEST_F(SelectDrawing, TwoCursorsOnOneCellTakeTurnsEveryFourTicks) {
   EXPECT_EQ(SelectScreenRun(kGameModeVersus, 0), 0);
   std::vector<Shot> shots = Shots();
   ASSERT_EQ(shots.size(), 3u);
-  auto side1 = [](const Shot &s) { return s.Any(84, 144, 95, 151, Amber) && !s.Any(84, 144, 95, 151, Crimson); };
-  auto side2 = [](const Shot &s) { return s.Any(84, 144, 95, 151, Crimson) && !s.Any(84, 144, 95, 151, Amber); };
+  auto side1 = [](const Shot &s) { return s.Cursor(0, Amber); };
+  auto side2 = [](const Shot &s) { return s.Cursor(0, Crimson); };
   EXPECT_TRUE((side1(shots[0]) && side2(shots[1])) || (side2(shots[0]) && side1(shots[1])));
   EXPECT_EQ(side1(shots[0]), side1(shots[2])) << "eight frames on, the same cursor shows";
-  EXPECT_FALSE(shots[0].Any(117, 144, 125, 151, Crimson)) << "cell 1 has no cursor now";
-  EXPECT_TRUE(Green(shots[0].At(250, 70))) << "side 2's big portrait follows its cursor";
+  EXPECT_FALSE(shots[0].Cursor(1, Crimson)) << "cell 1 has no cursor now";
+  EXPECT_TRUE(Warm(shots[0].Big2())) << "side 2's big portrait follows its cursor";
 }
 
 TEST_F(SelectDrawing, NoBigPortraitForACellLackingIt) {
@@ -631,8 +652,8 @@ TEST_F(SelectDrawing, NoBigPortraitForACellLackingIt) {
   std::vector<Shot> shots = Shots();
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_TRUE(Dark(shots[0].At(60, 70))) << Rgb(shots[0].At(60, 70));
-  EXPECT_TRUE(Mint(shots[0].At(250, 70))) << "side 2's portrait stays";
-  EXPECT_TRUE(shots[0].Any(84, 144, 95, 151, Amber)) << "the cursor is drawn as ever";
+  EXPECT_TRUE(Cool(shots[0].Big2())) << "side 2's portrait stays";
+  EXPECT_TRUE(shots[0].Cursor(0, Amber)) << "the cursor is drawn as ever";
 }
 
 }  // namespace
