@@ -1,0 +1,622 @@
+// The generated demo game, started in-process as the program starts it (the
+// command line, the start-up, the roster or a quick versus), in a private
+// copy of the game folder: everything loads with the engine's own loaders
+// without a warning; each command of a character's command file, performed
+// by player 1's keys in the headless match loop, enters the state its
+// [State -1] entry names; and a match of the two characters under computer
+// control reaches a knock-out, the knock-out and win poses and the end of the
+// match, then saves what the computer players learned.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/app/app.h"
+#include "game/frontend/frontend.h"
+#include "game/match/match.h"
+#include "game/players/players.h"
+#include "game/script/script.h"
+#include "tests/app/korva_process.h"
+#include "tests/support/screenloop.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+// The frame clock: a sleep moves it a little past what was asked, so no frame
+// waits and none is late.
+int64_t clockNow = 0;
+const TimerClock kStepClock = {1, 60, [] { return clockNow; }, [](int ms) { clockNow += (ms + 1) * 60 / 1000 + 1; }};
+
+// Called at the start of each frame's input: events pushed there are read by
+// that frame.
+std::function<void()> onFrame;
+void PumpHook() {
+  if (onFrame) onFrame();
+}
+
+using screenloop::PushKey;
+
+// A fatal error of the engine unwinds to the test as this.
+struct Fatal {
+  std::string message;
+};
+void ThrowFatal(const char *message) { throw Fatal{message ? message : ""}; }
+
+std::string Lower(std::string text) {
+  for (char &c : text) c = (char)std::tolower((unsigned char)c);
+  return text;
+}
+
+// Room for every warning of a whole run: the ring start-up makes holds eight lines.
+constexpr int kWarningLines = 400;
+
+// Every line of the debug text ring, oldest first.
+std::string RingText(const Clipboard *ring) {
+  std::string text;
+  if (!ring || ring->lineCount < 1) return text;
+  for (int line = ring->first; line != ring->current; line = (line + 1) % ring->lineCount)
+    text += std::string(ring->lines[line]) + "\n";
+  if (ring->lines[ring->current][0]) text += std::string(ring->lines[ring->current]) + "\n";
+  return text;
+}
+
+// The lines of a status log that warn or tell of a fault.
+std::string LogComplaints(const std::string &log) {
+  std::string found;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const std::string l = Lower(line);
+    if (l.find("warning") != std::string::npos || l.find("error") != std::string::npos ||
+        l.find("not found") != std::string::npos || l.find("cannot") != std::string::npos ||
+        l.find("can't") != std::string::npos || l.find("missing") != std::string::npos)
+      found += line + "\n";
+  }
+  return found;
+}
+
+// The engine in a copy of the demo game, started as the program starts it.
+class DemoGame : public ::testing::Test {
+ protected:
+  DemoGameCopy game;
+  TestChdir in{game.dir};
+  int normalMode = 0;
+  bool started = false;
+
+  void TearDown() override { Shutdown(); }
+
+  // The command line, the start-up, then the roster and stage list (no
+  // player names) or the quick versus the names ask for.
+  void Start(std::vector<std::string> args) {
+    LogResetForTests();
+    clockNow = 0;
+    onFrame = nullptr;
+    TimerSetClock(&kStepClock);
+    TimerInit();
+    args.insert(args.begin(), "korva");
+    std::vector<char *> argv;
+    for (std::string &arg : args) argv.push_back(arg.data());
+    CmdLineOptions options{};
+    CmdLineParse(&options, (int)argv.size(), argv.data());
+    ErrorExitHook = ThrowFatal;
+    try {
+      GameInit(&normalMode, options);
+    } catch (const Fatal &fatal) {
+      FAIL() << "start-up failed: " << fatal.message;
+    }
+    started = true;
+    ClipboardFree(Game->debugText);
+    Game->debugText = ClipboardCreate(kWarningLines);
+    ASSERT_NE(Game->debugText, nullptr);
+    ASSERT_EQ(SelectRosterAlloc(), 1) << Game->errorText;
+    if (normalMode) {
+      ASSERT_EQ(SelectDefLoad(Game->selectInfo.selectFile), 1) << Game->errorText;
+      ASSERT_EQ(SelectRosterLoad(), 1) << Game->errorText;
+    } else {
+      MainQuickVersusSetup(&options);
+    }
+    InputSetPumpHook(PumpHook);
+  }
+
+  // The match the quick versus or the test set up, as the flow runs it; 0
+  // when it failed or the engine took its fatal exit.
+  int RunMatch() {
+    // The flow's stage for a quick versus that names none.
+    if (!Game->stageFile[0]) TextCopy(Game->stageFile, sizeof Game->stageFile, Game->startStage);
+    try {
+      return MainRunMatch();
+    } catch (const Fatal &fatal) {
+      ADD_FAILURE() << "fatal error: " << fatal.message;
+      // What the match had loaded goes before the shutdown.
+      MatchUnload();
+      return 0;
+    }
+  }
+
+  void Shutdown() {
+    ErrorExitHook = nullptr;
+    if (!started) return;
+    started = false;
+    onFrame = nullptr;
+    InputSetPumpHook(nullptr);
+    GameShutdown(normalMode);
+    TimerSetClock(nullptr);
+    TimerInit();
+    LogResetForTests();
+  }
+
+  // The demo's placeholder characters (no common state file, states they
+  // lack, no required sprites) cannot pass these checks; the real ones
+  // replace them. Empty when both definitions name a common state file.
+  std::string Placeholders() const {
+    std::string found;
+    for (const char *name : {"ember", "frost"})
+      if (Lower(TestReadFile(game.File(std::string("chars/") + name + "/" + name + ".def"))).find("stcommon") ==
+          std::string::npos)
+        found += std::string(found.empty() ? "" : ", ") + name;
+    return found;
+  }
+
+  std::string Warnings() const { return Game ? RingText(Game->debugText) : std::string(); }
+  static Player *P(int n) { return Game->players.players ? Game->players.players[n] : nullptr; }
+};
+
+// ============================================================================
+// Loading
+// ============================================================================
+
+TEST_F(DemoGame, MotifRosterStageListCharactersAndStageLoadWithoutAWarning) {
+  if (const std::string placeholders = Placeholders(); !placeholders.empty())
+    GTEST_SKIP() << "still the placeholder character (its definition names no stcommon): " << placeholders;
+  ASSERT_NO_FATAL_FAILURE(Start({"-nosound"}));
+  GameVars &g = *Game;
+  ASSERT_EQ(normalMode, 1);
+  // The roster holds both characters, the stage list the demo stage.
+  std::map<std::string, int> roster;
+  for (int n = 0; n < g.charList.count; n++) roster[Lower(g.charList.roster[n].defFile)] = n;
+  ASSERT_TRUE(roster.count("ember.def") && roster.count("frost.def")) << g.charList.count << " characters";
+  ASSERT_GE(g.matchSetup.stageCount, 1);
+
+  // Both characters against each other on the first stage of the list: the
+  // match start loads them, their players and the stage.
+  for (int side = 0; side < 2; side++) {
+    Team &team = g.team[side];
+    TeamLineup &lineup = team.lineups[0];
+    lineup = TeamLineup{};
+    lineup.members[0] = TeamMember{side + 1, roster[side == 0 ? "ember.def" : "frost.def"], 0, side, 0};
+    lineup.memberCount = 1;
+    team.lineupCount = 1;
+    g.matchSetup.playerInputs[side] = side;
+    g.players.enabled[side] = 1;
+  }
+  TextCopy(g.stageFile, sizeof g.stageFile, g.matchSetup.stages[0].path);
+  g.cmdLine.tickLimit = 1;
+  EXPECT_EQ(RunMatch(), 1) << g.errorText;
+
+  EXPECT_EQ(Warnings(), "");
+  const std::string log = game.Log();
+  EXPECT_NE(log.find("Stage initialized OK"), std::string::npos) << log;
+  EXPECT_EQ(LogComplaints(log), "") << log;
+}
+
+// ============================================================================
+// Commands by keys
+// ============================================================================
+
+// One [State -1] entry of a command file: the state it changes to, the
+// commands that lead there and the situation they are performed in.
+enum Situation { kStanding, kCrouching, kInTheAir };
+struct CommandEntry {
+  std::string label;     // the entry's header
+  std::string command;   // the command's name
+  int state;             // the ChangeState value
+  Situation situation;
+};
+
+// The groups of a definition text as key lines (keys lower-cased, comments cut).
+struct TextGroup {
+  std::string header;
+  std::vector<std::pair<std::string, std::string>> lines;
+};
+std::vector<TextGroup> ReadGroups(const std::string &text) {
+  std::vector<TextGroup> groups;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (size_t semi = line.find(';'); semi != std::string::npos) line.erase(semi);
+    while (!line.empty() && std::isspace((unsigned char)line.back())) line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    line = line.substr(start);
+    if (line[0] == '[') {
+      groups.push_back({line.substr(1, line.find(']') - 1), {}});
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || groups.empty()) continue;
+    std::string key = Lower(line.substr(0, eq));
+    key.erase(key.find_last_not_of(" \t") + 1);
+    groups.back().lines.push_back({key, line.substr(eq + 1)});
+  }
+  return groups;
+}
+
+// The entries of the file's state -1 that a player standing in control can
+// perform: a ChangeState to a number, in one of its trigger groups (with the
+// triggerall lines) that asks for a command and for nothing a neutral player
+// lacks (no other state, no contact, no state time).
+std::vector<CommandEntry> PerformableEntries(const std::string &cmdText, std::vector<std::string> *others) {
+  static const std::regex kCommand("command\\s*=\\s*\"([^\"]+)\"", std::regex::icase);
+  static const std::regex kNeeds("\\b(stateno|prevstateno|movecontact|movehit|moveguarded|time|animtime|animelem|"
+                                 "p2stateno|p2movetype|hitcount)\\b",
+                                 std::regex::icase);
+  std::vector<CommandEntry> entries;
+  bool inMinusOne = false;
+  for (const TextGroup &group : ReadGroups(cmdText)) {
+    const std::string header = Lower(group.header);
+    if (header.rfind("statedef", 0) == 0) {
+      inMinusOne = std::atoi(header.c_str() + 8) == -1;
+      continue;
+    }
+    if (!inMinusOne || header.rfind("state ", 0) != 0) continue;
+    std::string type, value, all;
+    std::map<int, std::string> triggers;
+    for (const auto &[key, text] : group.lines) {
+      if (key == "type") type = Lower(text);
+      if (key == "value") value = text;
+      if (key == "triggerall") all += " && " + text;
+      if (key.rfind("trigger", 0) == 0 && key != "triggerall") triggers[std::atoi(key.c_str() + 7)] += " && " + text;
+    }
+    type.erase(0, type.find_first_not_of(" \t"));
+    if (type != "changestate") continue;
+    char *end = nullptr;
+    const long state = std::strtol(value.c_str(), &end, 10);
+    const bool plainNumber = end != value.c_str() && std::string(end).find_first_not_of(" \t") == std::string::npos;
+    bool any = false;
+    for (const auto &[number, text] : triggers) {
+      const std::string conditions = all + text;
+      std::smatch found;
+      // A command asked for, not ruled out.
+      std::string rest = conditions, command;
+      while (std::regex_search(rest, found, kCommand)) {
+        const size_t at = (size_t)found.position(0);
+        if (at == 0 || rest[at - 1] != '!') {
+          if (command.empty()) command = found[1];
+        }
+        rest = found.suffix();
+      }
+      if (command.empty() || std::regex_search(conditions, kNeeds) || !plainNumber) continue;
+      const std::string lower = Lower(conditions);
+      static const std::regex kAir("statetype\\s*=\\s*a\\b"), kCrouch("statetype\\s*=\\s*c\\b");
+      const Situation situation = std::regex_search(lower, kAir)      ? kInTheAir
+                                  : std::regex_search(lower, kCrouch) ? kCrouching
+                                                                      : kStanding;
+      entries.push_back({group.header, command, (int)state, situation});
+      any = true;
+    }
+    if (!any && others) others->push_back(group.header);
+  }
+  return entries;
+}
+
+// The key events of one frame: (key, pressed).
+using Frame = std::vector<std::pair<int, bool>>;
+
+// Player 1's keys for the command elements' keys, facing right or left.
+struct PadKeys {
+  int up, down, fwd, back, buttons[kCmdButtonLetters];
+};
+PadKeys P1Keys(int facing) {
+  const ::KeyMap &k = Game->input.p1GameKeys;
+  PadKeys m{};
+  m.up = k.slot[kKeySlotJump];
+  m.down = k.slot[kKeySlotCrouch];
+  m.fwd = k.slot[facing >= 0 ? kKeySlotRight : kKeySlotLeft];
+  m.back = k.slot[facing >= 0 ? kKeySlotLeft : kKeySlotRight];
+  const int slots[kCmdButtonLetters] = {kKeySlotA, kKeySlotB, kKeySlotC, kKeySlotX, kKeySlotY, kKeySlotZ, kKeySlotStart};
+  for (int n = 0; n < kCmdButtonLetters; n++) m.buttons[n] = slots[n];
+  for (int n = 0; n < kCmdButtonLetters; n++) m.buttons[n] = k.slot[slots[n]];
+  return m;
+}
+
+// The keys an element's key bits name.
+std::vector<int> ElemKeys(uint32_t bits, const PadKeys &m) {
+  std::vector<int> keys;
+  if (bits & kCmdKeyUp) keys.push_back(m.up);
+  if (bits & kCmdKeyDown) keys.push_back(m.down);
+  if (bits & kCmdKeyForward) keys.push_back(m.fwd);
+  if (bits & kCmdKeyBack) keys.push_back(m.back);
+  const uint32_t letters[kCmdButtonLetters] = {kCmdKeyA, kCmdKeyB, kCmdKeyC, kCmdKeyX, kCmdKeyY, kCmdKeyZ, kCmdKeyS};
+  for (int n = 0; n < kCmdButtonLetters; n++)
+    if (bits & letters[n]) keys.push_back(m.buttons[n]);
+  return keys;
+}
+
+// A command's elements as timed key events, one element a frame: a press
+// element holds exactly its directions (pressed again when they are already
+// down) and taps its buttons; "~" holds the keys for the least hold time,
+// then lets go; "/" presses the keys and keeps them down. Keys in held (the
+// situation's own) stay down throughout. The last frames keep the final keys
+// down while the move starts, then everything is let go.
+std::vector<Frame> CommandFrames(const CmdDef &def, const PadKeys &m, const std::set<int> &held) {
+  std::vector<Frame> frames;
+  std::set<int> down = held;
+  const std::vector<int> dirKeys = {m.up, m.down, m.fwd, m.back};
+  auto isDir = [&](int key) { return std::find(dirKeys.begin(), dirKeys.end(), key) != dirKeys.end(); };
+  std::set<int> kept;  // held by "/" elements
+  for (int e = 0; e < def.ElemCount; e++) {
+    const uint32_t bits = def.Elems[e].Keys;
+    const std::vector<int> keys = ElemKeys(bits & (kCmdKeyDirs | kCmdKeyButtons), m);
+    Frame frame;
+    auto press = [&](int key) {
+      if (!down.count(key)) frame.push_back({key, true}), down.insert(key);
+    };
+    auto release = [&](int key) {
+      if (down.count(key) && !held.count(key)) frame.push_back({key, false}), down.erase(key);
+    };
+    if (bits & kCmdKeyHold) {
+      for (int key : keys) press(key), kept.insert(key);
+      frames.push_back(frame);
+      continue;
+    }
+    if (bits & kCmdKeyRelease) {
+      for (int key : keys) press(key);
+      frames.push_back(frame);
+      const int holdFrames = std::max<int>(1, (int)((bits >> kCmdHoldTimeShift) * 4));
+      for (int n = 1; n < holdFrames; n++) frames.push_back({});
+      frame.clear();
+      for (int key : keys) release(key), kept.erase(key);
+      frames.push_back(frame);
+      continue;
+    }
+    // A press: directions exactly as named, repeated ones let go for a frame first.
+    bool again = false;
+    for (int key : keys) again = again || down.count(key) != 0;
+    if (again) {
+      for (int key : keys) release(key);
+      frames.push_back(frame);
+      frame.clear();
+    }
+    const bool namesDirs = (bits & kCmdKeyDirs) != 0;
+    for (int key : std::vector<int>(down.begin(), down.end()))
+      if ((namesDirs && isDir(key) && !kept.count(key) && std::find(keys.begin(), keys.end(), key) == keys.end()) ||
+          (!isDir(key) && !kept.count(key)))
+        release(key);
+    for (int key : keys) press(key);
+    frames.push_back(frame);
+  }
+  for (int n = 0; n < 3; n++) frames.push_back({});
+  Frame last;
+  for (int key : down)
+    if (!held.count(key)) last.push_back({key, false});
+  frames.push_back(last);
+  return frames;
+}
+
+class DemoCommands : public DemoGame, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(DemoCommands, EachCommandEntersTheStateOfItsEntry) {
+  const std::string name = GetParam();
+  if (const std::string placeholders = Placeholders(); !placeholders.empty())
+    GTEST_SKIP() << "still the placeholder character (its definition names no stcommon): " << placeholders;
+  const std::string def = TestReadFile(game.File("chars/" + name + "/" + name + ".def"));
+  const std::string other = name == "ember" ? "frost" : "ember";
+  ASSERT_NO_FATAL_FAILURE(Start({name, other, "-nosound", "-seed", "7"}));
+  GameVars &g = *Game;
+  const std::string cmdName = [&] {
+    for (const TextGroup &group : ReadGroups(def))
+      if (Lower(group.header) == "files")
+        for (const auto &[key, value] : group.lines)
+          if (key == "cmd") return std::string(value.substr(value.find_first_not_of(" \t")));
+    return std::string();
+  }();
+  ASSERT_FALSE(cmdName.empty());
+  std::vector<std::string> notFromNeutral;
+  const std::vector<CommandEntry> entries =
+      PerformableEntries(TestReadFile(game.File("chars/" + name + "/" + cmdName)), &notFromNeutral);
+  ASSERT_FALSE(entries.empty()) << "no command entry in " << cmdName;
+  // The command strings as the engine's command loader reads them.
+  CmdSet cmds{};
+  TxtParse *cmdText = TxtParseLoadFile(game.File("chars/" + name + "/" + cmdName).c_str());
+  ASSERT_NE(cmdText, nullptr);
+  const int cmdsLoaded = CmdSetLoad(cmdText, &cmds);
+  TxtParseFree(cmdText);
+  struct CmdSetEnd {
+    CmdSet *set;
+    ~CmdSetEnd() { CmdSetFree(set); }
+  } cmdsEnd{&cmds};
+  ASSERT_EQ(cmdsLoaded, 1) << g.errorText;
+  ASSERT_NE(cmds.Names, nullptr);
+
+  // The steps of each entry: wait for both players to stand ready, put them
+  // back in place, take up the situation, play the frames, then watch.
+  enum Phase { kWaitReady, kSituation, kKeys, kWatch };
+  Phase phase = kWaitReady;
+  size_t index = 0;
+  int waited = 0, readyFrames = 0;
+  std::vector<Frame> frames;
+  size_t frameAt = 0;
+  std::set<int> held;
+  std::vector<int> visited;
+  std::vector<std::string> failures;
+  bool done = false;
+  auto ready = [&](const Player *p) {
+    return p->StateNo == 0 && p->Ctrl && p->PosY == 0.0f && p->MoveType == kMoveTypeIdle;
+  };
+  auto projectiles = [](const Player *p) {
+    int n = 0;
+    if (p->Projectiles && p->Projectiles->table)
+      for (auto [slot, proj] : TableUsed<Projectile>(p->Projectiles->table)) (void)slot, (void)proj, n++;
+    return n;
+  };
+  auto helpers = [&] {
+    int n = 0;
+    for (int slot = kPlayerRootSlots + 1; slot <= g.players.slotCount; slot++)
+      if (const Player *h = P(slot); h && h->Active) n++;
+    return n;
+  };
+  auto next = [&](const std::string &failure) {
+    if (!failure.empty()) failures.push_back(failure);
+    for (int key : held) PushKey(key, false);
+    held.clear();
+    index++;
+    phase = kWaitReady;
+    waited = readyFrames = 0;
+    if (index >= entries.size()) done = true, g.endGameLoop = 1;
+  };
+  onFrame = [&] {
+    if (done || g.match.roundState != kRoundFight) return;
+    Player *p1 = P(1), *p2 = P(2);
+    if (!p1 || !p2) return;
+    // Neither runs out of life, power or time.
+    g.match.timeLeft = 60 * 60;
+    PlayerSetLife(p1, p1->LifeMax);
+    PlayerSetLife(p2, p2->LifeMax);
+    PlayerSetPower(p1, p1->PowerMaxRef ? *p1->PowerMaxRef : p1->PowerMax);
+    const CommandEntry &entry = entries[index];
+    waited++;
+    switch (phase) {
+      case kWaitReady:
+        readyFrames = ready(p1) && (ready(p2) || p2->StateType == kStateTypeLie) && projectiles(p1) == 0 &&
+                              helpers() == 0
+                          ? readyFrames + 1
+                          : 0;
+        if (readyFrames >= 10) {
+          p1->PosX = -40.0f;
+          p2->PosX = 40.0f;
+          if (p1->Facing != 1) PlayerTurn(p1);
+          if (p2->Facing != -1) PlayerTurn(p2);
+          held.clear();
+          if (entry.situation == kInTheAir) held.insert(P1Keys(1).up);
+          if (entry.situation == kCrouching) held.insert(P1Keys(1).down);
+          for (int key : held) PushKey(key);
+          phase = kSituation;
+          waited = 0;
+        } else if (waited > 900) {
+          next(entry.label + ": player 1 never stood ready again (state " + std::to_string(p1->StateNo) + ")");
+        }
+        break;
+      case kSituation: {
+        const bool there = entry.situation == kInTheAir   ? p1->StateType == kStateTypeAir && p1->Ctrl
+                           : entry.situation == kCrouching ? p1->StateNo == 11 && p1->Ctrl
+                                                            : true;
+        if (there) {
+          const CmdDef *cmd = nullptr;
+          for (int n = 0; n < cmds.Count && !cmd; n++)
+            if (cmds.Names[n] && entry.command == cmds.Names[n]) cmd = &cmds.Defs[n];
+          if (!cmd) {
+            next(entry.label + ": no command \"" + entry.command + "\"");
+            break;
+          }
+          frames = CommandFrames(*cmd, P1Keys(p1->Facing), held);
+          frameAt = 0;
+          visited.clear();
+          phase = kKeys;
+        } else if (waited > 120) {
+          next(entry.label + ": player 1 never got into its situation (state " + std::to_string(p1->StateNo) + ")");
+          break;
+        }
+      }
+        [[fallthrough]];
+      case kKeys:
+        if (phase != kKeys) break;
+        if (visited.empty() || visited.back() != p1->StateNo) visited.push_back(p1->StateNo);
+        for (const auto &[key, down] : frames[frameAt]) PushKey(key, down);
+        if (++frameAt >= frames.size()) phase = kWatch, waited = 0;
+        break;
+      case kWatch:
+        if (visited.empty() || visited.back() != p1->StateNo) visited.push_back(p1->StateNo);
+        if (std::find(visited.begin(), visited.end(), entry.state) != visited.end()) {
+          next("");
+        } else if (waited > 30) {
+          std::string states;
+          for (int s : visited) states += " " + std::to_string(s);
+          next(entry.label + " (\"" + entry.command + "\"): wanted state " + std::to_string(entry.state) +
+               ", went through" + states);
+        }
+        break;
+    }
+  };
+  g.cmdLine.tickLimit = 60 * 60 * 10;
+  EXPECT_EQ(RunMatch(), 1) << g.errorText;
+  EXPECT_TRUE(done) << "stopped at entry " << index << " of " << entries.size();
+  std::string failed;
+  for (const std::string &f : failures) failed += f + "\n";
+  EXPECT_EQ(failed, "");
+  const std::string warnings = Warnings();
+  EXPECT_EQ(warnings.find("changed to invalid state"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("Changed to invalid action"), std::string::npos) << warnings;
+  std::string skipped;
+  for (const std::string &s : notFromNeutral) skipped += " [" + s + "]";
+  RecordProperty("entries", (int)entries.size());
+  if (!skipped.empty()) RecordProperty("not_from_neutral", skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCharacters, DemoCommands, ::testing::Values("ember", "frost"));
+
+// ============================================================================
+// Computer against computer
+// ============================================================================
+
+TEST_F(DemoGame, AComputerMatchReachesAKnockOutThePosesAndItsEnd) {
+  const std::string emberDef = TestReadFile(game.File("chars/ember/ember.def"));
+  const std::string frostDef = TestReadFile(game.File("chars/frost/frost.def"));
+  if (const std::string placeholders = Placeholders(); !placeholders.empty())
+    GTEST_SKIP() << "still the placeholder character (its definition names no stcommon): " << placeholders;
+  // One round, with life enough for a knock-out well inside the round's time.
+  ASSERT_NO_FATAL_FAILURE(Start({"ember", "frost", "-p1.ai", "1", "-p2.ai", "1", "-p1.life", "400", "-p2.life", "400",
+                                 "-rounds", "1", "-nosound", "-seed", "11"}));
+  GameVars &g = *Game;
+  ASSERT_TRUE(g.dirWritable);
+  bool knockOut = false, loserDown = false, winnerPosed = false;
+  std::set<int> poses;
+  onFrame = [&] {
+    const MatchState &m = g.match;
+    if (m.roundResult == kRoundResultKO) knockOut = true;
+    if (m.roundState != kRoundWinPoses && m.roundState != kRoundOver) return;
+    for (int n = 1; n <= 2; n++) {
+      const Player *p = P(n);
+      if (!p) continue;
+      if (!p->Alive && p->StateNo == 5150) loserDown = true;
+      if (p->Alive && m.roundWinner == p->TeamSide && p->StateNo >= 180 && p->StateNo < 190) {
+        winnerPosed = true;
+        poses.insert(p->StateNo);
+      }
+    }
+  };
+  g.cmdLine.tickLimit = 60 * 60 * 8;
+  EXPECT_EQ(RunMatch(), 1) << g.errorText;
+  EXPECT_TRUE(knockOut) << "the round ended by " << g.match.roundResult << " after " << g.runtime.gameTime << " ticks";
+  EXPECT_TRUE(loserDown) << "the knocked-out player never lay in state 5150";
+  EXPECT_TRUE(winnerPosed) << "the winner never took a win pose";
+  EXPECT_EQ(g.match.matchOver, 1) << "the match did not end";
+  EXPECT_EQ(Warnings(), "");
+
+  // The learned hints go to each character's hint file at shutdown.
+  std::vector<std::string> hintFiles;
+  for (const std::string name : {"ember", "frost"})
+    for (const TextGroup &group : ReadGroups(name == std::string("ember") ? emberDef : frostDef))
+      if (Lower(group.header) == "files")
+        for (const auto &[key, value] : group.lines)
+          if (key == "ai") hintFiles.push_back("chars/" + name + "/" + value.substr(value.find_first_not_of(" \t")));
+  ASSERT_EQ(hintFiles.size(), 2u) << "each character names a hint file";
+  std::vector<std::string> before;
+  for (const std::string &file : hintFiles) before.push_back(TestReadFile(game.File(file)));
+  Shutdown();
+  bool learned = false;
+  for (size_t n = 0; n < hintFiles.size(); n++) {
+    const std::string after = TestReadFile(game.File(hintFiles[n]));
+    EXPECT_FALSE(after.empty()) << hintFiles[n];
+    learned = learned || after != before[n];
+  }
+  EXPECT_TRUE(learned) << "neither hint file took in what the match taught";
+}
+
+}  // namespace
