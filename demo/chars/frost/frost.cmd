@@ -144,6 +144,35 @@ trigger1 = ctrl
 trigger2 = (stateno = 210 || stateno = 240 || stateno = 410 || stateno = 440) && movecontact
 
 ;---------------------------------------------------------------------------
+; The computer player's own choices of the special moves, now and then, at
+; the distances they are made for (its random play presses the rest).
+[State -1, computer: super]
+type = ChangeState
+value = 3000
+triggerall = AILevel > 0 && ctrl && statetype != A
+triggerall = power >= 1000 && numhelper(3100) = 0
+trigger1 = P2BodyDist X < 80 && P2MoveType != H && Random < 6 * AILevel
+
+[State -1, computer: ice shard]
+type = ChangeState
+value = ifelse(P2BodyDist X > 150 || Random < 300, 1010, 1000)
+triggerall = AILevel > 0 && ctrl && statetype != A
+triggerall = numprojid(1000) = 0
+trigger1 = P2BodyDist X > 90 && Random < 2 * AILevel
+
+[State -1, computer: ice dash]
+type = ChangeState
+value = 1100
+triggerall = AILevel > 0 && ctrl && statetype != A
+trigger1 = P2BodyDist X > 30 && P2BodyDist X < 80 && P2StateType != A && Random < 2 * AILevel
+
+[State -1, computer: throw]
+type = ChangeState
+value = 800
+triggerall = AILevel > 0 && ctrl && statetype = S
+trigger1 = P2BodyDist X < 10 && P2StateType != A && P2MoveType != H && Random < 8 * AILevel
+
+;---------------------------------------------------------------------------
 ; Specials (a strong normal that made contact cancels into them).
 [State -1, Ice Shard low]
 type = ChangeState
