@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -37,11 +37,14 @@ const char kMainLoopLine[] = "Entering main loop";
 bool DropLogo(const DemoGameCopy &game) {
   const std::string path = game.File("data/system.def");
   std::istringstream in(TestReadFile(path));
-  const std::regex logo("[ \t]*logo\\.storyboard[ \t]*=.*", std::regex::icase);
   std::string edited;
   bool dropped = false;
   for (std::string line; std::getline(in, line);) {
-    if (std::regex_match(line, logo)) {
+    std::string key = line.substr(0, line.find('='));
+    key.erase(0, key.find_first_not_of(" \t"));
+    key.erase(key.find_last_not_of(" \t") + 1);
+    for (char &c : key) c = (char)std::tolower((unsigned char)c);
+    if (line.find('=') != std::string::npos && key == "logo.storyboard") {
       line = "logo.storyboard =";
       dropped = true;
     }

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +25,7 @@
 #include "game/players/players.h"
 #include "game/script/script.h"
 #include "tests/app/korva_process.h"
+#include "tests/support/charwrite.h"
 #include "tests/support/screenloop.h"
 #include "tests/support/tempdir.h"
 
@@ -207,6 +207,40 @@ TEST_F(DemoGame, MotifRosterStageListCharactersAndStageLoadWithoutAWarning) {
   EXPECT_EQ(LogComplaints(log), "") << log;
 }
 
+// The common state file, named by a small fixture character (whose own files
+// hold only standing): it loads, and every state the engine itself sends a
+// player to is there.
+TEST(DemoCommonStates, LoadForAFixtureCharacterAndHoldEveryStateTheEngineEnters) {
+  TestTempDir dir;
+  TestChdir in{dir.path};
+  LogResetForTests();
+  ASSERT_TRUE(CharFixtureGameStart());
+  CharFixture f = CharFixtureMake();
+  CharFixtureSetKey(f.def, "Files", "stcommon", "common1.cns");
+  // The commands the common states ask about.
+  const std::string held =
+      "[Command]\nname = \"holdfwd\"\ncommand = /$F\ntime = 1\n\n[Command]\nname = \"holdback\"\ncommand = /$B\ntime = 1\n\n"
+      "[Command]\nname = \"holdup\"\ncommand = /$U\ntime = 1\n\n[Command]\nname = \"holddown\"\ncommand = /$D\ntime = 1\n\n"
+      "[Command]\nname = \"recovery\"\ncommand = x+y\ntime = 1\n\n";
+  f.cmd.insert(f.cmd.find("[Statedef -1]"), held);
+  const std::string common = TestReadFile(std::string(KORVA_DEMO_GAME) + "/data/common1.cns");
+  ASSERT_FALSE(common.empty());
+  f.extra.push_back({"common1.cns", common});
+  ASSERT_TRUE(CharFixtureWriteFolder(f, dir.File("chars/tester")));
+  CharDef *def = CharDefOpen(dir.File("chars/tester").c_str(), "tester.def");
+  ASSERT_NE(def, nullptr) << GameErrorText();
+  static const int kEngineEnters[] = {0,   10,  11,  12,  20,  40,  45,  51,   52,   120,  130,  131,  132,
+                                      140, 150, 152, 154, 170, 175, 180, 5000, 5010, 5020, 5030, 5050, 5070,
+                                      5080, 5100, 5110, 5120, 5150, 5200, 5210, 5500, 5900};
+  std::ostringstream missing;
+  for (int state : kEngineEnters)
+    if (TableFind(def->States->Defs, state, 0) < 0) missing << " " << state;
+  EXPECT_EQ(missing.str(), "");
+  CharDefFree(def);
+  CharFixtureGameEnd();
+  LogResetForTests();
+}
+
 // ============================================================================
 // Commands by keys
 // ============================================================================
@@ -248,15 +282,62 @@ std::vector<TextGroup> ReadGroups(const std::string &text) {
   return groups;
 }
 
+// Whether text has word at, as a whole word.
+bool WordAt(const std::string &text, size_t at, const std::string &word) {
+  auto inWord = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '.'; };
+  if (text.compare(at, word.size(), word) != 0) return false;
+  return (at == 0 || !inWord(text[at - 1])) && (at + word.size() >= text.size() || !inWord(text[at + word.size()]));
+}
+
+// What follows a trigger name: "=" (true) or "!=" (false), blanks skipped;
+// at is moved past it. False too when neither follows.
+bool EqualsAfter(const std::string &text, size_t *at) {
+  size_t i = text.find_first_not_of(" \t", *at);
+  if (i == std::string::npos || text[i] != '=') return false;
+  *at = text.find_first_not_of(" \t", i + 1);
+  return *at != std::string::npos;
+}
+
+// The first command the conditions ask for ('command = "name"'), or empty.
+std::string FirstCommand(const std::string &conditions) {
+  const std::string lower = Lower(conditions);
+  for (size_t at = lower.find("command"); at != std::string::npos; at = lower.find("command", at + 1)) {
+    if (!WordAt(lower, at, "command")) continue;
+    size_t next = at + 7;
+    if (!EqualsAfter(lower, &next) || lower[next] != '"') continue;
+    const size_t close = lower.find('"', next + 1);
+    if (close != std::string::npos) return conditions.substr(next + 1, close - next - 1);
+  }
+  return "";
+}
+
+// Whether the conditions ask for something a player standing in control
+// lacks: another state, a contact, a time in the state.
+bool NeedsMoreThanNeutral(const std::string &lower) {
+  static const char *const kWords[] = {"stateno",  "prevstateno", "movecontact", "movehit",    "moveguarded", "time",
+                                       "animtime", "animelem",    "p2stateno",   "p2movetype", "hitcount",    "statetime"};
+  for (const char *word : kWords)
+    for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1))
+      if (WordAt(lower, at, word)) return true;
+  return false;
+}
+
+// Whether the conditions ask for the state type letter ("statetype = a").
+bool StateTypeIs(const std::string &lower, char letter) {
+  for (size_t at = lower.find("statetype"); at != std::string::npos; at = lower.find("statetype", at + 1)) {
+    size_t next = at + 9;
+    if (WordAt(lower, at, "statetype") && EqualsAfter(lower, &next) && lower[next] == letter &&
+        (next + 1 >= lower.size() || !std::isalnum((unsigned char)lower[next + 1])))
+      return true;
+  }
+  return false;
+}
+
 // The entries of the file's state -1 that a player standing in control can
 // perform: a ChangeState to a number, in one of its trigger groups (with the
 // triggerall lines) that asks for a command and for nothing a neutral player
 // lacks (no other state, no contact, no state time).
 std::vector<CommandEntry> PerformableEntries(const std::string &cmdText, std::vector<std::string> *others) {
-  static const std::regex kCommand("command\\s*=\\s*\"([^\"]+)\"", std::regex::icase);
-  static const std::regex kNeeds("\\b(stateno|prevstateno|movecontact|movehit|moveguarded|time|animtime|animelem|"
-                                 "p2stateno|p2movetype|hitcount)\\b",
-                                 std::regex::icase);
   std::vector<CommandEntry> entries;
   bool inMinusOne = false;
   for (const TextGroup &group : ReadGroups(cmdText)) {
@@ -282,22 +363,12 @@ std::vector<CommandEntry> PerformableEntries(const std::string &cmdText, std::ve
     bool any = false;
     for (const auto &[number, text] : triggers) {
       const std::string conditions = all + text;
-      std::smatch found;
-      // A command asked for, not ruled out.
-      std::string rest = conditions, command;
-      while (std::regex_search(rest, found, kCommand)) {
-        const size_t at = (size_t)found.position(0);
-        if (at == 0 || rest[at - 1] != '!') {
-          if (command.empty()) command = found[1];
-        }
-        rest = found.suffix();
-      }
-      if (command.empty() || std::regex_search(conditions, kNeeds) || !plainNumber) continue;
       const std::string lower = Lower(conditions);
-      static const std::regex kAir("statetype\\s*=\\s*a\\b"), kCrouch("statetype\\s*=\\s*c\\b");
-      const Situation situation = std::regex_search(lower, kAir)      ? kInTheAir
-                                  : std::regex_search(lower, kCrouch) ? kCrouching
-                                                                      : kStanding;
+      const std::string command = FirstCommand(conditions);
+      if (command.empty() || NeedsMoreThanNeutral(lower) || !plainNumber) continue;
+      const Situation situation = StateTypeIs(lower, 'a')   ? kInTheAir
+                                  : StateTypeIs(lower, 'c') ? kCrouching
+                                                            : kStanding;
       entries.push_back({group.header, command, (int)state, situation});
       any = true;
     }
