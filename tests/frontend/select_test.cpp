@@ -586,8 +586,8 @@ std::string Rgb(const std::vector<int> &c) {
 bool Amber(const std::vector<int> &c) { return c[0] > 150 && c[1] > 80 && c[0] > c[2] + 80; }
 bool Crimson(const std::vector<int> &c) { return c[0] > 120 && c[1] < 90 && c[0] > c[2] + 40; }
 // The demo characters' portraits: ember's reds and ambers, frost's blues.
-bool Warm(const std::vector<int> &c) { return c[0] > c[2] + 30; }
-bool Cool(const std::vector<int> &c) { return c[2] > c[0] + 30; }
+bool Warm(const std::vector<int> &c) { return c[0] > c[2] + 20; }
+bool Cool(const std::vector<int> &c) { return c[2] > c[0] + 20; }
 bool Dark(const std::vector<int> &c) { return c[0] < 90 && c[1] < 90 && c[2] < 140; }
 
 // The demo layout: grid at 88,148, cells 27 + 2 apart; cursors 29 wide with

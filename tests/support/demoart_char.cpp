@@ -64,8 +64,8 @@ const Look kEmber = {true,
                      1.0};
 
 const Look kFrost = {false,
-                     {{60, 40, 44}, {240, 214, 206}},
-                     {{70, 90, 140}, {250, 252, 255}},
+                     {{56, 44, 56}, {236, 218, 222}},
+                     {{50, 80, 150}, {215, 235, 255}},
                      {{8, 20, 60}, {90, 150, 240}},
                      {{70, 90, 120}, {236, 242, 255}},
                      {{10, 24, 50}, {100, 130, 190}},
@@ -379,10 +379,12 @@ void DrawFigure(Painter &pt, const Pose &pose, const Look &look, double phase) {
   pt.Ball(hx, hy, kHead * (look.fire ? 1.0 : 1.05), kSkin, 0.05);
   // Hair over the top and back of the head, the face left open in front.
   const double fx = -uy, fy = ux;  // forwards of the head
-  for (int k = 0; k < 7; k++) {
-    double a = s.headAngle - 110 + k * 20;
-    double px = hx + std::sin(Rad(a)) * kHead * 0.62, py = hy - std::cos(Rad(a)) * kHead * 0.62;
-    pt.Ball(px, py, 3.0, kHair, look.fire ? 0.2 : 0.1);
+  Pt last = {0, 0};
+  for (int k = 0; k <= 8; k++) {
+    double a = s.headAngle - 115 + k * 16;
+    Pt at = {hx + std::sin(Rad(a)) * kHead * 0.6, hy - std::cos(Rad(a)) * kHead * 0.6};
+    if (k > 0) pt.Limb(last.x, last.y, at.x, at.y, 3.0, 3.0, kHair, look.fire ? 0.2 : 0.1);
+    last = at;
   }
   // A headband across the brow.
   const Pt brow = {hx + ux * 2.4, hy + uy * 2.4};
@@ -398,6 +400,13 @@ void DrawFigure(Painter &pt, const Pose &pose, const Look &look, double phase) {
     pt.c.Fill(ex - es / 2, ey - es, ex + es / 2, ey + es - 1, kEye);
     if (pt.scale > 2) pt.c.Fill(ex - es / 2 - es, ey - es, ex - es / 2 - 1, ey + es - 1, kWhite);
   }
+  if (pt.scale > 2 && pose.face != 2) {
+    // Close up (the portraits): a nose and a closed mouth.
+    Pt nose = {hx + fx * kHead * 0.98 - ux * 1.4, hy + fy * kHead * 0.98 - uy * 1.4};
+    Pt mouth = {hx + fx * kHead * 0.62 - ux * 3.4, hy + fy * kHead * 0.62 - uy * 3.4};
+    pt.Ball(nose.x, nose.y, 0.8, kSkin, -0.1, 3);
+    pt.Limb(mouth.x - fx * 1.2, mouth.y - fy * 1.2, mouth.x + fx * 0.8, mouth.y + fy * 0.8, 0.3, 0.3, kLine + 4, 0, 2);
+  }
   if (pose.face == 2) {
     Pt mouth = {hx + fx * kHead * 0.5 - ux * 3.2, hy + fy * kHead * 0.5 - uy * 3.2};
     pt.Ball(mouth.x, mouth.y, 1.2, kLine, 0, 2);
@@ -406,10 +415,10 @@ void DrawFigure(Painter &pt, const Pose &pose, const Look &look, double phase) {
   arm(0, 0.05);
   if (!look.fire) {
     const Pt sh = s.shoulder[0];
-    pt.Poly({{sh.x - 6, sh.y + 1}, {sh.x - 2, sh.y - 7}, {sh.x + 1, sh.y - 11}, {sh.x + 4, sh.y - 6}, {sh.x + 6, sh.y + 2},
-             {sh.x, sh.y + 5}},
+    pt.Poly({{sh.x - 5, sh.y + 3}, {sh.x - 3, sh.y - 3}, {sh.x + 1, sh.y - 7}, {sh.x + 5, sh.y - 2}, {sh.x + 6, sh.y + 4},
+             {sh.x + 1, sh.y + 7}},
             kFx, 32, 1.0, 0.35);
-    pt.Poly({{sh.x - 1, sh.y - 3}, {sh.x + 1, sh.y - 11}, {sh.x + 2, sh.y - 3}}, kFx, 32, 1.0, 0.9);
+    pt.Poly({{sh.x - 1, sh.y}, {sh.x + 1, sh.y - 6}, {sh.x + 2, sh.y}}, kFx, 32, 1.0, 0.9);
   }
   pt.Outline(kLine + 1);
 }
@@ -800,7 +809,7 @@ void Effects(const Look &look, std::vector<SprFixImage> &out) {
       }
     }));
     // 1006: the projectile bursting.
-    out.push_back(Effect(1006, i, 4, 64, 64, 32, 32, [&](Painter &p, double) {
+    out.push_back(Effect(1006, i, 4, 80, 80, 40, 40, [&](Painter &p, double) {
       const double r = 6 + 7 * i;
       for (int k = 0; k < 8; k++) {
         double a = k * 45 + i * 10;
@@ -878,12 +887,12 @@ SprFixImage Portrait(int number, const Look &look) {
   if (number == 2) p.sa[0] = 160, p.ea[0] = 20, p.head = -6, p.face = 2;
   const Skeleton s = Build(p, look);
   // The head (small) or the upper chest (big) goes to a fixed place.
-  const double cx = small ? s.head.x : s.neck.x, cy = small ? s.head.y : s.neck.y;
-  const double tx = small ? 13 : 58, ty = small ? 14 : 72;
+  const double cx = s.head.x, cy = s.head.y;
+  const double tx = small ? 12 : 56, ty = small ? 14 : 58;
   Painter pt(w, h, tx - cx * scale, ty - cy * scale, scale);
   for (int y = 0; y < h; y++) {
     const double t = (double)y / (h - 1);
-    pt.c.Fill(0, y, w - 1, y, kBack + std::clamp((int)std::lround((number == 2 ? 0.4 + 0.5 * t : 0.15 + 0.6 * t) * 31), 0, 31));
+    pt.c.Fill(0, y, w - 1, y, kBack + std::clamp((int)std::lround((number == 1 ? 0.15 + 0.6 * t : 0.4 + 0.5 * t) * 31), 0, 31));
   }
   Painter fig(w, h, pt.ox, pt.oy, scale);
   DrawFigure(fig, p, look, 0);
