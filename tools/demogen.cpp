@@ -83,7 +83,8 @@ int main(int argc, char **argv) {
             Write(game / "data/logo/logo.snd", SndArchiveImage({{0, 0, chime}})) &&
             Write(game / "data/logo/logo.mod", DemoTuneModule());
   if (ok && !MotifFixtureWriteFolder(DemoMotifArt(), (game / "data").string())) ok = Fail("cannot write the motif");
-  if (ok && !Write(game / "stages/demo.sff", DemoStageArchive())) ok = false;
+  if (ok && !(Write(game / "stages/demo.sff", DemoStageArchive()) && Write(game / "stages/demo.mod", DemoStageModule())))
+    ok = false;
   // The characters' texts came with demo/; their sprites, sounds and palette
   // files are drawn here.
   for (int variant = 0; ok && variant < 2; variant++) {

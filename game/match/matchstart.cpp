@@ -220,11 +220,9 @@ void RoundReset() {
   CameraUpdateVerticalOffset();
 
   if (g.objects.persistAnims) TableClear(g.objects.persistAnims->anims);
-  if (PalGlobal) {
-    PalEffect &screen = PalGlobal->current;
-    screen.addR = screen.addG = screen.addB = 0;
-    screen.mulR = screen.mulG = screen.mulB = 0;
-  }
+  // The round fades in from black (the setters mark the change for the frame's commit test).
+  PalGlobalEffectSetAdd(0, 0, 0);
+  PalGlobalEffectSetMul(0, 0, 0);
   std::fill(std::begin(m.assertFlags), std::end(m.assertFlags), 0);
   if (g.stage.resetBG) BGSetReset(g.stageBG);
 

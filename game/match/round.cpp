@@ -30,10 +30,9 @@ Player *ActiveRoot(int n) {
 
 bool Asserted(int flag) { return Game->match.assertFlags[flag] != 0; }
 
-void ScreenMultipliers(int value) {
-  if (!PalGlobal) return;
-  PalGlobal->current.mulR = PalGlobal->current.mulG = PalGlobal->current.mulB = value;
-}
+// Through the setter, so the frame's commit test sees the change and the
+// palettes are rebuilt with it.
+void ScreenMultipliers(int value) { PalGlobalEffectSetMul(value, value, value); }
 
 void PlayFightSound(const SndPair &pair) { SndPlayIfEnabled(Game->fightDef.sounds, pair.group, pair.number); }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 int FontWrapMode = kFontWrapNone;
 
@@ -252,6 +253,56 @@ void FontDrawLine(Font *font, const char *text, int length, float x, float y, fl
   }
 }
 
+namespace {
+
+// The line as the 16-bit characters the library renders: UTF-8 decoded, a
+// character beyond 16 bits or a broken sequence shown as U+FFFD, and the two
+// byte-order marks left out (the library would turn the byte order of the
+// rest of the line around at them).
+std::vector<Uint16> TtfLineCharacters(const std::string &line) {
+  std::vector<Uint16> out;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(line.c_str());
+  while (*p) {
+    uint32_t c = *p++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (c >= 0x80 && c < 0xC0) c = 0xFFFD;
+    else if (more) c &= 0x3Fu >> more;
+    for (; more > 0; --more) {
+      if ((*p & 0xC0) != 0x80) {
+        c = 0xFFFD;
+        break;
+      }
+      c = c << 6 | (*p++ & 0x3Fu);
+    }
+    if (c > 0xFFFF) c = 0xFFFD;
+    if (c == 0xFEFF || c == 0xFFFE) continue;
+    out.push_back((Uint16)c);
+  }
+  out.push_back(0);
+  return out;
+}
+
+// The library lays a line out in a surface as wide as it measures the line,
+// shifting the line right only for a first glyph that reaches left of the
+// pen. A later glyph reaching left of the line's start, or one reaching past
+// the measured width (a font with absurd side bearings), is written outside
+// that surface. Such a line is not drawn.
+bool TtfLineStaysInItsSurface(TTF_Font *ttf, const std::vector<Uint16> &text) {
+  int width = 0, height = 0;
+  if (TTF_SizeUNICODE(ttf, text.data(), &width, &height) != 0 || width <= 0) return false;
+  long long pen = 0;
+  for (size_t i = 0; text[i]; ++i) {
+    int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+    if (TTF_GlyphMetrics(ttf, text[i], &minX, &maxX, &minY, &maxY, &advance) != 0) return false;
+    if (i == 0 && minX < 0) pen = -minX;
+    if (pen + minX < 0 || pen + maxX > width) return false;
+    pen += advance;
+  }
+  return true;
+}
+
+}  // namespace
+
 void FontDrawLineTtf(Font *font, const char *text, int length, float x, float y, float xScale, float yScale, int r,
                      int g, int b) {
   if (!font || !font->ttf || !text) return;
@@ -277,8 +328,10 @@ void FontDrawLineTtf(Font *font, const char *text, int length, float x, float y,
   // A font whose lines have no height (inverted metrics) has nothing to draw,
   // and the library writes past the surfaces it renders for it.
   if (TTF_FontHeight(font->ttf) <= 0) return;
-  SDL_Surface *rendered = font->blend == 0 ? TTF_RenderUTF8_Solid(font->ttf, line.c_str(), colour)
-                                           : TTF_RenderUTF8_Blended(font->ttf, line.c_str(), colour);
+  const std::vector<Uint16> characters = TtfLineCharacters(line);
+  if (!TtfLineStaysInItsSurface(font->ttf, characters)) return;
+  SDL_Surface *rendered = font->blend == 0 ? TTF_RenderUNICODE_Solid(font->ttf, characters.data(), colour)
+                                           : TTF_RenderUNICODE_Blended(font->ttf, characters.data(), colour);
   if (!rendered || rendered->w <= 0 || rendered->h <= 0 || !rendered->pixels) {
     SDL_FreeSurface(rendered);
     return;

@@ -200,6 +200,42 @@ TEST_F(TrueType, LinesOfAFontWithInvertedMetricsDrawNothing) {
   }
 }
 
+TEST_F(TrueType, LinesWithGlyphsReachingOutsideTheirSurfaceDrawNothing) {
+  // The fixture font with a stretch of its glyph data overwritten: "[" and
+  // "e" get left side bearings of about -60 pixels. The library would write
+  // such a glyph before the start of the surface it renders the line in.
+  static const uint8_t kPatch[] = {
+      0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1,
+      0xf1, 0xf1, 0xf1, 0xf1, 0xf9, 0xf1, 0x8c, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x80, 0x0a, 0x00,
+      0xf1, 0xf1, 0xf1, 0xf1, 0x00, 0x00, 0x00, 0x01, 0x00, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0xf1, 0x00, 0xf1, 0xf1};
+  std::vector<uint8_t> image = TtfFixtureImage();
+  const size_t at = 0xf1f1 % image.size();
+  for (size_t i = 0; i < sizeof kPatch && at + i < image.size(); ++i) image[at + i] = kPatch[i];
+  TestTempDir tmp;
+  tmp.Write("bearings.ttf", std::string(image.begin(), image.end()));
+  for (int blend : {0, 1}) {
+    SCOPED_TRACE(blend);
+    FontHolder f(FontFromText(TtfDef("bearings.ttf", "8,12", blend), tmp.path.c_str(), 17));
+    ASSERT_NE(f.font, nullptr);
+    int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+    ASSERT_EQ(TTF_GlyphMetrics(f.font->ttf, '[', &minX, &maxX, &minY, &maxY, &advance), 0);
+    ASSERT_LT(minX, -40);
+    TestTarget t(200, 40);
+    for (const char *line : {"Az09 ;[", "wrap me please", "Az[Az"}) {
+      ScreenClear(0x001F);
+      FontDrawText(line, f.font, 20, 30, 1, 1, 1, 0, 256, 256, 256);
+      FontDrawText(line, f.font, 20, 30, 2, 0.5f, 1, 0, 256, 256, 256);
+      for (int p : t.Pixels()) ASSERT_EQ(p, 0x001F) << line;
+    }
+    // Lines of the glyphs that stay in place are drawn.
+    ScreenClear(0x001F);
+    FontDrawText("Az09", f.font, 20, 30, 1, 1, 1, 0, 256, 256, 256);
+    int inked = 0;
+    for (int p : t.Pixels()) inked += p != 0x001F;
+    EXPECT_GT(inked, 20);
+  }
+}
+
 TEST_F(TrueType, WrapBreaksAndPartLines) {
   FontHolder f(FontFromText(TtfDef(kDejaVu, "10,16", 0)));
   ASSERT_NE(f.font, nullptr);

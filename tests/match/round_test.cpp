@@ -136,6 +136,34 @@ TEST_F(Round, StatesRunInOrderAndTimeRunsOutAtTheRoundTime) {
   EXPECT_EQ(M().matchOver, 0);
 }
 
+// The pre-intro fade reaches the palettes: each frame that changes the
+// screen multipliers rebuilds them, from black at the match start to the
+// colours themselves once the fade is over.
+TEST_F(Round, PreIntroFadeRebuildsThePalettes) {
+  PalColour colour[1] = {{200, 120, 64, 0}};
+  PalRecord pal;
+  ASSERT_EQ(PalInit(&pal, 1, colour, 0), 1);
+  const auto frame = [&pal] {
+    PalGlobalEffectBeginFrame();
+    PalRefresh(&pal);
+    PalGlobalEffectEndFrame();
+  };
+  const int plain = PalPack565(200, 120, 64);
+  Game->fightDef.round.startWaitTime = 30;
+  frame();
+  EXPECT_EQ(pal.table[0], 0) << "black at the match start";
+  std::vector<int> shown;
+  while (M().roundState == kRoundPreIntro) {
+    RoundStateTick();
+    frame();
+    shown.push_back(pal.table[0]);
+  }
+  ASSERT_EQ(shown.size(), 31u);
+  EXPECT_NE(shown[6], 0) << "fading in";
+  EXPECT_NE(shown[6], plain);
+  EXPECT_EQ(shown.back(), plain);
+}
+
 TEST_F(Round, ResultsCountAndDecideTheMatch) {
   struct Case {
     const char *name;

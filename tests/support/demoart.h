@@ -51,9 +51,13 @@ struct DemoCharArt {
 };
 DemoCharArt DemoCharacterArt(int variant);
 
-// The demo stage's sprite archive ("stages/demo.sff"): 0,0 the sky with its
-// hills (480 x 200) and 1,0 the ground (480 x 48), both with their axes at
-// the top centre.
+// The demo stage's sprite archive ("stages/demo.sff"): 0,0 the sky, 1,0 the
+// paved floor (stored unpacked, for the floor layer), 2,0 clouds, 3,0 the far
+// hills, 4,0 the near hills, 5,0 the beacon's light, 6,0 and 6,1 a flock of
+// birds, 7,0 the grass in front, 8,0 to 8,3 the windmill's sails.
 std::vector<uint8_t> DemoStageArchive();
+// The stage's tune ("stages/demo.mod"): a four-channel tracker module of four
+// patterns (bass, lead, drums and a pad).
+std::vector<uint8_t> DemoStageModule();
 
 #endif
