@@ -265,8 +265,8 @@ struct Pt {
 };
 Pt Along(Pt from, double angle, double len) { return {from.x + std::sin(Rad(angle)) * len, from.y + std::cos(Rad(angle)) * len}; }
 Pt Turned(Pt p, Pt about, double angle) {
-  // Positive angles turn the figure forwards (clockwise on the screen for a
-  // right-facing figure... the head goes towards the facing side).
+  // Positive angles turn the figure forwards: the head goes towards the
+  // facing side.
   double s = std::sin(Rad(angle)), c = std::cos(Rad(angle));
   double dx = p.x - about.x, dy = p.y - about.y;
   return {about.x + dx * c - dy * s, about.y + dx * s + dy * c};
@@ -330,10 +330,10 @@ void DrawFigure(Painter &pt, const Pose &pose, const Look &look, double phase) {
   auto arm = [&](int i, double bias) {
     const int sleeve = look.fire ? kSkin : kMain;
     pt.Limb(s.shoulder[i].x, s.shoulder[i].y, s.elbow[i].x, s.elbow[i].y, 3.3 * b, 2.8 * b, sleeve, bias);
-    pt.Limb(s.elbow[i].x, s.elbow[i].y, s.hand[i].x, s.hand[i].y, 2.8 * b, 2.5 * b, look.fire ? kSkin : kMain, bias);
+    pt.Limb(s.elbow[i].x, s.elbow[i].y, s.hand[i].x, s.hand[i].y, 2.8 * b, 2.5 * b, sleeve, bias);
     Pt cuff = {(s.elbow[i].x + s.hand[i].x * 2) / 3, (s.elbow[i].y + s.hand[i].y * 2) / 3};
     pt.Limb(cuff.x, cuff.y, s.hand[i].x, s.hand[i].y, 2.8 * b, 2.7 * b, kAccent, bias);
-    pt.Ball(s.hand[i].x, s.hand[i].y, (pose.open ? 2.6 : 3.1) * b, look.fire ? kAccent : kAccent, bias + 0.1);
+    pt.Ball(s.hand[i].x, s.hand[i].y, (pose.open ? 2.6 : 3.1) * b, kAccent, bias + 0.1);
   };
   // Far side first and darker.
   arm(1, -0.22);
@@ -344,7 +344,7 @@ void DrawFigure(Painter &pt, const Pose &pose, const Look &look, double phase) {
   pt.Limb(s.neck.x, s.neck.y, s.head.x - ux * 3, s.head.y - uy * 3, 2.6, 2.6, kSkin, -0.1);
   if (look.fire) {
     // An open gi: a strip of skin down the chest, a sash at the waist.
-    Pt v1 = {s.neck.x + ux * 0 + 1.5, s.neck.y + 1.5};
+    Pt v1 = {s.neck.x + 1.5, s.neck.y + 1.5};
     pt.Limb(v1.x, v1.y, (v1.x + s.chest.x) / 2 + 2, (v1.y + s.chest.y) / 2, 2.0, 1.0, kSkin, 0.05);
   } else {
     // A high collar of fur.
@@ -430,9 +430,6 @@ Pose Stand(double u) {
   p.y = std::sin(u * 2 * kPi) * 0.8;
   p.sa[0] = 38 + std::sin(u * 2 * kPi) * 3;
   p.sa[1] = 28 + std::sin(u * 2 * kPi) * 3;
-  p.ground = false;
-  p.y += 0.2;
-  p.ground = true;
   p.ka[0] -= std::sin(u * 2 * kPi) * 3, p.ha[0] += std::sin(u * 2 * kPi) * 1.5;
   return p;
 }
@@ -617,7 +614,7 @@ std::vector<Frame> BodyFrames(const Look &look) {
     }
     return p;
   });
-  // Attacks: (frames' extension of the hit)
+  // Attacks: how far the limb is out on each frame (below 0: drawn back).
   const double light[3] = {0.4, 1, 0.5}, strong[4] = {-0.25, 0.6, 1, 0.5};
   for (int i = 0; i < 3; i++) {
     add(200, i, Punch(Stand(0), light[i], true));
