@@ -153,18 +153,6 @@ class DemoGame : public ::testing::Test {
     LogResetForTests();
   }
 
-  // The demo's placeholder characters (no common state file, states they
-  // lack, no required sprites) cannot pass these checks; the real ones
-  // replace them. Empty when both definitions name a common state file.
-  std::string Placeholders() const {
-    std::string found;
-    for (const char *name : {"ember", "frost"})
-      if (Lower(TestReadFile(game.File(std::string("chars/") + name + "/" + name + ".def"))).find("stcommon") ==
-          std::string::npos)
-        found += std::string(found.empty() ? "" : ", ") + name;
-    return found;
-  }
-
   std::string Warnings() const { return Game ? RingText(Game->debugText) : std::string(); }
   static Player *P(int n) { return Game->players.players ? Game->players.players[n] : nullptr; }
 };
@@ -174,8 +162,6 @@ class DemoGame : public ::testing::Test {
 // ============================================================================
 
 TEST_F(DemoGame, MotifRosterStageListCharactersAndStageLoadWithoutAWarning) {
-  if (const std::string placeholders = Placeholders(); !placeholders.empty())
-    GTEST_SKIP() << "still the placeholder character (its definition names no stcommon): " << placeholders;
   ASSERT_NO_FATAL_FAILURE(Start({"-nosound"}));
   GameVars &g = *Game;
   ASSERT_EQ(normalMode, 1);
@@ -475,8 +461,6 @@ class DemoCommands : public DemoGame, public ::testing::WithParamInterface<const
 
 TEST_P(DemoCommands, EachCommandEntersTheStateOfItsEntry) {
   const std::string name = GetParam();
-  if (const std::string placeholders = Placeholders(); !placeholders.empty())
-    GTEST_SKIP() << "still the placeholder character (its definition names no stcommon): " << placeholders;
   const std::string def = TestReadFile(game.File("chars/" + name + "/" + name + ".def"));
   const std::string other = name == "ember" ? "frost" : "ember";
   ASSERT_NO_FATAL_FAILURE(Start({name, other, "-nosound", "-seed", "7"}));
@@ -639,8 +623,6 @@ INSTANTIATE_TEST_SUITE_P(BothCharacters, DemoCommands, ::testing::Values("ember"
 TEST_F(DemoGame, AComputerMatchReachesAKnockOutThePosesAndItsEnd) {
   const std::string emberDef = TestReadFile(game.File("chars/ember/ember.def"));
   const std::string frostDef = TestReadFile(game.File("chars/frost/frost.def"));
-  if (const std::string placeholders = Placeholders(); !placeholders.empty())
-    GTEST_SKIP() << "still the placeholder character (its definition names no stcommon): " << placeholders;
   // One round, with life enough for a knock-out well inside the round's time.
   ASSERT_NO_FATAL_FAILURE(Start({"ember", "frost", "-p1.ai", "1", "-p2.ai", "1", "-p1.life", "400", "-p2.life", "400",
                                  "-rounds", "1", "-nosound", "-seed", "11"}));
