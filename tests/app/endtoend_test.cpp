@@ -175,7 +175,7 @@ const QuitCase kQuitCases[] = {
     {"select", "wait Entering character select.\n30 press enter\n100 quit\n", "Entering character select."},
     {"versus", "wait Entering character select.\n30 press enter\n100 press ,\n160 quit\n", "Entering character select."},
     {"fight", "wait Start of game loop\n60 quit\n", "Start of game loop"},
-    {"pause", "wait Start of game loop\n60 press enter\n90 quit\n", "Start of game loop"},
+    {"pause", "wait Start of game loop\n60 press 19\n90 quit\n", "Start of game loop"},
     {"victory", "wait Start of game loop\n300 press f1\nwait End of game loop\n30 quit\n", "End of game loop"},
     {"continue", "wait Start of game loop\n300 down 306\n302 press f1\n304 up 306\nwait End of game loop\n30 quit\n",
      "End of game loop"},
