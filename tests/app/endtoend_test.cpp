@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "tests/app/korva_process.h"
+#include "tests/support/pngread.h"
 
 namespace {
 
@@ -151,6 +154,127 @@ TEST(EndToEnd, SpeedTestReportsItsGameRate) {
   const size_t at = log.find("Avg game rate: ");
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_GT(std::stod(log.substr(at + 15)), 0.0);
+}
+
+// The arcade road by keys: the title, Arcade; the select screen, where
+// player 1 picks Ember with a palette button; the character's intro
+// storyboard and the versus screen, each skipped; two matches, where the
+// debug key F1 knocks the computer side out each round, with the victory
+// screen between them; Ember's ending, the credits, and the title again,
+// where Esc leaves. An F12 on each screen writes a picture of it.
+TEST(EndToEnd, ArcadeRoadDrivenByKeys) {
+  TestGame game;
+  const std::string script =
+      "wait Entering character select.\n20 press f12\n30 press enter\n"  // title
+      "90 press f12\n100 press ,\n"                                         // select
+      "wait Playing storyboard chars/ember/ember_intro.def\n20 press f12\n30 press esc\n"
+      "wait Finished playing storyboard chars/ember/ember_intro.def\n20 press f12\n30 press ,\n"  // versus
+      "wait Start of game loop\n140 press f12\n150 press f1\n900 press f1\n"  // the first match, two rounds
+      "wait End of game loop\n20 press f12\n30 press ,\n"                    // victory
+      "wait Start of game loop\n150 press f1\n900 press f1\n"                // the second match
+      "wait Playing storyboard chars/ember/ember_ending.def\n20 press f12\n30 press esc\n"
+      "wait Playing storyboard story/credits.def\n20 press f12\n30 press esc\n"
+      "wait Entering character select.\n30 press esc\n";
+  KorvaResult run = game.Run({}, script, 180000);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string log = game.Log();
+  EXPECT_EQ(MissingInOrder(log, {"Entering character select.", "Playing storyboard chars/ember/ember_intro.def",
+                                 "Start of game loop", "End of game loop", "Start of game loop", "End of game loop",
+                                 "Playing storyboard chars/ember/ember_ending.def",
+                                 "Finished playing storyboard chars/ember/ember_ending.def",
+                                 "Playing storyboard story/credits.def", "Finished playing storyboard story/credits.def",
+                                 "Entering character select.", "Successful program termination."}),
+            "")
+      << log;
+  // Title, select, intro, versus, fight, victory, ending, credits: eight
+  // pictures that decode and differ from one another.
+  std::vector<std::vector<uint8_t>> shots;
+  for (int n = 0; n < 8; n++) {
+    char name[32];
+    snprintf(name, sizeof name, "korva%03d.png", n);
+    int w = 0, h = 0;
+    shots.push_back(TestPngReadRgba(game.File(name), w, h));
+    EXPECT_EQ(w, 640) << name;
+    EXPECT_EQ(h, 480) << name;
+    EXPECT_FALSE(shots.back().empty()) << name;
+  }
+  for (size_t a = 0; a < shots.size(); a++)
+    for (size_t b = a + 1; b < shots.size(); b++) EXPECT_NE(shots[a], shots[b]) << a << " and " << b;
+}
+
+// The losing road: Ctrl+F1 knocks player 1 out each round and the continue
+// screen comes up. No plays the game-over storyboard and returns to the
+// title; Yes returns to the select screen, where a pick starts a match again.
+TEST(EndToEnd, LosingRoadOffersToContinue) {
+  const std::string toTheContinueScreen =
+      "wait Entering character select.\n30 press enter\n100 press ,\n"
+      "wait Playing storyboard chars/ember/ember_intro.def\n30 press esc\n"
+      "wait Finished playing storyboard chars/ember/ember_intro.def\n30 press ,\n"
+      "wait Start of game loop\n150 down 306\n152 press f1\n154 up 306\n900 down 306\n902 press f1\n904 up 306\n"
+      "wait End of game loop\n";
+  {
+    SCOPED_TRACE("No");
+    TestGame game;
+    KorvaResult run = game.Run({}, toTheContinueScreen + "70 press right\n90 press ,\n"
+                                   "wait Playing storyboard story/gameover.def\n"
+                                   "wait Entering character select.\n30 press esc\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string log = game.Log();
+    EXPECT_EQ(MissingInOrder(log, {"End of game loop", "Playing storyboard story/gameover.def",
+                                   "Entering character select.", "Successful program termination."}),
+              "")
+        << log;
+  }
+  {
+    SCOPED_TRACE("Yes");
+    TestGame game;
+    KorvaResult run = game.Run({}, toTheContinueScreen + "90 press ,\n160 press ,\n220 press ,\n"
+                                   "wait Start of game loop\n30 quit\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string log = game.Log();
+    EXPECT_EQ(MissingInOrder(log, {"End of game loop", "Start of game loop", "Successful program termination."}), "")
+        << log;
+    EXPECT_EQ(log.find("gameover.def"), std::string::npos);
+  }
+}
+
+// The frames of the first game loop that ended, from its statistics; -1 when
+// none is logged.
+int FirstLoopFrames(const std::string &log) {
+  const size_t at = log.find("Total frames: ");
+  return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 14);
+}
+
+// Attract mode: left alone, the title starts a fight of two computer players
+// that ends by the motif's fight.endtime (1800 ticks) and returns to the
+// title; a key pressed during it ends it at once.
+TEST(EndToEnd, AttractFightsEndByTheirTimeOrAKey) {
+  {
+    SCOPED_TRACE("left alone");
+    TestGame game;
+    KorvaResult run = game.Run({}, "wait Entering character select.\nwait End of game loop\n"
+                                   "wait Entering character select.\n30 press esc\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string log = game.Log();
+    EXPECT_EQ(MissingInOrder(log, {"Entering character select.", "Start of game loop", "End of game loop",
+                                   "Entering character select.", "Successful program termination."}),
+              "")
+        << log;
+    EXPECT_GE(FirstLoopFrames(log), 1800);
+    EXPECT_LT(FirstLoopFrames(log), 2400);
+  }
+  {
+    SCOPED_TRACE("a key");
+    TestGame game;
+    KorvaResult run = game.Run({}, "wait Entering character select.\nwait Start of game loop\n100 press space\n"
+                                   "wait Entering character select.\n30 press esc\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string log = game.Log();
+    EXPECT_EQ(MissingInOrder(log, {"Start of game loop", "End of game loop", "Entering character select."}), "")
+        << log;
+    EXPECT_GE(FirstLoopFrames(log), 100);
+    EXPECT_LT(FirstLoopFrames(log), 200);
+  }
 }
 
 // A window close request on each screen ends the run cleanly and leaves the
