@@ -122,24 +122,26 @@ TEST(Seed, RunsInFreshCopiesRepeatTheMatchExactly) {
 
 // Each way of running against a plain run: the same log, and the same hash
 // at every tick both drew.
-TEST(Seed, SpeedTestRealTimeWaitsAndPrecacheGiveTheSameMatch) {
+TEST(Seed, RealTimeWaitsSpeedTestPrecacheAndFrameSkippingGiveTheSameMatch) {
   struct Variant {
     const char *name;
     GameSetup setup;
-    bool speedTest;
+    std::vector<std::string> extra;  // arguments
   };
   const Variant variants[] = {
-      {"plain", nullptr, false},
-      {"speed test", nullptr, true},
-      {"real-time waits", [](TestGame &g) { g.SetConfig("Debug", "SpeedUp", "0"); }, false},
-      {"precache", [](TestGame &g) { g.SetConfig("Misc", "Precache", "1"); }, false},
+      {"plain", nullptr, {}},
+      {"real-time waits", [](TestGame &g) { g.SetConfig("Debug", "SpeedUp", "0"); }, {}},
+      {"speed test", nullptr, {"-speedtest"}},
+      {"precache", [](TestGame &g) { g.SetConfig("Misc", "Precache", "1"); }, {}},
+      // Three frames of four skipped: the logic runs on, the drawing waits.
+      {"frame skipping", nullptr, {"-stresstest", "3"}},
   };
   std::vector<std::unique_ptr<SeedGame>> games;
   for (const Variant &v : variants) {
     games.push_back(std::make_unique<SeedGame>());
     if (v.setup) v.setup(games.back()->game);
     std::vector<std::string> args = MatchArgs(12345);
-    if (v.speedTest) args.push_back("-speedtest");
+    args.insert(args.end(), v.extra.begin(), v.extra.end());
     games.back()->Start(args);
   }
   std::vector<MatchRun> runs;
@@ -152,8 +154,12 @@ TEST(Seed, SpeedTestRealTimeWaitsAndPrecacheGiveTheSameMatch) {
     EXPECT_EQ(runs[i].log, plain.log);
     EXPECT_EQ(FramesDiffer(plain.frames, runs[i].frames), "");
   }
-  // Unthrottled and with waits, every frame is drawn.
-  EXPECT_EQ(runs[2].frames, plain.frames);
+  // The skipping run drew some frames, not all (with real-time waits a slow
+  // machine may skip some too).
+  std::string problem;
+  const size_t skipDrawn = ReadFrames(runs[4].frames, &problem).size();
+  EXPECT_GT(skipDrawn, 10u);
+  EXPECT_LT(skipDrawn, ReadFrames(plain.frames, &problem).size());
 }
 
 TEST(Seed, OtherSeedsGiveOtherMatches) {
