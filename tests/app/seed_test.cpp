@@ -200,8 +200,14 @@ TEST(Seed, LearnedHintsChangeTheNextRunUntilDeleted) {
   const std::vector<std::string> hints = AddedCharFiles(g.game);
   ASSERT_EQ(hints.size(), 2u) << "the run saved no learned hints for both characters";
 
+  std::vector<std::string> learned;
+  for (const std::string &file : hints) learned.push_back(TestReadFile(file));
+
   const MatchRun second = run();
   ASSERT_EQ(second.code, 0) << second.err;
+  // Had the second run not read them, it would have repeated the first and
+  // saved the same hints; read and merged with what it learned, they differ.
+  for (size_t i = 0; i < hints.size(); i++) EXPECT_NE(TestReadFile(hints[i]), learned[i]) << hints[i];
   const std::string log = g.game.Log();
   for (const char *name : {"ember.ai", "frost.ai"}) {
     EXPECT_NE(log.find(std::string("Loading learned AI ") + name + "...OK"), std::string::npos) << name;
