@@ -556,4 +556,17 @@ void EventScriptStart();                    // start-up, once the keyboard is on
 void EventScriptStop();                     // shutdown
 void EventScriptLogSeen(const char *text);  // the status log's texts as written; any thread
 
+// When the environment variable KORVA_FRAME_HASH names a file, the match game
+// loop writes one line "<game tick> <hash>" there for each frame it presents,
+// so a test can compare two runs frame by frame. The hash (64-bit FNV-1a, in
+// hex) covers the drawn target's pixels as they stand before the debug text,
+// which shows the wall clock's frame rate and the run's speed settings.
+// Unset: nothing happens.
+constexpr const char *kFrameHashVariable = "KORVA_FRAME_HASH";
+void FrameHashStart();                       // start-up
+void FrameHashStop();                        // shutdown: the file is closed
+void FrameHashTake(ScreenTarget *target);    // the frame's picture is complete but for the debug text
+void FrameHashWrite(int32_t tick);           // the frame is presented: its line is written
+uint64_t FrameHashOf(ScreenTarget *target);  // the pixels' hash; 0 without a surface
+
 #endif

@@ -203,6 +203,7 @@ void GameInit(int *normalMode, CmdLineOptions options) {
   InputKeyRepeatSet(0);
   InputQueueClear(&InputKeyQueue);
   EventScriptStart();
+  FrameHashStart();
   LogPrintf("OK\n");
 
   // 8. The input mapping.
@@ -320,6 +321,7 @@ void GameShutdown(int normalMode) {
   LogPrintf("Deinitializing graphics...");
   InputSetResizeHook(nullptr);
   EventScriptStop();
+  FrameHashStop();
   VideoShutdown();
   LogPrintf("OK\n");
   LogPrintf("Deinitializing CDA...");

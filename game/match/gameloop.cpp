@@ -183,6 +183,7 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused) {
       FightComboDraw(2);
     }
     if (g.runtime.skipBars) DrawSkipBars();
+    FrameHashTake(g.objects.drawTarget);
     if (g.debug.debug && (!g.match.demoMode || g.match.demo.debugInfo)) DebugDrawText(g.debug.debugPlayer);
   }
   EngineRuntime &rt = g.runtime;
@@ -290,6 +291,7 @@ int MatchGameLoop(int mode) {
     if (rt.skipDraw) {
       skipped++;
     } else {
+      FrameHashWrite(rt.gameTime);
       ScreenPresent(g.objects.drawTarget);
       PalGlobalEffectEndFrame();
     }

@@ -18,67 +18,6 @@
 
 namespace {
 
-const std::vector<std::string> kHeadless = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-
-// Sets key = value in the group of a definition text (the first line of the
-// key there, case ignored); the key is added at the group's top when missing.
-void SetKey(std::string &text, const std::string &group, const std::string &key, const std::string &value) {
-  std::istringstream in(text);
-  std::string line, out, current;
-  bool done = false;
-  auto lower = [](std::string s) {
-    for (char &c : s) c = (char)std::tolower((unsigned char)c);
-    return s;
-  };
-  while (std::getline(in, line)) {
-    std::string trimmed = line.substr(0, line.find(';'));
-    if (!trimmed.empty() && trimmed[0] == '[') {
-      current = lower(trimmed.substr(1, trimmed.find(']') - 1));
-      out += line + "\n";
-      if (!done && current == lower(group)) {
-        // Added here; a later line of the key is dropped.
-        out += key + " = " + value + "\n";
-        done = true;
-      }
-      continue;
-    }
-    if (current == lower(group)) {
-      std::string name = lower(trimmed.substr(0, trimmed.find_first_of(" \t=")));
-      if (name == lower(key)) continue;
-    }
-    out += line + "\n";
-  }
-  if (!done) out += "[" + group + "]\n" + key + " = " + value + "\n";
-  text = out;
-}
-
-// A copy of the demo game set for unthrottled test runs: no first-run
-// rewrite or information box, the debug mode with speed-up on, and the given
-// round time.
-struct TestGame : DemoGameCopy {
-  explicit TestGame(int roundTime = 30) {
-    std::string cfg = TestReadFile(File("data/korva.cfg"));
-    SetKey(cfg, "Config", "FirstRun", "0");
-    SetKey(cfg, "Debug", "Debug", "1");
-    SetKey(cfg, "Debug", "SpeedUp", "1");
-    SetKey(cfg, "Options", "Time", std::to_string(roundTime));
-    std::ofstream(File("data/korva.cfg"), std::ios::binary) << cfg;
-  }
-  KorvaResult Run(const std::vector<std::string> &args, const std::string &script = "", int timeoutMs = 240000) {
-    std::vector<std::string> env = kHeadless;
-    if (!script.empty()) {
-      std::ofstream(temp.File("events.txt")) << script;
-      env.push_back("KORVA_EVENT_SCRIPT=" + temp.File("events.txt"));
-    }
-    KorvaChild child = KorvaStart(dir, args, env);
-    KorvaResult result;
-    result.code = KorvaWait(child, timeoutMs);
-    result.out = TestReadFile(child.outPath);
-    result.err = TestReadFile(child.errPath);
-    return result;
-  }
-};
-
 // The blocks of a match log: each "[...]" header with its key = value lines.
 struct LogBlock {
   std::string name;

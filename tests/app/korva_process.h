@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +97,83 @@ inline KorvaResult KorvaRun(const std::string &folder, const std::vector<std::st
   result.err = TestReadFile(child.errPath);
   return result;
 }
+
+// The environment of a headless run.
+inline const std::vector<std::string> kHeadless = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+
+// Sets key = value in the group of a definition text (the first line of the
+// key there, case ignored); the key is added at the group's top when missing.
+inline void SetKey(std::string &text, const std::string &group, const std::string &key, const std::string &value) {
+  std::istringstream in(text);
+  std::string line, out, current;
+  bool done = false;
+  auto lower = [](std::string s) {
+    for (char &c : s) c = (char)std::tolower((unsigned char)c);
+    return s;
+  };
+  while (std::getline(in, line)) {
+    std::string trimmed = line.substr(0, line.find(';'));
+    if (!trimmed.empty() && trimmed[0] == '[') {
+      current = lower(trimmed.substr(1, trimmed.find(']') - 1));
+      out += line + "\n";
+      if (!done && current == lower(group)) {
+        // Added here; a later line of the key is dropped.
+        out += key + " = " + value + "\n";
+        done = true;
+      }
+      continue;
+    }
+    if (current == lower(group)) {
+      std::string name = lower(trimmed.substr(0, trimmed.find_first_of(" \t=")));
+      if (name == lower(key)) continue;
+    }
+    out += line + "\n";
+  }
+  if (!done) out += "[" + group + "]\n" + key + " = " + value + "\n";
+  text = out;
+}
+
+// A copy of the demo game set for unthrottled test runs: no first-run
+// rewrite or information box, the debug mode with speed-up on, and the given
+// round time.
+struct TestGame : DemoGameCopy {
+  explicit TestGame(int roundTime = 30) {
+    SetConfig("Config", "FirstRun", "0");
+    SetConfig("Debug", "Debug", "1");
+    SetConfig("Debug", "SpeedUp", "1");
+    SetConfig("Options", "Time", std::to_string(roundTime));
+  }
+  // Changes one setting of the copy's configuration.
+  void SetConfig(const std::string &group, const std::string &key, const std::string &value) {
+    std::string cfg = TestReadFile(File("data/korva.cfg"));
+    SetKey(cfg, group, key, value);
+    std::ofstream(File("data/korva.cfg"), std::ios::binary) << cfg;
+  }
+  // The environment of a run: headless, the event script when there is one,
+  // and env on top.
+  std::vector<std::string> RunEnv(const std::string &script, const std::vector<std::string> &env) {
+    std::vector<std::string> all = kHeadless;
+    if (!script.empty()) {
+      std::ofstream(temp.File("events.txt")) << script;
+      all.push_back("KORVA_EVENT_SCRIPT=" + temp.File("events.txt"));
+    }
+    all.insert(all.end(), env.begin(), env.end());
+    return all;
+  }
+  KorvaChild Start(const std::vector<std::string> &args, const std::string &script = "",
+                   const std::vector<std::string> &env = {}) {
+    return KorvaStart(dir, args, RunEnv(script, env));
+  }
+  KorvaResult Run(const std::vector<std::string> &args, const std::string &script = "", int timeoutMs = 240000,
+                  const std::vector<std::string> &env = {}) {
+    KorvaChild child = Start(args, script, env);
+    KorvaResult result;
+    result.code = KorvaWait(child, timeoutMs);
+    result.out = TestReadFile(child.outPath);
+    result.err = TestReadFile(child.errPath);
+    return result;
+  }
+};
 
 // The texts must appear in text in this order; the first one missing (or out
 // of order), else empty.
