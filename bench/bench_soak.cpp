@@ -40,7 +40,7 @@ const char kScript[] = "wait Entering character select.\n30 press down\n36 press
 
 // Sets key = value in the group of a definition text, in place of the key's
 // own line, or at the group's top when it has none.
-void SetKey(std::string &text, const std::string &group, const std::string &key, const std::string &value) {
+void SetSetting(std::string &text, const std::string &group, const std::string &key, const std::string &value) {
   auto lower = [](std::string s) {
     for (char &c : s) c = (char)std::tolower((unsigned char)c);
     return s;
@@ -116,9 +116,9 @@ void SoakOfComputerMatches(benchmark::State &state) {
   for (auto _ : state) {
     DemoGameCopy game;
     std::string cfg = TestReadFile(game.File("data/korva.cfg"));
-    SetKey(cfg, "Config", "FirstRun", "0");
-    SetKey(cfg, "Debug", "Debug", "1");
-    SetKey(cfg, "Debug", "SpeedUp", "1");
+    SetSetting(cfg, "Config", "FirstRun", "0");
+    SetSetting(cfg, "Debug", "Debug", "1");
+    SetSetting(cfg, "Debug", "SpeedUp", "1");
     std::ofstream(game.File("data/korva.cfg"), std::ios::binary) << cfg;
     std::ofstream(game.temp.File("events.txt")) << kScript;
     std::vector<std::string> env = kEnv;
