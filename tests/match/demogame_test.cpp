@@ -25,23 +25,18 @@
 #include "game/players/players.h"
 #include "game/script/script.h"
 #include "tests/app/korva_process.h"
+#include "tests/match/match_fixture.h"
 #include "tests/support/charwrite.h"
 #include "tests/support/screenloop.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-// The frame clock: a sleep moves it a little past what was asked, so no frame
-// waits and none is late.
-int64_t clockNow = 0;
-const TimerClock kStepClock = {1, 60, [] { return clockNow; }, [](int ms) { clockNow += (ms + 1) * 60 / 1000 + 1; }};
+using matchloop::clockNow;
+using matchloop::kStepClock;
 
-// Called at the start of each frame's input: events pushed there are read by
-// that frame.
-std::function<void()> onFrame;
-void PumpHook() {
-  if (onFrame) onFrame();
-}
+using matchloop::onFrame;
+using matchloop::PumpHook;
 
 using screenloop::PushKey;
 

@@ -23,10 +23,8 @@
 
 namespace {
 
-// A sleep moves the clock on a little past what it was asked for, so a wait
-// ends at once and no frame is late.
-int64_t clockNow = 0;
-const TimerClock kStepClock = {1, 60, [] { return clockNow; }, [](int ms) { clockNow += (ms + 1) * 60 / 1000 + 1; }};
+using matchloop::clockNow;
+using matchloop::kStepClock;
 
 // The test acts at the start of each frame input (frame 1 first): events it
 // pushes there are read by that frame.

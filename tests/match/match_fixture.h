@@ -9,7 +9,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "game/app/app.h"
@@ -17,6 +19,24 @@
 #include "game/players/players.h"
 #include "tests/support/charwrite.h"
 #include "tests/support/tempdir.h"
+
+// The frame clock and event pump of the headless game-loop tests.
+namespace matchloop {
+
+// A sleep moves the clock on a little past what it was asked for, so a wait
+// ends at once and no frame is late.
+inline int64_t clockNow = 0;
+inline const TimerClock kStepClock = {1, 60, [] { return clockNow; },
+                                      [](int ms) { clockNow += (ms + 1) * 60 / 1000 + 1; }};
+
+// Called at the start of each frame's input (install with InputSetPumpHook):
+// events pushed there are read by that frame.
+inline std::function<void()> onFrame;
+inline void PumpHook() {
+  if (onFrame) onFrame();
+}
+
+}  // namespace matchloop
 
 // Call with ASSERT_NO_FATAL_FAILURE from the test folder; charFolder is its
 // "chars/tester", where the character is written.

@@ -23,17 +23,11 @@
 
 namespace {
 
-// A sleep moves the clock on a little past what it was asked for, so a wait
-// ends at once and no frame is late.
-int64_t clockNow = 0;
-const TimerClock kStepClock = {1, 60, [] { return clockNow; }, [](int ms) { clockNow += (ms + 1) * 60 / 1000 + 1; }};
+using matchloop::clockNow;
+using matchloop::kStepClock;
 
-// Called at the start of each frame input: events pushed there are read by
-// that frame, and the player is seen as the previous tick left it.
-std::function<void()> onFrame;
-void PumpHook() {
-  if (onFrame) onFrame();
-}
+using matchloop::onFrame;
+using matchloop::PumpHook;
 
 using screenloop::PushKey;
 

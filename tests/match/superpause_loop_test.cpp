@@ -20,13 +20,11 @@
 
 namespace {
 
-int64_t clockNow = 0;
-const TimerClock kStepClock = {1, 60, [] { return clockNow; }, [](int ms) { clockNow += (ms + 1) * 60 / 1000 + 1; }};
+using matchloop::clockNow;
+using matchloop::kStepClock;
 
-std::function<void()> onFrame;
-void PumpHook() {
-  if (onFrame) onFrame();
-}
+using matchloop::onFrame;
+using matchloop::PumpHook;
 
 // Player 1's state 300 starts a 20-tick SuperPause (moving all through it,
 // with its own action 300 and sound 0,0) and a 10-tick Pause in which it
