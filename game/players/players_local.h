@@ -9,6 +9,8 @@
 
 // The version word of a 1.01 sprite archive, whose sprites share one palette.
 constexpr uint32_t kSprVersion101 = 0x01000100;
+// The highest version word of a version 2 archive (those above 1.01 up to it).
+constexpr uint32_t kSprVersion2Max = 0x02000000;
 
 // The record in slot playerNo of the player table, or null (no table, a slot
 // out of range or empty).
