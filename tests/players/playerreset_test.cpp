@@ -236,7 +236,7 @@ TEST(PlayerReset, StateChangesLookInTheTableThePlayerRuns) {
   EXPECT_EQ(p->StateNo, 400) << "the number is taken anyway";
   EXPECT_EQ(p->PrevStateNo, 200);
   EXPECT_EQ(p->StateTime, 0);
-  EXPECT_EQ(scope.DebugText(), CharScope::RingOf(Warning(p, 400, "changed to invalid state 400 (from state 200)\n")));
+  EXPECT_EQ(scope.DebugText(), CharScope::RingOf(Warning(p, 400, "changed to invalid state 400 (from state 200)")));
 
   // In another character's states only the owner's table counts; 0 always exists.
   p->Owner = StateOwnerContext{2, &owner.table, nullptr, nullptr};

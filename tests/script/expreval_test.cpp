@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tests/anim/anim_fixture.h"
 #include "tests/script/run_fixture.h"
 
 namespace {
@@ -265,6 +266,11 @@ TEST(TrigEval, RandomAdvancesTheMatchGenerator) {
 
 TEST(TrigEval, ValuesAndTheirEdges) {
   ScriptMatch m;
+  // Player 1 shows the first of two elements of 3 ticks each.
+  SetPtr anims = ParseAnim(ActionText(0, {3, 3}));
+  ASSERT_NE(anims, nullptr);
+  m.p1->Anim = AnimInstCreate(anims.get(), nullptr);
+  AnimInstChangeAction(m.p1->Anim, 0);
   m.p1->StateTime = 7;
   m.p1->Var[2] = 42;
   m.p1->FVar[39] = 1.5f;
@@ -299,6 +305,12 @@ TEST(TrigEval, ValuesAndTheirEdges) {
       {"teamside", kExprEvalInt, 1, nullptr},
       {"p2dist x", kExprEvalFloat, 50, nullptr},
       {"const(size.attack.dist)", kExprEvalInt, 0, nullptr},
+      {"animelemno(0)", kExprEvalInt, 1, nullptr},
+      {"animelemno(3)", kExprEvalInt, 2, nullptr},
+      {"animelemno(1 / 0)", kExprEvalNone, 0, "Divison by zero"},
+      // A truncated argument is the read player's: the redirected one.
+      {"enemy, var(2.5)", kExprEvalInt, 0, "Player Beta (11) in state 0: trigger arg truncated to int"},
+      {"var(2.5)", kExprEvalInt, 42, "Player Alpha (10) in state 0: trigger arg truncated to int"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.text);
@@ -321,6 +333,8 @@ TEST(TrigEval, ValuesAndTheirEdges) {
   EXPECT_EQ(Eval(m, "p2name = \"Beta\"").i, 0);
   EXPECT_EQ(Eval(m, "p2name != \"Beta\"").i, 1);
   EXPECT_EQ(Eval(m, "p2life").code, kExprEvalNone);
+  AnimInstFree(m.p1->Anim);
+  m.p1->Anim = nullptr;
 }
 
 TEST(TrigEval, CommandTestAddsToTheAskedListOnlyWithEqual) {
