@@ -16,6 +16,7 @@
 #include "game/frontend/frontend.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
+#include "tests/app/app_test_util.h"
 #include "tests/app/korva_process.h"
 #include "tests/match/match_fixture.h"
 #include "tests/support/screenloop.h"
@@ -29,12 +30,6 @@ using matchloop::onFrame;
 using matchloop::PumpHook;
 using screenloop::PushKey;
 
-// A fatal error of the engine unwinds to the test as this.
-struct Fatal {
-  std::string message;
-};
-void ThrowFatal(const char *message) { throw Fatal{message ? message : ""}; }
-
 // Key events by frame: (key, pressed).
 using KeyScript = std::multimap<int, std::pair<int, bool>>;
 
@@ -44,6 +39,7 @@ class TurnsMatch : public ::testing::TestWithParam<int> {
  protected:
   DemoGameCopy game;
   TestChdir in{game.dir};
+  FatalHook fatalUnwinds;
   int normalMode = 0;
   bool started = false;
 
@@ -58,10 +54,9 @@ class TurnsMatch : public ::testing::TestWithParam<int> {
     for (std::string &arg : args) argv.push_back(arg.data());
     CmdLineOptions options{};
     CmdLineParse(&options, (int)argv.size(), argv.data());
-    ErrorExitHook = ThrowFatal;
     try {
       GameInit(&normalMode, options);
-    } catch (const Fatal &fatal) {
+    } catch (const FatalExit &fatal) {
       FAIL() << "start-up failed: " << fatal.message;
     }
     started = true;
@@ -79,7 +74,6 @@ class TurnsMatch : public ::testing::TestWithParam<int> {
   }
 
   void TearDown() override {
-    ErrorExitHook = nullptr;
     onFrame = nullptr;
     if (started) {
       InputSetPumpHook(nullptr);
@@ -159,7 +153,7 @@ TEST_P(TurnsMatch, ChosenByKeysPlaysEachLineupAsPlayerOneToTheComputersWin) {
   int ran = 0;
   try {
     ran = MainRunMatch();
-  } catch (const Fatal &fatal) {
+  } catch (const FatalExit &fatal) {
     FAIL() << "fatal error: " << fatal.message;
   }
   ASSERT_EQ(ran, 1) << g.errorText;
