@@ -158,9 +158,10 @@ extern int32_t CharCacheClock;
 // loader's messages and "\nError loading <folder/def>" in the game error text;
 // the entry's use count is unchanged then.
 CharDef *CharCacheAcquire(int rosterIndex);
-// Gives one use back: the last one stamps the entry with the cache clock,
-// which advances. Takes the cache lock; indexes outside the roster ignored.
-void CharCacheRelease(int rosterIndex);
+// Gives one use back: the last one stamps the entry with the cache clock +
+// stampAhead (a later stamp keeps it cached longer), and the clock advances.
+// Takes the cache lock; indexes outside the roster ignored.
+void CharCacheRelease(int rosterIndex, int stampAhead = 0);
 // The same for a caller that holds the precache mutex; the stamp is the
 // clock + stampAhead.
 void CharCacheReleaseLocked(int rosterIndex, int stampAhead);
@@ -247,8 +248,9 @@ void PlayerLoadSide(int side);
 // and activates its players. 1, or 0 with the reason in the game error text.
 int PlayerCreateSide(int side);
 // Stores the persistent variables of the side's running players, drops every
-// reference to them, destroys them and releases their cache uses. 1.
-int PlayerRemoveSide(int side);
+// reference to them, destroys them and releases their cache uses (stamped
+// stampAhead past the clock, as CharCacheRelease). 1.
+int PlayerRemoveSide(int side, int stampAhead = 0);
 // Removes the leaving player's explods, targets and helpers, and every
 // reference other players hold to it. 1.
 int PlayerDropRefs(Player *player);

@@ -415,6 +415,37 @@ TEST_F(Round, VictoryQuoteFallsBackToARandomNonEmptyQuote) {
   CharCacheRelease(0);
 }
 
+// The match unload stamps the human arcade side's characters as many releases
+// ahead as both sides had members, so a character loaded next evicts the
+// opponent's and the player's own stays cached.
+TEST_F(Round, MatchUnloadKeepsTheHumanArcadeSidesCharacterCached) {
+  GameVars &g = *Game;
+  CharList &list = g.charList;
+  // Side 2 and a later opponent each on an entry of their own (the same files).
+  for (int i = 1; i <= 2; i++) {
+    list.roster[i] = list.roster[0];
+    list.roster[i].useCount = 0;
+    list.roster[i].lastUse = 0;
+    list.roster[i].def = nullptr;
+  }
+  list.count = 3;
+  g.team[1].lineups[0].members[0].charIndex = 1;
+  PlayerLoadSide(1);
+  ASSERT_NE(P(2), nullptr) << g.errorText;
+  g.team[0].totalMembers = g.team[1].totalMembers = 1;
+  g.matchSetup.arcadeSide = 1;
+  g.config.playerCache = 2;
+  const int clock = CharCacheClock;
+  MatchUnload();
+  EXPECT_EQ(list.roster[0].lastUse, clock + 2) << "the human side: the clock and both sides' two members";
+  EXPECT_EQ(list.roster[1].lastUse, clock + 1) << "the computer side: the clock alone";
+  ASSERT_NE(CharCacheAcquire(2), nullptr) << g.errorText;
+  EXPECT_NE(list.roster[0].def, nullptr) << "the player's character stays cached";
+  EXPECT_EQ(list.roster[1].def, nullptr) << "the opponent's is evicted";
+  CharCacheRelease(2);
+  g.matchSetup.arcadeSide = 0;
+}
+
 }  // namespace
 
 namespace {
