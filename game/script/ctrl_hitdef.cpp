@@ -56,10 +56,10 @@ bool NotGiven(const Expr *e) {
 }
 
 // The default that is a copy of an earlier key's expression, optionally
-// scaled (a constant folded, anything else wrapped). CopyOf keeps a marker:
-// its field is a velocity component the hit code leaves alone when not given.
-// ValueOf and TimesOf feed fields the hit code takes as they are, so a source
-// left out gives 0 there, never the marker or a multiple of it.
+// scaled (a constant folded, anything else wrapped). CopyOf keeps a marker,
+// for the velocity components the hit code leaves alone when not given
+// (down.velocity). ValueOf and TimesOf feed values the hit code takes as they
+// are, so a source left out gives 0 there, never the marker or a multiple of it.
 bool CopyOf(Expr *dest, const Expr *source) { return ExprClone(dest, source) != 0; }
 bool ValueOf(Expr *dest, const Expr *source) {
   if (!NotGiven(source)) return CopyOf(dest, source);
