@@ -10,11 +10,15 @@
 // ticks per second as a ratio to 60 (ticks_vs_realtime, the aim is 200 or
 // more), the time of one tick, the mean counts of helpers and explods (sparks
 // of hits included) and of projectiles, how often something had to be made
-// again, and how many states the two players went through.
+// again, and how many states the two players went through. The scene runs
+// with the demo's ExplodMax (256) and with 10,000: the same explods in a far
+// larger pool, whose tick is given as a ratio to the 256 one of the same run
+// (vs_explodmax_256): empty records should cost nothing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -160,11 +164,21 @@ int MovingProjectiles() {
   return n;
 }
 
+constexpr int kDemoExplodMax = 256;  // the demo game's own [Config] ExplodMax
+double demoExplodMaxTickUs = 0;     // the tick of the last run with it, the reference of the others
+
+// range(0): the [Config] ExplodMax of the run.
 void MatchTickOfDemoScene(benchmark::State &state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("KORVA_SOURCE_DIR", KORVA_SOURCE_TREE, 0);
   DemoGameCopy game;
+  const int explodMax = (int)state.range(0);
+  {
+    std::string cfg = TestReadFile(game.File("data/korva.cfg"));
+    SetKey(cfg, "Config", "ExplodMax", std::to_string(explodMax));
+    std::ofstream(game.File("data/korva.cfg"), std::ios::binary) << cfg;
+  }
   TestChdir in{game.dir};
   LogResetForTests();
   TimerInit();
@@ -265,6 +279,9 @@ void MatchTickOfDemoScene(benchmark::State &state) {
     state.counters["projectiles"] = projSum / (double)ticks;
     state.counters["remade"] = (double)scene.remade;
     state.counters["player_states"] = (double)rootStates.size();
+    const double tickUs = elapsed * 1e6 / (double)ticks;
+    if (explodMax == kDemoExplodMax) demoExplodMaxTickUs = tickUs;
+    if (demoExplodMaxTickUs > 0) state.counters["vs_explodmax_256"] = tickUs / demoExplodMaxTickUs;
   }
 
   scene.Free();
@@ -283,6 +300,11 @@ void MatchTickOfDemoScene(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(MatchTickOfDemoScene)->Unit(benchmark::kMicrosecond)->Iterations(20 * 60 * 60);
+BENCHMARK(MatchTickOfDemoScene)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20 * 60 * 60)
+    ->ArgName("explodmax")
+    ->Arg(kDemoExplodMax)
+    ->Arg(10000);
 
 BENCHMARK_MAIN();
