@@ -122,15 +122,18 @@ bool FormatOf(const SDL_PixelFormat *d, ConvertFormat *out) {
   if ((d->Rmask & d->Gmask) || (d->Rmask & d->Bmask) || (d->Gmask & d->Bmask)) return false;
   if (f.bytes == 2 && (masks[0] | masks[1] | masks[2] | d->Amask) > 0xFFFF) return false;
   const uint32_t rgb = masks[0] | masks[1] | masks[2];
-  f.order = f.bytes == 2 ? kOrderNone : OrderOf(f.shift[0] / 8, f.shift[1] / 8, f.shift[2] / 8);
-  if (f.bytes > 2 && f.order == kOrderNone) return false;
+  if (f.bytes > 2) {
+    // Red, green and blue in the three low or (32 bits) the three high bytes:
+    // the 32-bit ones are the four orders of SDL's two-table blits.
+    f.order = OrderOf(f.shift[0] / 8, f.shift[1] / 8, f.shift[2] / 8);
+    if (f.order == kOrderNone || (f.bytes == 3 && f.order != kOrderBgr && f.order != kOrderRgb)) return false;
+  } else {
+    f.order = kOrderNone;
+  }
   f.mul5 = kWiden5;
   f.greenA = kGreen;
   f.mulA = kWiden6;
   if (f.bytes == 4) {
-    // Red, green and blue in the three low or the three high bytes: the four
-    // orders of SDL's two-table blits, the only 32-bit ones with byte-wide channels.
-    if (f.order != kOrderBgr && f.order != kOrderRgb && (rgb & 0xFF)) return false;
     f.greenA = kGreenTop;
     f.greenB = kGreenLow;
     f.mulB = kShift6;
@@ -260,7 +263,7 @@ KORVA_CONVERT_GROUPS(KORVA_CONVERT_AVX2, __m256i, _mm256_, si256, KORVA_CONVERT_
 void ConvertRows(const uint8_t *src, size_t srcPitch, uint8_t *dst, size_t dstPitch, int n, int rows,
                  const ConvertFormat &f) {
 #if KORVA_CONVERT_WIDE
-  // AVX-512 processors take the AVX2 groups: a wider group buys nothing here.
+  // AVX-512 processors take the AVX2 groups.
   const bool wide = BlitPathCurrent() >= kBlitPathAvx2;
 #endif
   for (int y = 0; y < rows; y++) {
