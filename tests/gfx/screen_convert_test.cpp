@@ -20,8 +20,8 @@ struct Format {
   uint32_t r, g, b, a;
 };
 
-// The window formats SDL hands out (32-bit XRGB, 24-bit, RGB565) and every
-// other order and width of 15 to 32 bits SDL has a surface format for.
+// The window formats SDL hands out (32-bit XRGB, 24-bit, RGB565), the other
+// 32-bit orders SDL has and a choice of its 12- to 16-bit ones.
 const Format kFormats[] = {
     {"XRGB8888", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
     {"ARGB8888", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
@@ -39,6 +39,10 @@ const Format kFormats[] = {
     {"BGR555", 15, 0x001F, 0x03E0, 0x7C00, 0},
     {"ARGB1555", 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
     {"ARGB4444", 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
+    {"RGBA4444", 16, 0xF000, 0x0F00, 0x00F0, 0x000F},
+    {"XRGB4444", 12, 0x0F00, 0x00F0, 0x000F, 0},
+    {"RGBA5551", 16, 0xF800, 0x07C0, 0x003E, 0x0001},
+    {"ABGR1555", 16, 0x001F, 0x03E0, 0x7C00, 0x8000},
 };
 
 // A w x h target surface over its own buffer, pitch bytes a row, every byte
