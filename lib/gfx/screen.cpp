@@ -506,7 +506,8 @@ static SDL_Surface *VideoZoomNearest(SDL_Surface *source, double zoomX, double z
 SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY) = VideoZoomNearest;
 
 // The engine converts the frame into the window's format itself; SDL's blit
-// takes only what it does not (a paletted window, a scaled copy).
+// takes only what it does not (an RGB565 window, which SDL copies; a paletted
+// one; a scaled copy, which is 32-bit).
 static void ScreenBlitToWindow(SDL_Surface *frame, int x, int y) {
   if (!VideoSurface) return;
   SDL_Rect at;

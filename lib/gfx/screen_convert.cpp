@@ -285,7 +285,8 @@ bool IsRgb565(const SDL_PixelFormat *f) {
 }  // namespace
 
 int ScreenConvertBlit(SDL_Surface *frame, SDL_Surface *dst, int x, int y) {
-  if (!frame || !dst || !IsRgb565(frame->format)) return 0;
+  // Onto RGB565 SDL's blit is a copy, with streaming stores where aligned: it stays SDL's.
+  if (!frame || !dst || !IsRgb565(frame->format) || IsRgb565(dst->format)) return 0;
   // A colour key or surface alpha would make the blit blend or skip pixels.
   if (frame->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) return 0;
   ConvertFormat f;
@@ -306,14 +307,7 @@ int ScreenConvertBlit(SDL_Surface *frame, SDL_Surface *dst, int x, int y) {
                        static_cast<size_t>(left - x) * 2;
   uint8_t *out = static_cast<uint8_t *>(dst->pixels) + static_cast<size_t>(top) * dst->pitch +
                  static_cast<size_t>(left) * f.bytes;
-  const int n = right - left, rows = bottom - top;
-  if (IsRgb565(dst->format)) {
-    for (int r = 0; r < rows; r++)
-      std::memcpy(out + static_cast<size_t>(r) * dst->pitch, src + static_cast<size_t>(r) * frame->pitch,
-                  static_cast<size_t>(n) * 2);
-  } else {
-    ConvertRows(src, frame->pitch, out, dst->pitch, n, rows, f);
-  }
+  ConvertRows(src, frame->pitch, out, dst->pitch, right - left, bottom - top, f);
   if (lockFrame) SDL_UnlockSurface(frame);
   if (lockDst) SDL_UnlockSurface(dst);
   return 1;

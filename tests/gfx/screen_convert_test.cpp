@@ -20,8 +20,9 @@ struct Format {
   uint32_t r, g, b, a;
 };
 
-// The window formats SDL hands out (32-bit XRGB, 24-bit, RGB565), the other
-// 32-bit orders SDL has and a choice of its 12- to 16-bit ones.
+// The window formats SDL hands out and the engine converts (32-bit XRGB,
+// 24-bit), the other 32-bit orders SDL has and a choice of its 12- to 16-bit
+// ones.
 const Format kFormats[] = {
     {"XRGB8888", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
     {"ARGB8888", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
@@ -33,7 +34,6 @@ const Format kFormats[] = {
     {"BGRA8888", 32, 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
     {"RGB888", 24, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
     {"BGR888", 24, 0x000000FF, 0x0000FF00, 0x00FF0000, 0},
-    {"RGB565", 16, 0xF800, 0x07E0, 0x001F, 0},
     {"BGR565", 16, 0x001F, 0x07E0, 0xF800, 0},
     {"RGB555", 15, 0x7C00, 0x03E0, 0x001F, 0},
     {"BGR555", 15, 0x001F, 0x03E0, 0x7C00, 0},
@@ -154,18 +154,20 @@ TEST_F(ScreenConvert, FormatsLeftToSdlAreNotTouched) {
   SDL_Surface *wide = SDL_CreateRGBSurface(0, 16, 8, 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000);
   SDL_Surface *xrgb = SDL_CreateRGBSurface(0, 16, 8, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
   SDL_Surface *bgr565 = SDL_CreateRGBSurface(0, 16, 8, 16, 0x001F, 0x07E0, 0xF800, 0);
-  for (SDL_Surface *s : {paletted, wide, xrgb, bgr565}) {
+  SDL_Surface *rgb565 = SDL_CreateRGBSurface(0, 16, 8, 16, 0xF800, 0x07E0, 0x001F, 0);
+  for (SDL_Surface *s : {paletted, wide, xrgb, bgr565, rgb565}) {
     ASSERT_NE(s, nullptr);
     std::memset(s->pixels, 0x5A, static_cast<size_t>(s->pitch) * s->h);
   }
   EXPECT_EQ(ScreenConvertBlit(frame, paletted, 0, 0), 0);
   EXPECT_EQ(ScreenConvertBlit(frame, wide, 0, 0), 0);
+  EXPECT_EQ(ScreenConvertBlit(frame, rgb565, 0, 0), 0);  // SDL's copy
   // Only plain RGB565 frames are the engine's: a 32-bit or a colour-keyed one is SDL's.
   EXPECT_EQ(ScreenConvertBlit(xrgb, bgr565, 0, 0), 0);
   SDL_SetColorKey(frame, SDL_SRCCOLORKEY, 0);
   EXPECT_EQ(ScreenConvertBlit(frame, xrgb, 0, 0), 0);
   SDL_SetColorKey(frame, 0, 0);
-  for (SDL_Surface *s : {paletted, wide, xrgb, bgr565}) {
+  for (SDL_Surface *s : {paletted, wide, xrgb, bgr565, rgb565}) {
     const uint8_t *p = static_cast<const uint8_t *>(s->pixels);
     size_t changed = 0;
     for (size_t i = 0; i < static_cast<size_t>(s->pitch) * s->h; i++) changed += p[i] != 0x5A;
