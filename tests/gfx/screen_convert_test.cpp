@@ -57,7 +57,7 @@ struct Twin {
   ~Twin() { SDL_FreeSurface(surface); }
 };
 
-// A w x h frame: all 65536 colours in turn from `first` on, or scattered.
+// A w x h frame: the colours 0, 1, 2... in turn (every), or scattered ones from seed.
 SprArchive *Frame(int w, int h, bool every, uint32_t seed) {
   SprArchive *target = ScreenTargetCreate(w, h);
   std::mt19937 random(seed);
