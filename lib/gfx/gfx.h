@@ -392,6 +392,15 @@ void ScreenPresent(SprArchive *target);
 // The scaler of ScreenPresent (nearest-neighbour zoom); replaceable by tests.
 // Returns a new surface the caller frees, or null.
 extern SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY);
+// Writes the RGB565 frame into dst with its top-left corner at (x, y), inside
+// dst's clip rectangle, bit for bit as SDL_BlitSurface would, in vectors on the
+// unscaled blits' path. 0 (nothing written) when frame is not plain RGB565 or
+// dst's format is one left to SDL_BlitSurface (RGB565 itself, which SDL copies;
+// paletted; channels wider than eight bits).
+int ScreenConvertBlit(SDL_Surface *frame, SDL_Surface *dst, int x, int y);
+// The RGB565 frame as the OpenGL screen texture's bytes: R, G, B, A per pixel,
+// each channel's bits at the top of its byte, alpha 255, rows of w * 4 bytes.
+void ScreenConvertToRgba(SDL_Surface *frame, unsigned char *rgba);
 
 // ============================================================================
 // PNG writer
