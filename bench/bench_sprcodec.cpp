@@ -1,8 +1,11 @@
-// Speed of the pixel decoders, of reading a large version 2 archive and of a
-// draw through the decode cache. Each decoder is timed beside memcpy of the
-// decoded bytes and zlib's inflate of the same pixels, the archive read beside
-// memcpy of the file (throughput ratios, above 1: faster than the reference);
-// the cached draw with many images cached beside the same draw with one.
+// Speed of the pixel decoders, of reading a large version 2 archive and of the
+// decode cache. Each decoder is timed beside memcpy of the decoded bytes and
+// zlib's inflate of the same pixels, on made pictures and on every sprite of
+// the demo game's characters; the archive read beside memcpy of the file
+// (throughput ratios, above 1: faster than the reference). The cached draw
+// with many images cached is timed beside the same draw with one, and a miss
+// and a fill of the cache with 1,000, 9,000 and 10,000 images cached beside
+// the same with none.
 #include "lib/gfx/gfx.h"
 #include "tests/support/sprwrite.h"
 
@@ -13,6 +16,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -65,10 +70,9 @@ Bytes Opaque(int w, int h) {
 enum Picture { kPictureSprite, kPictureDithered, kPictureOpaque };
 
 // Seconds per call, the best of several batches.
-double Time(const std::function<void()> &f) {
+double Time(const std::function<void()> &f, int reps = 200) {
   double best = 1e9;
   for (int batch = 0; batch < 7; batch++) {
-    const int reps = 200;
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; i++) f();
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
@@ -114,6 +118,71 @@ void DecodeBench(benchmark::State &state, int kind, Picture picture) {
   state.counters["vs_memcpy"] = tMemcpy / tCodec;
   state.counters["vs_inflate"] = tInflate / tCodec;
   state.counters["coded_bytes"] = (double)coded.size();
+}
+
+// Every compressed sprite of one of the demo game's characters, each decoded
+// in turn into the same buffer, beside memcpy of each image's decoded bytes
+// from a copy and inflate of each image's pixels (compressed on their own).
+void DemoSpritesBench(benchmark::State &state, const char *character) {
+  const std::string path = std::string(KORVA_DEMO_GAME) + "/chars/" + character + "/" + character + ".sff";
+  SprArchive *archive = SprArchiveLoad(path.c_str());
+  if (!archive) {
+    state.SkipWithError(("cannot read " + path).c_str());
+    return;
+  }
+  struct Coded {
+    const unsigned char *data;
+    size_t length;
+    SprDecoder decode;
+    Bytes pixels;
+    Bytes z;
+  };
+  std::vector<Coded> images;
+  size_t total = 0, largest = 1;
+  for (int slot = 0; slot < archive->images->capacity; slot++) {
+    const SprImage *image = SprArchiveImage(archive, slot);
+    if (!image || image->storageKind < kSprRle8 || image->storageKind > kSprLz5 || image->dataLength < 4) continue;
+    Coded c{(const unsigned char *)image->data, (size_t)image->dataLength, SprDecoderTable[image->storageKind], {}, {}};
+    c.pixels.resize(SprDecodedSize(c.data, c.length));
+    c.decode(c.data, c.length, c.pixels.data());
+    uLongf zlen = compressBound((uLong)c.pixels.size());
+    c.z.resize(zlen);
+    compress2(c.z.data(), &zlen, c.pixels.data(), (uLong)c.pixels.size(), Z_DEFAULT_COMPRESSION);
+    c.z.resize(zlen);
+    total += c.pixels.size();
+    largest = std::max(largest, c.pixels.size());
+    images.push_back(std::move(c));
+  }
+  if (images.empty()) state.SkipWithError("no compressed sprites");
+  Bytes dest(largest);
+  auto decodeAll = [&] {
+    for (const Coded &c : images) {
+      c.decode(c.data, c.length, dest.data());
+      benchmark::DoNotOptimize(dest.data());
+      benchmark::ClobberMemory();
+    }
+  };
+  for (auto _ : state) decodeAll();
+  const double tCodec = Time(decodeAll, 10);
+  const double tMemcpy = Time([&] {
+    for (const Coded &c : images) {
+      std::memcpy(dest.data(), c.pixels.data(), c.pixels.size());
+      benchmark::DoNotOptimize(dest.data());
+      benchmark::ClobberMemory();
+    }
+  }, 10);
+  const double tInflate = Time([&] {
+    for (const Coded &c : images) {
+      uLongf n = (uLongf)dest.size();
+      uncompress(dest.data(), &n, c.z.data(), (uLong)c.z.size());
+      benchmark::DoNotOptimize(dest.data());
+    }
+  }, 10);
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)total);
+  state.counters["images"] = (double)images.size();
+  state.counters["vs_memcpy"] = tMemcpy / tCodec;
+  state.counters["vs_inflate"] = tInflate / tCodec;
+  SprArchiveFree(archive);
 }
 
 void ArchiveReadBench(benchmark::State &state) {
@@ -236,6 +305,8 @@ BENCHMARK_CAPTURE(DecodeBench, lz5_dithered, kSprLz5, kPictureDithered);
 BENCHMARK_CAPTURE(DecodeBench, rle8_opaque, kSprRle8, kPictureOpaque);
 BENCHMARK_CAPTURE(DecodeBench, rle5_opaque, kSprRle5, kPictureOpaque);
 BENCHMARK_CAPTURE(DecodeBench, lz5_opaque, kSprLz5, kPictureOpaque);
+BENCHMARK_CAPTURE(DemoSpritesBench, demo_ember, "ember")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(DemoSpritesBench, demo_frost, "frost")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ArchiveReadBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeCacheHitBench);
 
