@@ -294,6 +294,106 @@ void DecodeCacheHitBench(benchmark::State &state) {
   SprArchiveFree(target);
 }
 
+// The decode cache's miss and fill with 0, 1,000, 9,000 and 10,000 images of
+// 16 x 16 pixels cached in a pool with room for all: a miss is a request for
+// an image not cached and its drop again (so that the count stays), a fill
+// adds 1,000 images after those cached. Then misses in pools just full with
+// 1,000 and 10,000 images, where each miss evicts. Counters: nanoseconds per
+// miss, per image filled and per evicting miss, each as a ratio to the same
+// with none cached (or with 1,000 when evicting), and the decoder alone on
+// one image (the least a miss can cost).
+void DecodeCacheMissBench(benchmark::State &state) {
+  constexpr int kSide = 16, kFill = 1000, kMost = 10000, kFresh = 64;
+  const int counts[] = {0, 1000, 9000, 10000};
+  std::vector<Bytes> coded;
+  for (int i = 0; i < kMost + kFill + kFresh; i++) {
+    Bytes px = Sprite(kSide, kSide, i);
+    px[0] = (uint8_t)i;
+    coded.push_back(Rle8Encode(px.data(), px.size()));
+  }
+  auto request = [&](int i) {
+    unsigned char *out = nullptr;
+    const Bytes &c = coded[(size_t)i];
+    if (!SprDecodeCached(c.data(), kSprRle8, c.size(), &out)) std::abort();
+    benchmark::DoNotOptimize(out);
+  };
+  const uint32_t blockBytes = kPoolHeader + kSide * kSide;
+  Pool *saved = SprDecodePool;
+  // A pool of `room` blocks holding the first `cached` images.
+  auto makePool = [&](int cached, uint32_t roomBlocks) {
+    SprDecodePool = PoolCreate(roomBlocks * blockBytes + kPoolHeader);
+    for (int i = 0; i < cached; i++) request(i);
+  };
+  const int freshFrom = kMost + kFill;
+  auto timeMiss = [&](int cached, uint32_t roomBlocks) {
+    makePool(cached, roomBlocks);
+    int next = 0;
+    const double t = Time([&] {
+      const int i = freshFrom + next++ % kFresh;
+      request(i);
+      SprCacheDrop(coded[(size_t)i].data());
+    }, 500);
+    PoolFree(SprDecodePool);
+    return t;
+  };
+  auto timeFill = [&](int cached) {
+    double best = 1e9;
+    for (int batch = 0; batch < 5; batch++) {
+      makePool(cached, kMost + kFill + kFresh);
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < kFill; i++) request(kMost + i);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kFill);
+      PoolFree(SprDecodePool);
+    }
+    return best;
+  };
+  makePool(0, kMost + kFill + kFresh);
+  int spin = 0;
+  for (auto _ : state) {
+    const int i = freshFrom + spin++ % kFresh;
+    request(i);
+    SprCacheDrop(coded[(size_t)i].data());
+  }
+  PoolFree(SprDecodePool);
+
+  const uint32_t roomy = kMost + kFill + kFresh;
+  double miss[4], fill[4];
+  for (int k = 0; k < 4; k++) {
+    miss[k] = timeMiss(counts[k], roomy);
+    fill[k] = timeFill(counts[k]);
+  }
+  // A full pool: requests go round more images than it holds, so that each
+  // misses and evicts the one used longest ago.
+  auto timeEvict = [&](int cached) {
+    makePool(cached, (uint32_t)cached);
+    int next = cached;
+    const double t = Time([&] { request(next++ % (cached + kFresh)); }, 500);
+    PoolFree(SprDecodePool);
+    return t;
+  };
+  const double evict1000 = timeEvict(1000), evict10000 = timeEvict(10000);
+  SprDecodePool = saved;
+  Bytes dest(kSide * kSide);
+  const Bytes &one = coded[(size_t)freshFrom];
+  const double decode = Time([&] {
+    CodecRle8Decode(one.data(), one.size(), dest.data());
+    benchmark::DoNotOptimize(dest.data());
+  }, 500);
+  for (int k = 0; k < 4; k++) {
+    const std::string n = std::to_string(counts[k]);
+    state.counters["miss_ns_" + n] = miss[k] * 1e9;
+    state.counters["fill_ns_" + n] = fill[k] * 1e9;
+    if (k) {
+      state.counters["miss_" + n + "_vs_0"] = miss[k] / miss[0];
+      state.counters["fill_" + n + "_vs_0"] = fill[k] / fill[0];
+    }
+  }
+  state.counters["evict_ns_1000"] = evict1000 * 1e9;
+  state.counters["evict_ns_10000"] = evict10000 * 1e9;
+  state.counters["evict_10000_vs_1000"] = evict10000 / evict1000;
+  state.counters["decode_ns"] = decode * 1e9;
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(DecodeBench, rle8, kSprRle8, kPictureSprite);
@@ -309,5 +409,6 @@ BENCHMARK_CAPTURE(DemoSpritesBench, demo_ember, "ember")->Unit(benchmark::kMicro
 BENCHMARK_CAPTURE(DemoSpritesBench, demo_frost, "frost")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ArchiveReadBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeCacheHitBench);
+BENCHMARK(DecodeCacheMissBench)->Iterations(20000);
 
 BENCHMARK_MAIN();

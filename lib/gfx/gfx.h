@@ -220,11 +220,14 @@ constexpr uint32_t kPoolHeader = sizeof(PoolBlock);
 constexpr uint32_t kPoolAlign = 8;
 constexpr uint32_t kPoolMinRest = kPoolHeader + kPoolAlign;  // smallest free rest split off
 
+struct PoolPages;
+
 struct Pool {
   uint32_t size;           // buffer bytes, a multiple of 1024
   unsigned char *buffer;
   int64_t clock;           // cost of the window the last allocation chose
   KeyIndex index;          // offset of the first block of each key (when built)
+  PoolPages *pages;        // where the blocks start and the free room lies, by page of the buffer
 };
 
 extern Pool *SprDecodePool;  // the decode cache's pool, made at start-up

@@ -211,20 +211,22 @@ void RunBoth(const Script &s, int *evictions) {
 
 }  // namespace
 
-// Filling a pool that never runs out, then one that runs out again and again,
-// with small and large pictures: every choice of block is the earlier pool's.
+// Filling a pool that never runs out, then pools that run out again and
+// again, with small and large pictures: every choice of block is the earlier
+// pool's.
 TEST(DecodePoolWitness, SameBlocksAsTheEarlierPool) {
   const Script scripts[] = {
       {1u << 20, 1500, 3000, 11, 600},   // room for all: fills only, holes from drops
       {64u << 10, 800, 6000, 12, 900},   // evicts on most misses
       {24u << 10, 300, 4000, 13, 3000},  // few large blocks, windows of several
       {1024, 40, 2000, 14, 400},         // the smallest pool
+      {80u << 20, 700, 1500, 15, 1000000},  // larger pages than the smallest pools
   };
   for (const Script &s : scripts) {
     SCOPED_TRACE(testing::Message() << "pool " << s.poolSize << " seed " << s.seed);
     int evictions = 0;
     RunBoth(s, &evictions);
-    if (s.poolSize < (1u << 20)) {
+    if (s.poolSize != (1u << 20)) {
       EXPECT_GT(evictions, s.steps / 20);
     }
   }
