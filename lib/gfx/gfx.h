@@ -203,6 +203,10 @@ size_t CodecLz5Decode(const unsigned char *data, size_t length, unsigned char *d
 extern const SprDecoder SprDecoderTable[5];
 // Decoded size word of compressed data (0 when length < 4).
 uint32_t SprDecodedSize(const void *data, size_t length);
+// The decoders' path (a kBlitPath value; AVX-512 runs the AVX2 form), the
+// widest this CPU runs being taken at start-up; every path decodes the same
+// pixels. 0 (nothing changed) when unsupported.
+int SprCodecPathSetForTests(int path);
 
 // ============================================================================
 // Decode pool and decode cache
