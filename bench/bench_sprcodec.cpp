@@ -1,7 +1,8 @@
 // Speed of the pixel decoders, of reading a large version 2 archive and of the
-// decode cache. Each decoder is timed beside memcpy of the decoded bytes and
-// zlib's inflate of the same pixels, on made pictures and on every sprite of
-// the demo game's characters; the archive read beside memcpy of the file
+// decode cache. Each decoder is timed on each path this processor runs (the
+// path's name ends the row) beside memcpy of the decoded bytes and zlib's
+// inflate of the same pixels, on made pictures and on every sprite of the
+// demo game's characters; the archive read beside memcpy of the file
 // (throughput ratios, above 1: faster than the reference). The cached draw
 // with many images cached is timed beside the same draw with one, and a miss
 // and a fill of the cache with 1,000, 9,000 and 10,000 images cached beside
@@ -69,6 +70,18 @@ Bytes Opaque(int w, int h) {
 
 enum Picture { kPictureSprite, kPictureDithered, kPictureOpaque };
 
+// The decoders' path for a benchmark; false (the row skipped) when this
+// processor does not run it.
+bool UsePath(benchmark::State &state, int path) {
+  if (SprCodecPathSetForTests(path)) return true;
+  state.SkipWithError("path not run by this processor");
+  return false;
+}
+
+void UseWidestPath() {
+  if (!SprCodecPathSetForTests(kBlitPathAvx2)) SprCodecPathSetForTests(kBlitPathSse2);
+}
+
 // Seconds per call, the best of several batches.
 double Time(const std::function<void()> &f, int reps = 200) {
   double best = 1e9;
@@ -81,7 +94,8 @@ double Time(const std::function<void()> &f, int reps = 200) {
   return best;
 }
 
-void DecodeBench(benchmark::State &state, int kind, Picture picture) {
+void DecodeBench(benchmark::State &state, int kind, Picture picture, int path) {
+  if (!UsePath(state, path)) return;
   const int w = 160, h = 200;
   const Bytes px = picture == kPictureDithered ? Dithered(w, h) : picture == kPictureOpaque ? Opaque(w, h) : Sprite(w, h, 1);
   const Bytes coded = SprEncode(kind, px.data(), px.size());
@@ -118,12 +132,14 @@ void DecodeBench(benchmark::State &state, int kind, Picture picture) {
   state.counters["vs_memcpy"] = tMemcpy / tCodec;
   state.counters["vs_inflate"] = tInflate / tCodec;
   state.counters["coded_bytes"] = (double)coded.size();
+  UseWidestPath();
 }
 
 // Every compressed sprite of one of the demo game's characters, each decoded
 // in turn into the same buffer, beside memcpy of each image's decoded bytes
 // from a copy and inflate of each image's pixels (compressed on their own).
-void DemoSpritesBench(benchmark::State &state, const char *character) {
+void DemoSpritesBench(benchmark::State &state, const char *character, int codecPath) {
+  if (!UsePath(state, codecPath)) return;
   const std::string path = std::string(KORVA_DEMO_GAME) + "/chars/" + character + "/" + character + ".sff";
   SprArchive *archive = SprArchiveLoad(path.c_str());
   if (!archive) {
@@ -183,6 +199,7 @@ void DemoSpritesBench(benchmark::State &state, const char *character) {
   state.counters["vs_memcpy"] = tMemcpy / tCodec;
   state.counters["vs_inflate"] = tInflate / tCodec;
   SprArchiveFree(archive);
+  UseWidestPath();
 }
 
 void ArchiveReadBench(benchmark::State &state) {
@@ -394,19 +411,37 @@ void DecodeCacheMissBench(benchmark::State &state) {
   state.counters["decode_ns"] = decode * 1e9;
 }
 
+// The decoder rows, for each path.
+const bool decodeRows = [] {
+  const struct {
+    const char *name;
+    int kind;
+    Picture picture;
+  } pictures[] = {
+      {"rle8", kSprRle8, kPictureSprite},           {"rle5", kSprRle5, kPictureSprite},
+      {"lz5", kSprLz5, kPictureSprite},             {"rle8_dithered", kSprRle8, kPictureDithered},
+      {"rle5_dithered", kSprRle5, kPictureDithered}, {"lz5_dithered", kSprLz5, kPictureDithered},
+      {"rle8_opaque", kSprRle8, kPictureOpaque},     {"rle5_opaque", kSprRle5, kPictureOpaque},
+      {"lz5_opaque", kSprLz5, kPictureOpaque},
+  };
+  const struct {
+    const char *name;
+    int path;
+  } paths[] = {{"sse2", kBlitPathSse2}, {"avx2", kBlitPathAvx2}};
+  for (const auto &p : paths) {
+    for (const auto &c : pictures)
+      benchmark::RegisterBenchmark((std::string("DecodeBench/") + c.name + "/" + p.name).c_str(), DecodeBench, c.kind,
+                                   c.picture, p.path);
+    for (const char *character : {"ember", "frost"})
+      benchmark::RegisterBenchmark((std::string("DemoSpritesBench/demo_") + character + "/" + p.name).c_str(),
+                                   DemoSpritesBench, character, p.path)
+          ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
+
 }  // namespace
 
-BENCHMARK_CAPTURE(DecodeBench, rle8, kSprRle8, kPictureSprite);
-BENCHMARK_CAPTURE(DecodeBench, rle5, kSprRle5, kPictureSprite);
-BENCHMARK_CAPTURE(DecodeBench, lz5, kSprLz5, kPictureSprite);
-BENCHMARK_CAPTURE(DecodeBench, rle8_dithered, kSprRle8, kPictureDithered);
-BENCHMARK_CAPTURE(DecodeBench, rle5_dithered, kSprRle5, kPictureDithered);
-BENCHMARK_CAPTURE(DecodeBench, lz5_dithered, kSprLz5, kPictureDithered);
-BENCHMARK_CAPTURE(DecodeBench, rle8_opaque, kSprRle8, kPictureOpaque);
-BENCHMARK_CAPTURE(DecodeBench, rle5_opaque, kSprRle5, kPictureOpaque);
-BENCHMARK_CAPTURE(DecodeBench, lz5_opaque, kSprLz5, kPictureOpaque);
-BENCHMARK_CAPTURE(DemoSpritesBench, demo_ember, "ember")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(DemoSpritesBench, demo_frost, "frost")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ArchiveReadBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeCacheHitBench);
 BENCHMARK(DecodeCacheMissBench)->Iterations(20000);

@@ -226,10 +226,10 @@ __attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *
   const Vec low6 = _mm_set1_epi8(0x3F), one = _mm_set1_epi8(1), literalRow = _mm_set1_epi8((char)kLiteralRow);
   while (end - p >= 65) {
     const uint64_t codes = Rle8RunCodes(p);
-    // Rows of literals are copied sixteen bytes at a time from the data, so
-    // only with 128 bytes readable.
+    // Rows of literals are copied sixteen bytes at a time from the data
+    // (reading at most 16 past the stretch), so only with 80 bytes readable.
     uint64_t rowFirsts = 0, rowRests = 0;
-    if (end - p >= 128) {
+    if (end - p >= 80) {
       const uint64_t literal = ~codes & ~(codes << 1);
       rowFirsts = literal & ~(literal << 1) & (literal >> 1) & (literal >> 2);
       rowRests = literal & ~(literal + rowFirsts) & ~rowFirsts;
