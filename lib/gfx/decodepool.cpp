@@ -135,6 +135,17 @@ struct PoolPages {
 
 namespace {
 
+void PagesFree(PoolPages *pg) {
+  if (!pg) return;
+  std::free(pg->first);
+  std::free(pg->maxFree.node);
+  std::free(pg->hasStart.node);
+  std::free(pg->minKey.node);
+  std::free(pg->marked);
+  std::free(pg->isMarked);
+  std::free(pg);
+}
+
 PoolPages *PagesCreate(uint32_t poolSize) {
   uint32_t shift = kPageShift;
   while ((uint64_t)poolSize > ((uint64_t)kMaxPages << shift)) shift++;
@@ -152,13 +163,7 @@ PoolPages *PagesCreate(uint32_t poolSize) {
   pg->marked = (uint32_t *)UtilMalloc((size_t)count * sizeof(uint32_t));
   pg->isMarked = (uint8_t *)UtilCalloc(count, 1);
   if (!pg->first || !pg->maxFree.node || !pg->hasStart.node || !pg->minKey.node || !pg->marked || !pg->isMarked) {
-    std::free(pg->first);
-    std::free(pg->maxFree.node);
-    std::free(pg->hasStart.node);
-    std::free(pg->minKey.node);
-    std::free(pg->marked);
-    std::free(pg->isMarked);
-    std::free(pg);
+    PagesFree(pg);
     return nullptr;
   }
   std::fill(pg->first, pg->first + count, kNoBlock);
@@ -166,16 +171,6 @@ PoolPages *PagesCreate(uint32_t poolSize) {
   return pg;
 }
 
-void PagesFree(PoolPages *pg) {
-  if (!pg) return;
-  std::free(pg->first);
-  std::free(pg->maxFree.node);
-  std::free(pg->hasStart.node);
-  std::free(pg->minKey.node);
-  std::free(pg->marked);
-  std::free(pg->isMarked);
-  std::free(pg);
-}
 
 uint32_t EndMarkerOf(const Pool *pool) { return pool->size - kPoolHeader; }
 uint32_t PageOf(const Pool *pool, const PoolBlock *b) { return (uint32_t)(OffsetOf(pool, b) >> pool->pages->shift); }

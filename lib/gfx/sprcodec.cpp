@@ -280,7 +280,23 @@ KORVA_CODEC_AVX2 size_t Rle8Avx2(const unsigned char *data, size_t length, unsig
 // RLE5
 // ============================================================================
 
-size_t Rle5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
+// The packed bytes of a packet, one 8-byte store apiece (room for eight
+// pixels from each, and 16 more).
+inline unsigned char *Rle5PackedOneByOne(const unsigned char *p, size_t packed, const unsigned char *, unsigned char *o) {
+  for (size_t i = 0; i < packed; i++) {
+    const unsigned b = p[i];
+    Store8(o, kPacked.colours[b]);
+    o += kPacked.lengths[b];
+  }
+  return o;
+}
+
+// RLE5 packet by packet; `writePacked` writes a packet's packed bytes (p,
+// count, end of the data, output) where there is room for 8 pixels from each
+// and 16 more, and returns the new output position.
+template <class WritePacked>
+__attribute__((always_inline)) inline size_t Rle5Packets(const unsigned char *data, size_t length, unsigned char *dest,
+                                                        WritePacked writePacked) {
   if (!data || length < 4) return 0;
   const unsigned char *p = data + 4, *end = data + length;
   unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
@@ -300,13 +316,8 @@ size_t Rle5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
     o = Run(o, oEnd, colour, run + 1);
     const size_t packed = k & 0x7F;
     const size_t avail = std::min(packed, (size_t)(end - p));
-    if (avail == packed && (size_t)(oEnd - o) >= 8 * packed) {
-      // Room for eight pixels from each: one 8-byte store apiece.
-      for (size_t i = 0; i < packed; i++) {
-        const unsigned b = p[i];
-        Store8(o, kPacked.colours[b]);
-        o += kPacked.lengths[b];
-      }
+    if (avail == packed && (size_t)(oEnd - o) >= 8 * packed + 16) {
+      o = writePacked(p, packed, end, o);
     } else {
       for (size_t i = 0; i < avail && o < oEnd; i++) o = Run(o, oEnd, (unsigned char)(p[i] & 0x1F), (p[i] >> 5) + 1);
     }
@@ -316,6 +327,9 @@ size_t Rle5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
   return Finish(dest, o, oEnd);
 }
 
+size_t Rle5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
+  return Rle5Packets(data, length, dest, Rle5PackedOneByOne);
+}
 
 // Packed bytes of RLE5 in groups of sixteen, each group written by byte
 // shuffles of its colours: four bytes of at most four pixels each make one
@@ -372,74 +386,59 @@ KORVA_CODEC_AVX2 inline unsigned char *Rle5Pairs(unsigned char *o, Vec len, Vec 
   return o;
 }
 
-KORVA_CODEC_AVX2 size_t Rle5Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
-  if (!data || length < 4) return 0;
-  const unsigned char *p = data + 4, *end = data + length;
-  unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
+// A packet's packed bytes sixteen at a time, then by pairs when sixteen are
+// readable, then one by one.
+KORVA_CODEC_AVX2 inline unsigned char *Rle5PackedShuffled(const unsigned char *p, size_t packed,
+                                                          const unsigned char *end, unsigned char *o) {
   const Vec seven = _mm_set1_epi8(7), low5 = _mm_set1_epi8(0x1F), three = _mm_set1_epi8(3);
   alignas(16) uint32_t quads[4];
-  while (p < end && o < oEnd) {
-    if (end - p < 2) break;
-    const unsigned run = p[0], k = p[1];
-    unsigned char colour = 0;
-    if (k & 0x80) {
-      if (end - p < 3) break;
-      colour = p[2];
-      p += 3;
-    } else {
-      p += 2;
-    }
-    o = Run(o, oEnd, colour, run + 1);
-    const size_t packed = k & 0x7F;
-    const size_t avail = std::min(packed, (size_t)(end - p));
-    if (avail == packed && (size_t)(oEnd - o) >= 8 * packed + 16) {
-      size_t i = 0;
-      for (; i + 16 <= packed; i += 16) {
-        const Vec x = Load16(p + i);
-        const Vec len = _mm_and_si128(_mm_srli_epi16(x, 5), seven);  // pixels - 1 of each
-        const Vec colours = _mm_and_si128(x, low5);
-        if (_mm_movemask_epi8(_mm_cmpgt_epi8(len, three)) == 0) {
-          // 32-bit lane q: a + 4b + 16c + 64d of bytes 4q to 4q + 3.
-          _mm_store_si128((Vec *)quads, _mm_madd_epi16(_mm_maddubs_epi16(len, _mm_set1_epi16(0x0401)),
-                                                      _mm_set1_epi32(0x00100001)));
-          for (int q = 0; q < 4; q++) {
-            Store16(o, _mm_shuffle_epi8(colours, _mm_load_si128((const Vec *)kQuads.shuffle[q][quads[q]])));
-            o += kQuads.pixels[quads[q]];
-          }
-        } else {
-          o = Rle5Pairs(o, len, colours, 8);
-        }
-      }
-      // The last bytes: by pairs when sixteen are readable, then one by one.
-      if (packed - i >= 2 && end - (p + i) >= 16) {
-        const Vec x = Load16(p + i);
-        const int pairs = (int)(packed - i) / 2;
-        o = Rle5Pairs(o, _mm_and_si128(_mm_srli_epi16(x, 5), seven), _mm_and_si128(x, low5), pairs);
-        i += 2 * (size_t)pairs;
-      }
-      for (; i < packed; i++) {
-        const unsigned b = p[i];
-        Store8(o, kPacked.colours[b]);
-        o += kPacked.lengths[b];
+  size_t i = 0;
+  for (; i + 16 <= packed; i += 16) {
+    const Vec x = Load16(p + i);
+    const Vec len = _mm_and_si128(_mm_srli_epi16(x, 5), seven);  // pixels - 1 of each
+    const Vec colours = _mm_and_si128(x, low5);
+    if (_mm_movemask_epi8(_mm_cmpgt_epi8(len, three)) == 0) {
+      // 32-bit lane q: a + 4b + 16c + 64d of bytes 4q to 4q + 3.
+      _mm_store_si128((Vec *)quads,
+                      _mm_madd_epi16(_mm_maddubs_epi16(len, _mm_set1_epi16(0x0401)), _mm_set1_epi32(0x00100001)));
+      for (int q = 0; q < 4; q++) {
+        Store16(o, _mm_shuffle_epi8(colours, _mm_load_si128((const Vec *)kQuads.shuffle[q][quads[q]])));
+        o += kQuads.pixels[quads[q]];
       }
     } else {
-      for (size_t i = 0; i < avail && o < oEnd; i++) o = Run(o, oEnd, (unsigned char)(p[i] & 0x1F), (p[i] >> 5) + 1);
+      o = Rle5Pairs(o, len, colours, 8);
     }
-    p += avail;
-    if (avail < packed) break;
   }
-  return Finish(dest, o, oEnd);
+  if (packed - i >= 2 && end - (p + i) >= 16) {
+    const Vec x = Load16(p + i);
+    const int pairs = (int)(packed - i) / 2;
+    o = Rle5Pairs(o, _mm_and_si128(_mm_srli_epi16(x, 5), seven), _mm_and_si128(x, low5), pairs);
+    i += 2 * (size_t)pairs;
+  }
+  return Rle5PackedOneByOne(p + i, packed - i, end, o);
+}
+
+KORVA_CODEC_AVX2 size_t Rle5Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
+  return Rle5Packets(data, length, dest, Rle5PackedShuffled);
 }
 
 // ============================================================================
 // LZ5
 // ============================================================================
 
-size_t Lz5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
-  if (!data || length < 4) return 0;
-  const unsigned char *p = data + 4, *end = data + length;
-  unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
-  unsigned flags = 0, flagsLeft = 0, gathered = 0, gatheredBits = 0;
+// Where an LZ5 decode stands: the next coded byte, the next pixel, the flag
+// bits left of the current group, and the offset bits gathered so far.
+struct Lz5State {
+  const unsigned char *p;
+  unsigned char *o;
+  unsigned flags, flagsLeft, gathered, gatheredBits;
+};
+
+// LZ5 packet by packet from s on, each cut to what is left near the ends.
+inline size_t Lz5Packets(Lz5State s, const unsigned char *end, unsigned char *dest, unsigned char *oEnd) {
+  const unsigned char *p = s.p;
+  unsigned char *o = s.o;
+  unsigned flags = s.flags, flagsLeft = s.flagsLeft, gathered = s.gathered, gatheredBits = s.gatheredBits;
   while (p < end && o < oEnd) {
     if (flagsLeft == 0) {
       flags = *p++;
@@ -488,6 +487,10 @@ size_t Lz5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
   return Finish(dest, o, oEnd);
 }
 
+size_t Lz5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
+  if (!data || length < 4) return 0;
+  return Lz5Packets({data + 4, dest, 0, 0, 0, 0}, data + length, dest, dest + SprDecodedSize(data, length));
+}
 
 // For a copy from d bytes back: the shuffle that makes its first 16 bytes from
 // the 16 at d back (byte i is byte i mod d of them, for d up to 16), and the
@@ -521,87 +524,51 @@ KORVA_CODEC_AVX2 inline void Lz5CopyWide(unsigned char *o, size_t distance, size
   }
 }
 
+// LZ5 away from the ends, where any packet fits: its parts are picked
+// without branching on its form. Then packet by packet.
 KORVA_CODEC_AVX2 size_t Lz5Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
   if (!data || length < 4) return 0;
   const unsigned char *p = data + 4, *end = data + length;
   unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
   unsigned flags = 0, flagsLeft = 0, gathered = 0, gatheredBits = 0;
   constexpr size_t kLongest = 263;  // a run of 255 + 8
-  while (p < end && o < oEnd) {
+  // A flag byte and a packet of up to three bytes readable.
+  while (end - p >= 4 && (size_t)(oEnd - o) >= kLongest + kSlack) {
     if (flagsLeft == 0) {
       flags = *p++;
       flagsLeft = 8;
-      if (p >= end) break;
     }
     const unsigned flag = flags & 1;
     flags >>= 1;
     flagsLeft--;
-    if (end - p >= 3 && (size_t)(oEnd - o) >= kLongest + kSlack) {
-      // Away from the ends: any packet fits, and its parts are picked without
-      // branching on its form.
-      const unsigned c = p[0];
-      if (flag == 0) {
-        const size_t packedCount = c >> 5;
-        const size_t count = packedCount ? packedCount : (size_t)p[1] + 8;
-        p += packedCount ? 1 : 2;
-        const Vec x = _mm_load_si128((const Vec *)kSplat.bytes[c & 0x1F]);
-        Store16(o, x);
-        Store16(o + 16, x);
-        if (count > 32) FillWide(o + 32, c & 0x1F, count - 32);
-        o += count;
-        continue;
-      }
-      const bool isShort = (c & 0x3F) != 0;
-      const unsigned g = ((gathered << 2) | (c >> 6)) & 0xFF;
-      const bool fromGathered = isShort && gatheredBits + 2 == 8;
-      const size_t offset = isShort ? (fromGathered ? g : p[1]) : (p[1] | ((c & 0xC0) << 2));
-      const size_t len = isShort ? (c & 0x3F) + 1 : (size_t)p[2] + 3;
-      p += isShort ? (fromGathered ? 1 : 2) : 3;
-      gathered = isShort ? g : gathered;
-      gatheredBits = isShort ? (fromGathered ? 0 : gatheredBits + 2) : gatheredBits;
-      if (offset + 1 > (size_t)(o - dest)) break;  // would copy from before the first pixel
-      Lz5CopyWide(o, offset + 1, len);
-      o += len;
-      continue;
-    }
-    const unsigned c = *p++;
+    const unsigned c = p[0];
     if (flag == 0) {  // a run of colour c & 1F
-      size_t count = c >> 5;
-      if (count == 0) {
-        if (p >= end) break;
-        count = (size_t)*p++ + 8;
-      }
-      o = Run(o, oEnd, (unsigned char)(c & 0x1F), count);
+      const size_t packedCount = c >> 5;
+      const size_t count = packedCount ? packedCount : (size_t)p[1] + 8;
+      p += packedCount ? 1 : 2;
+      const Vec x = _mm_load_si128((const Vec *)kSplat.bytes[c & 0x1F]);
+      Store16(o, x);
+      Store16(o + 16, x);
+      if (count > 32) FillWide(o + 32, c & 0x1F, count - 32);
+      o += count;
       continue;
     }
-    size_t len, offset;
-    if (c & 0x3F) {
-      len = (c & 0x3F) + 1;
-      gathered = ((gathered << 2) | (c >> 6)) & 0xFF;
-      gatheredBits += 2;
-      if (gatheredBits == 8) {
-        offset = gathered;
-        gatheredBits = 0;
-      } else {
-        if (p >= end) break;
-        offset = *p++;
-      }
-    } else {
-      if (end - p < 2) break;
-      offset = p[0] | ((c & 0xC0) << 2);
-      len = (size_t)p[1] + 3;
-      p += 2;
-    }
-    if (offset + 1 > (size_t)(o - dest)) break;
-    const size_t room = (size_t)(oEnd - o);
-    len = std::min(len, room);
-    if (room >= len + kSlack) Lz5CopyWide(o, offset + 1, len);
-    else CopyBack(o, offset, len, room);
+    // A short copy (its offset in the next byte, or for every fourth the
+    // top bits of the last four copy bytes) or a long one.
+    const bool isShort = (c & 0x3F) != 0;
+    const unsigned g = ((gathered << 2) | (c >> 6)) & 0xFF;
+    const bool fromGathered = isShort && gatheredBits + 2 == 8;
+    const size_t offset = isShort ? (fromGathered ? g : p[1]) : (p[1] | ((c & 0xC0) << 2));
+    const size_t len = isShort ? (c & 0x3F) + 1 : (size_t)p[2] + 3;
+    p += isShort ? (fromGathered ? 1 : 2) : 3;
+    gathered = isShort ? g : gathered;
+    gatheredBits = isShort ? (fromGathered ? 0 : gatheredBits + 2) : gatheredBits;
+    if (offset + 1 > (size_t)(o - dest)) return Finish(dest, o, oEnd);  // would copy from before the first pixel
+    Lz5CopyWide(o, offset + 1, len);
     o += len;
   }
-  return Finish(dest, o, oEnd);
+  return Lz5Packets({p, o, flags, flagsLeft, gathered, gatheredBits}, end, dest, oEnd);
 }
-
 
 // ============================================================================
 // Paths
