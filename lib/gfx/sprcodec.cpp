@@ -109,46 +109,48 @@ size_t Finish(unsigned char *dest, unsigned char *o, unsigned char *oEnd) {
 // RLE8
 // ============================================================================
 
-// Tokens one by one from p on: runs of up to 63 in whole 64-byte stores and
-// literals sixteen at a time away from the ends, each token cut to what is
-// left near them.
-inline size_t Rle8Tokens(const unsigned char *p, const unsigned char *end, unsigned char *dest, unsigned char *o,
-                         unsigned char *oEnd) {
-  const Vec topBits = _mm_set1_epi8((char)0xC0), runCode = _mm_set1_epi8(0x40);
-  // A run: count in the low six bits of a byte 01xxxxxx, then the value. At
-  // most 63 long, it needs no more than the slack.
+// One token away from the ends (17 bytes readable, room for 15 + kSlack):
+// a run of up to 63 in whole 64-byte stores, or the literals up to the next
+// run code, sixteen at a time, with that run. Fewer than sixteen literals end
+// at a run code, taken at once (17 bytes readable and 15 past the literals
+// writable leave enough for it). A single literal before a run, the
+// commonest, is told by its neighbour alone, so that where the next token
+// lies does not wait on the count of literals.
+inline void Rle8Step(const unsigned char *&p, unsigned char *&o) {
+  // A run: count in the low six bits of a byte 01xxxxxx, then the value.
   auto wideRun = [&] {
     const size_t n = *p & 0x3F;
     FillWide(o, p[1], n);
     o += n;
     p += 2;
   };
+  if ((*p & 0xC0) == 0x40) {
+    wideRun();
+    return;
+  }
+  if ((p[1] & 0xC0) == 0x40) {
+    *o++ = *p++;
+    wideRun();
+    return;
+  }
+  const Vec x = Load16(p);
+  Store16(o, x);
+  const unsigned runs =
+      (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8((char)0xC0)), _mm_set1_epi8(0x40)));
+  const size_t lit = runs ? (size_t)__builtin_ctz(runs) : 16;  // at least 1: p[0] is no run code
+  o += lit;
+  p += lit;
+  if (lit < 16) wideRun();
+}
+
+// Tokens one by one from p on, each cut to what is left near the ends.
+inline size_t Rle8Tokens(const unsigned char *p, const unsigned char *end, unsigned char *dest, unsigned char *o,
+                         unsigned char *oEnd) {
   while (p < end && o < oEnd) {
     if (end - p >= 17 && (size_t)(oEnd - o) >= 15 + kSlack) {
-      if ((*p & 0xC0) == 0x40) {
-        wideRun();
-        continue;
-      }
-      // Literal bytes up to the next run code, sixteen at a time. Fewer than
-      // sixteen end at a run code, taken at once (17 bytes readable and 15
-      // past the literals writable leave enough for it). A single literal
-      // before a run, the commonest, is told by its neighbour alone, so that
-      // where the next token lies does not wait on the count of literals.
-      if ((p[1] & 0xC0) == 0x40) {
-        *o++ = *p++;
-        wideRun();
-        continue;
-      }
-      const Vec x = Load16(p);
-      Store16(o, x);
-      const unsigned runs = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, topBits), runCode));
-      const size_t lit = runs ? (size_t)__builtin_ctz(runs) : 16;  // at least 1: p[0] is no run code
-      o += lit;
-      p += lit;
-      if (lit < 16) wideRun();
+      Rle8Step(p, o);
       continue;
     }
-    // Near an end: each token cut to what is left.
     if ((*p & 0xC0) == 0x40) {
       if (end - p < 2) break;
       o = Run(o, oEnd, p[1], *p & 0x3F);
@@ -206,6 +208,7 @@ constexpr SplatTable MakeSplatTable() {
 constexpr SplatTable kSplat = MakeSplatTable();
 
 constexpr unsigned char kLiteralRow = 0x80;  // count of a token of three literals or more
+constexpr int kFewTokens = 28;              // a stretch of so few tokens or fewer goes token by token
 
 // RLE8 by stretches of 64 coded bytes while 65 are readable (a run code at
 // the last has its value after them). The tokens of a stretch are found at
@@ -214,7 +217,8 @@ constexpr unsigned char kLiteralRow = 0x80;  // count of a token of three litera
 // bytes of its colour (64 for a longer run; a row of literals is copied),
 // while there is room for 64 past it. The next stretch starts after the last
 // token's bytes. Whatever the place of a token, finding it does not wait for
-// the one before, which is what the token-by-token walk cannot avoid.
+// the one before, which is what the token-by-token walk cannot avoid; but a
+// stretch of few tokens, long ones, costs less token by token.
 __attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *data, size_t length,
                                                           unsigned char *dest) {
   if (!data || length < 4) return 0;
@@ -234,6 +238,16 @@ __attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *
       rowFirsts = literal & ~(literal << 1) & (literal >> 1) & (literal >> 2);
       rowRests = literal & ~(literal + rowFirsts) & ~rowFirsts;
     }
+    uint64_t starts = ~(codes << 1) & ~rowRests;
+    if (__builtin_popcountll(starts) <= kFewTokens && end - p >= 64 + 17) {
+      // Token by token up to the end of the stretch (or a little past it):
+      // 17 bytes stay readable throughout.
+      for (const unsigned char *stop = p + 64; p < stop;) {
+        if ((size_t)(oEnd - o) < 15 + kSlack) return Rle8Tokens(p, end, dest, o, oEnd);
+        Rle8Step(p, o);
+      }
+      continue;
+    }
     for (int i = 0; i < 4; i++) {
       const Vec isCode = BitsToBytes((unsigned)(codes >> (16 * i)));
       const Vec isRow = BitsToBytes((unsigned)(rowFirsts >> (16 * i)));
@@ -242,7 +256,6 @@ __attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *
       Store16(counts + 16 * i, _mm_or_si128(_mm_andnot_si128(isRow, count), _mm_and_si128(isRow, literalRow)));
       Store16(values + 16 * i, _mm_or_si128(_mm_and_si128(isCode, next), _mm_andnot_si128(isCode, x)));
     }
-    uint64_t starts = ~(codes << 1) & ~rowRests;
     do {
       const unsigned i = (unsigned)__builtin_ctzll(starts);
       if (o > oLast) return Rle8Tokens(p + i, end, dest, o, oEnd);
