@@ -207,6 +207,14 @@ constexpr SplatTable MakeSplatTable() {
 }
 constexpr SplatTable kSplat = MakeSplatTable();
 
+// Set bits of x, without the instruction the baseline lacks.
+inline int BitCount(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (int)((x * kEveryByte) >> 56);
+}
+
 constexpr unsigned char kLiteralRow = 0x80;  // count of a token of three literals or more
 constexpr int kFewTokens = 28;              // a stretch of so few tokens or fewer goes token by token
 
@@ -239,7 +247,7 @@ __attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *
       rowRests = literal & ~(literal + rowFirsts) & ~rowFirsts;
     }
     uint64_t starts = ~(codes << 1) & ~rowRests;
-    if (__builtin_popcountll(starts) <= kFewTokens && end - p >= 64 + 17) {
+    if (BitCount(starts) <= kFewTokens && end - p >= 64 + 17) {
       // Token by token up to the end of the stretch (or a little past it):
       // 17 bytes stay readable throughout.
       for (const unsigned char *stop = p + 64; p < stop;) {
