@@ -171,7 +171,6 @@ PoolPages *PagesCreate(uint32_t poolSize) {
   return pg;
 }
 
-
 uint32_t EndMarkerOf(const Pool *pool) { return pool->size - kPoolHeader; }
 uint32_t PageOf(const Pool *pool, const PoolBlock *b) { return (uint32_t)(OffsetOf(pool, b) >> pool->pages->shift); }
 
