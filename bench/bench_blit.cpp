@@ -149,11 +149,15 @@ double NsOnce(const std::function<void()> &fn, int reps) {
   return std::chrono::duration<double, std::nano>(t1 - t0).count() / reps;
 }
 
-// The best time per call of each function, timed in turns.
-std::vector<double> NsPerCall(const std::vector<std::function<void()>> &fns, int reps = 200) {
+// The best time per call of each function, timed in turns of about 0.2 ms
+// each: short turns, many of them, so that the best of each is one the
+// machine's other work did not break into.
+std::vector<double> NsPerCall(const std::vector<std::function<void()>> &fns) {
+  std::vector<int> reps;
+  for (const auto &fn : fns) reps.push_back((int)std::clamp(200000.0 / NsOnce(fn, 20), 5.0, 20000.0));
   std::vector<double> best(fns.size(), 1e30);
-  for (int round = 0; round < 7; round++)
-    for (size_t i = 0; i < fns.size(); i++) best[i] = std::min(best[i], NsOnce(fns[i], reps));
+  for (int round = 0; round < 60; round++)
+    for (size_t i = 0; i < fns.size(); i++) best[i] = std::min(best[i], NsOnce(fns[i], reps[i]));
   return best;
 }
 
@@ -385,11 +389,7 @@ void RunSet(benchmark::State &state, int path, const std::string &name) {
     OursSet(set);
     benchmark::ClobberMemory();
   }
-  size_t pixels = 0;
-  for (const Sprite &sp : set.sprites) pixels += (size_t)sp.w * sp.h;
-  int reps = (int)std::clamp<size_t>(200000 / pixels, 200, 20000);
-  std::vector<double> ns =
-      NsPerCall({[&] { OursSet(set); }, [&] { SdlSet(set); }, [&] { CopySet(set); }}, reps);
+  std::vector<double> ns = NsPerCall({[&] { OursSet(set); }, [&] { SdlSet(set); }, [&] { CopySet(set); }});
   state.counters["ns_per_draw"] = ns[0] / (double)set.sprites.size();
   state.counters["speed_vs_sdl"] = ns[1] / ns[0];
   state.counters["speed_vs_memcpy"] = ns[2] / ns[0];
