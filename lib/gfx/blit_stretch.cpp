@@ -112,6 +112,7 @@ int StretchPlanMake(int w, int h, int ax, int ay, float x, float y, float W, flo
 // ============================================================================
 
 #include "lib/gfx/blit_member.h"
+#include "lib/gfx/blit_vector.h"
 
 namespace blitcore {
 
