@@ -295,12 +295,12 @@ inline bool NoZeroByte(uint64_t w) { return ((w - 0x0101010101010101ull) & ~w & 
 
 // Combines dst[0..7] with their source colours s, byte n of `order` holding
 // the index for dst[n]; the pixels of index 0 stay as they are when the
-// operation is keyed. No branch inside the group but, when kTests, one: a
-// Normal group with no transparent pixel is stored without reading the target.
-template <bool kTests = true, class Op>
+// operation is keyed. No branch inside the group but one: a Normal group
+// with no transparent pixel is stored without reading the target.
+template <class Op>
 [[gnu::always_inline]] inline void Combine8(uint16_t *dst, uint64_t order, __m128i s, const Op &op) {
   if constexpr (!kBlends<Op>) {
-    if (!kKeyed<Op> || (kTests && NoZeroByte(order))) {
+    if (!kKeyed<Op> || NoZeroByte(order)) {
       _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), s);
       return;
     }

@@ -83,37 +83,72 @@ void WalkPlain(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
 namespace sse2 {
 
 // Eight target pixels with their indices: byte n of w for d[n].
-template <bool kTests, class Op>
+template <class Op>
 [[gnu::always_inline]] inline void Group8(uint16_t *dst, uint64_t w, const Op &op) {
   __m128i s = _mm_setzero_si128();
   if constexpr (kLooksUp<Op>) s = Look8(op.tab, w);
-  Combine8<kTests>(dst, w, s, op);
+  Combine8(dst, w, s, op);
 }
 
-// Pixels j.. of a row in groups of eight; a row of eight or more ends on a
-// group that ends on its last pixel. With kTests a transparent group costs
-// one test; without, no group branches, which costs less where the groups of
-// a row change too often for the branches to be foreseen (small sprites).
-template <bool kBack, bool kTests = true, class Op>
+// Sixteen target pixels from dst on combined with their colours s0 (the
+// first eight) and s1, their indices' transparency in `keep` (a byte 0xFF for
+// each index 0, as one compare gives it) and in `clear` (its mask of bytes):
+// a Normal sixteen with no transparent pixel is stored without reading the
+// target.
+template <class Op>
+[[gnu::always_inline]] inline void Combine16(uint16_t *dst, __m128i keep, int clear, __m128i s0, __m128i s1,
+                                             const Op &op) {
+  __m128i *at = reinterpret_cast<__m128i *>(dst);
+  if constexpr (!kBlends<Op>) {
+    if (!kKeyed<Op> || clear == 0) {
+      _mm_storeu_si128(at, s0);
+      _mm_storeu_si128(at + 1, s1);
+      return;
+    }
+  }
+  __m128i d0 = _mm_loadu_si128(at), d1 = _mm_loadu_si128(at + 1);
+  __m128i r0 = Mix8(op, d0, s0), r1 = Mix8(op, d1, s1);
+  if constexpr (kKeyed<Op>) {
+    // Each lane d ^ ((d ^ r) & ~keep): the target where the index is 0.
+    __m128i k0 = _mm_unpacklo_epi8(keep, keep), k1 = _mm_unpackhi_epi8(keep, keep);
+    r0 = _mm_xor_si128(r0, _mm_and_si128(_mm_xor_si128(r0, d0), k0));
+    r1 = _mm_xor_si128(r1, _mm_and_si128(_mm_xor_si128(r1, d1), k1));
+  }
+  _mm_storeu_si128(at, r0);
+  _mm_storeu_si128(at + 1, r1);
+}
+
+// Sixteen indices as one vector: w0 and w1 as Indices8 gave them for pixels
+// j.. and j + 8.., read again whole when the row runs forwards.
+template <bool kBack>
+[[gnu::always_inline]] inline __m128i Indices16(const uint8_t *src, int j, uint64_t w0, uint64_t w1) {
+  if (kBack) return _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)w0), _mm_cvtsi64_si128((long long)w1));
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + j));
+}
+
+// Pixels j.. of a row in groups of sixteen and eight, a transparent group
+// costing one test; a row of eight or more ends on a group that ends on its
+// last pixel.
+template <bool kBack, class Op>
 [[gnu::always_inline]] inline void SpanFrom(uint16_t *dst, const uint8_t *src, int j, int n, const Op &op) {
-  // Two groups at a time: a Normal pair without a transparent pixel, the
-  // common case inside a sprite, costs one test.
+  const __m128i zero = _mm_setzero_si128();
   for (; j + 16 <= n; j += 16) {
     uint64_t w0 = Indices8<kBack>(src, j), w1 = Indices8<kBack>(src, j + 8);
     HoldIndices(w0, w1);
-    if constexpr (kTests && !kBlends<Op> && kKeyed<Op>) {
-      if (NoZeroByte(w0) && NoZeroByte(w1)) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + j), Look8(op.tab, w0));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + j + 8), Look8(op.tab, w1));
-        continue;
-      }
+    __m128i keep = zero;
+    int clear = 0;
+    if constexpr (kKeyed<Op>) {
+      keep = _mm_cmpeq_epi8(Indices16<kBack>(src, j, w0, w1), zero);
+      clear = _mm_movemask_epi8(keep);
+      if (clear == 0xFFFF) continue;
     }
-    if (!kTests || !kKeyed<Op> || w0) Group8<kTests>(dst + j, w0, op);
-    if (!kTests || !kKeyed<Op> || w1) Group8<kTests>(dst + j + 8, w1, op);
+    __m128i s0 = zero, s1 = zero;
+    if constexpr (kLooksUp<Op>) s0 = Look8(op.tab, w0), s1 = Look8(op.tab, w1);
+    Combine16(dst + j, keep, clear, s0, s1, op);
   }
   if (j + 8 <= n) {
     uint64_t w = Indices8<kBack>(src, j);
-    if (!kTests || !kKeyed<Op> || w) Group8<kTests>(dst + j, w, op);
+    if (!kKeyed<Op> || w) Group8(dst + j, w, op);
     j += 8;
   }
   if (j == n) return;
@@ -122,27 +157,22 @@ template <bool kBack, bool kTests = true, class Op>
     return;
   }
   uint64_t w = LastGroupOrder<Op>(Indices8<kBack>(src, n - 8), j, n);
-  if (!kTests || !kKeyed<Op> || w) Group8<kTests>(dst + n - 8, w, op);
+  if (!kKeyed<Op> || w) Group8(dst + n - 8, w, op);
 }
 
 // The same out of line: the end of a wider path's row.
-template <bool kBack, bool kTests, class Op>
+template <bool kBack, class Op>
 [[gnu::noinline]] void SpanRest(uint16_t *dst, const uint8_t *src, int j, int n, const Op &op) {
-  SpanFrom<kBack, kTests>(dst, src, j, n, op);
+  SpanFrom<kBack>(dst, src, j, n, op);
 }
-
-// Rows at most this wide take their groups without tests.
-constexpr int kNarrowRow = 32;
 
 // Out of line, so that the dispatch stays light for the smallest draws.
 template <bool kH, bool kV, class Op>
 [[gnu::noinline]] void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
-  const bool narrow = p.width <= kNarrowRow;
   for (int k = 0; k < p.height; k++) {
     RowPair row = UnscaledRow<kH, kV>(p, s, d, k);
-    if (narrow) SpanFrom<kH, false>(row.dst, row.src, 0, p.width, op);
-    else SpanFrom<kH>(row.dst, row.src, 0, p.width, op);
+    SpanFrom<kH>(row.dst, row.src, 0, p.width, op);
   }
 }
 
@@ -166,11 +196,22 @@ template <class Op>
   auto colours = [clr](int at) {
     return kLooksUp<Op> ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + at)) : _mm_setzero_si128();
   };
-  for (; j + 8 <= n; j += 8) {
+  const __m128i zero = _mm_setzero_si128();
+  for (; j + 16 <= n; j += 16) {
+    __m128i keep = zero;
+    int clear = 0;
+    if constexpr (kKeyed<Op>) {
+      keep = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(idx + j)), zero);
+      clear = _mm_movemask_epi8(keep);
+      if (clear == 0xFFFF) continue;
+    }
+    Combine16(dst + j, keep, clear, colours(j), colours(j + 8), op);
+  }
+  if (j + 8 <= n) {
     uint64_t w;
     std::memcpy(&w, idx + j, 8);
-    if (kKeyed<Op> && w == 0) continue;
-    Combine8(dst + j, w, colours(j), op);
+    if (!kKeyed<Op> || w) Combine8(dst + j, w, colours(j), op);
+    j += 8;
   }
   if (j == n) return;
   if (n < 8) {  // Opaque has colours only
@@ -206,47 +247,51 @@ template <class Op>
   else return _mm256_set_m128i(Look8(op.tab, w1), Look8(op.tab, w0));
 }
 
-// Sixteen target pixels combined with their indices (bytes 0-7 in w0, 8-15
-// in w1) and colours s, as Combine8 does eight.
-template <bool kTests = true, class Op>
-[[gnu::always_inline]] KORVA_AVX2 inline void Combine16(uint16_t *dst, uint64_t w0, uint64_t w1, __m256i s, const Op &op) {
+// Sixteen target pixels combined with their colours s, their indices'
+// transparency in `keep` and `clear` as sse2::Combine16 takes them.
+template <class Op>
+[[gnu::always_inline]] KORVA_AVX2 inline void Combine16(uint16_t *dst, __m128i keep, int clear, __m256i s,
+                                                        const Op &op) {
   if constexpr (!kBlends<Op>) {
-    if (!kKeyed<Op> || (kTests && NoZeroByte(w0) && NoZeroByte(w1))) {
+    if (!kKeyed<Op> || clear == 0) {
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), s);
       return;
     }
   }
   __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst));
   __m256i r = Mix(op, d, s);
-  if constexpr (kKeyed<Op>) {
-    __m128i idx = _mm_set_epi64x((long long)w1, (long long)w0);
-    __m256i keep = _mm256_cmpeq_epi16(_mm256_cvtepu8_epi16(idx), _mm256_setzero_si256());
-    r = _mm256_blendv_epi8(r, d, keep);
-  }
+  if constexpr (kKeyed<Op>) r = _mm256_blendv_epi8(r, d, _mm256_cvtepi8_epi16(keep));
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), r);
 }
 
 // A row's pixels in groups of sixteen, then of eight, as sse2::SpanFrom.
-template <bool kBack, bool kTests, class Op>
+template <bool kBack, class Op>
 KORVA_AVX2 inline void SpanFrom(uint16_t *dst, const uint8_t *src, int n, const Op &op) {
+  const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   int j = 0;
   for (; j + 16 <= n; j += 16) {
     uint64_t w0 = Indices8<kBack>(src, j), w1 = Indices8<kBack>(src, j + 8);
     HoldIndices(w0, w1);
-    if (kTests && kKeyed<Op> && (w0 | w1) == 0) continue;
-    Combine16<kTests>(dst + j, w0, w1, Look16(w0, w1, op), op);
+    __m128i keep = _mm_setzero_si128();
+    int clear = 0;
+    if constexpr (kKeyed<Op>) {
+      __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kBack ? src - j - 15 : src + j));
+      if (kBack) idx = _mm_shuffle_epi8(idx, reverse);
+      keep = _mm_cmpeq_epi8(idx, _mm_setzero_si128());
+      clear = _mm_movemask_epi8(keep);
+      if (clear == 0xFFFF) continue;
+    }
+    Combine16(dst + j, keep, clear, Look16(w0, w1, op), op);
   }
-  if (j < n) sse2::SpanRest<kBack, kTests>(dst, src, j, n, op);
+  if (j < n) sse2::SpanRest<kBack>(dst, src, j, n, op);
 }
 
 template <bool kH, bool kV, class Op>
 KORVA_AVX2 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
-  const bool narrow = p.width <= sse2::kNarrowRow;
   for (int k = 0; k < p.height; k++) {
     RowPair row = UnscaledRow<kH, kV>(p, s, d, k);
-    if (narrow) SpanFrom<kH, false>(row.dst, row.src, p.width, op);
-    else SpanFrom<kH, true>(row.dst, row.src, p.width, op);
+    SpanFrom<kH>(row.dst, row.src, p.width, op);
   }
 }
 
@@ -267,13 +312,15 @@ template <class Op>
 KORVA_AVX2 void CombineRow(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int n, const Op &op) {
   int j = 0;
   for (; j + 16 <= n; j += 16) {
-    uint64_t w0, w1;
-    std::memcpy(&w0, idx + j, 8);
-    std::memcpy(&w1, idx + j + 8, 8);
-    HoldIndices(w0, w1);
-    if (kKeyed<Op> && (w0 | w1) == 0) continue;
+    __m128i keep = _mm_setzero_si128();
+    int clear = 0;
+    if constexpr (kKeyed<Op>) {
+      keep = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(idx + j)), _mm_setzero_si128());
+      clear = _mm_movemask_epi8(keep);
+      if (clear == 0xFFFF) continue;
+    }
     __m256i s = kLooksUp<Op> ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(clr + j)) : _mm256_setzero_si256();
-    Combine16(dst + j, w0, w1, s, op);
+    Combine16(dst + j, keep, clear, s, op);
   }
   if (j < n) sse2::CombineRow(dst, idx, clr, j, n, op);
 }
