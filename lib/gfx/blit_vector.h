@@ -260,7 +260,10 @@ template <class Op>
   }
   __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst));
   __m256i r = Mix(op, d, s);
-  if constexpr (kKeyed<Op>) r = _mm256_blendv_epi8(r, d, _mm256_cvtepi8_epi16(keep));
+  if constexpr (kKeyed<Op>) {
+    // As the baseline's: the target where the index is 0.
+    r = _mm256_xor_si256(r, _mm256_and_si256(_mm256_xor_si256(r, d), _mm256_cvtepi8_epi16(keep)));
+  }
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), r);
 }
 
