@@ -345,10 +345,9 @@ template <bool kBack>
 // more than the second load.
 [[gnu::always_inline]] inline void HoldIndices(uint64_t &w0, uint64_t &w1) { __asm__("" : "+r"(w0), "+r"(w1)); }
 
-// Pixels n-8..n-1 of a row whose pixels up to j-1 (j > n - 8) are done: the
-// lanes already done count as transparent when the operation is keyed
-// (Opaque draws them again, to the same colours). Leaves 0 when nothing is left
-// to draw.
+// The indices `order` of pixels n-8..n-1 of a row whose pixels before j
+// (j > n - 8) are done: the lanes already done count as transparent when the
+// operation is keyed (Opaque draws them again, to the same colours).
 template <class Op>
 [[gnu::always_inline]] inline uint64_t LastGroupOrder(uint64_t order, int j, int n) {
   if constexpr (kKeyed<Op>) return order & ~0ull << (8 * (8 - (n - j)));
@@ -357,9 +356,9 @@ template <class Op>
 #endif
 
 // ---------------------------------------------------------------------------
-// Sampled rotated spans: eight source indices gathered at a time, their
-// colours looked up into one vector and combined with the target in one
-// select, without a branch per pixel.
+// Sampled spans: the stretched and rotated walks gather eight source indices
+// at a time, look their colours up into one vector and combine the eight with
+// the target in one select, without a branch per pixel.
 // ---------------------------------------------------------------------------
 
 #if KORVA_BLIT_WIDE
@@ -409,11 +408,9 @@ struct StretchPlan {
 int StretchPlanMake(int w, int h, int ax, int ay, float x, float y, float W, float H, bool flipH,
                     bool flipV, const Clip &clip, StretchPlan *out);
 
-// Column j of a stretched draw samples source column uWhole + ((u + j du) >> 16)
-// (mirrored when flipped) on every row, and row k source row
-// vWhole + ((v + k dv) >> 16).
-
-// One pixel at a time: the walk for operations the vector forms do not cover.
+// One pixel at a time, the walk for operations the vector forms do not cover:
+// column j samples source column uWhole + ((u + j du) >> 16) (mirrored when
+// flipped) on every row, row k source row vWhole + ((v + k dv) >> 16).
 template <bool kH, bool kV, class Op>
 void WalkStretchPlain(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &op) {
   int64_t vacc = p.v;
@@ -496,9 +493,9 @@ inline void LaneIndices(const uint8_t *src, const StretchCols &c, uint8_t *lane)
 #if KORVA_BLIT_WIDE
 // The index and colour of each target column of a piece of factor 0 in
 // source row src, eight at a time: the indices gathered into one word, their
-// colours into one vector in two chains of four.
+// colours into one vector.
 template <class Op>
-[[gnu::noinline]] void SampleRow(const uint8_t *src, const StretchCols &c, uint8_t *idx, uint16_t *clr, const Op &op) {
+void SampleRow(const uint8_t *src, const StretchCols &c, uint8_t *idx, uint16_t *clr, const Op &op) {
   const int n = c.n;
   int j = 0;
   for (; j + 8 <= n; j += 8) {

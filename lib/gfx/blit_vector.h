@@ -109,7 +109,7 @@ template <class Op>
   __m128i d0 = _mm_loadu_si128(at), d1 = _mm_loadu_si128(at + 1);
   __m128i r0 = Mix8(op, d0, s0), r1 = Mix8(op, d1, s1);
   if constexpr (kKeyed<Op>) {
-    // Each lane d ^ ((d ^ r) & ~keep): the target where the index is 0.
+    // Each lane r ^ ((r ^ d) & keep): the target where the index is 0.
     __m128i k0 = _mm_unpacklo_epi8(keep, keep), k1 = _mm_unpackhi_epi8(keep, keep);
     r0 = _mm_xor_si128(r0, _mm_and_si128(_mm_xor_si128(r0, d0), k0));
     r1 = _mm_xor_si128(r1, _mm_and_si128(_mm_xor_si128(r1, d1), k1));
@@ -190,7 +190,8 @@ void LookRow(const uint8_t *idx, int n, uint16_t *clr, const Op &op) {
 }
 
 // Target pixels j..n-1 combined with their indices idx and colours clr (only
-// the colours for Opaque, only the indices for Shadow).
+// the colours for Opaque, only the indices for Shadow). Out of line, as
+// SpanRest: the AVX2 rows end on it.
 template <class Op>
 [[gnu::noinline]] void CombineRow(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int j, int n, const Op &op) {
   auto colours = [clr](int at) {
