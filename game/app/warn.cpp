@@ -9,13 +9,22 @@ namespace {
 int WarnGameTime() { return Game ? Game->runtime.gameTime : 0; }
 Clipboard *WarnRing() { return Game ? Game->debugText : nullptr; }
 
+// The length of a warning text without its own closing line end: the
+// warning line ends after the text anyway, and a second line end would
+// leave an empty line on the ring.
+int WarnTextLength(const char *text) {
+  const size_t length = std::strlen(text);
+  return (int)(length > 0 && text[length - 1] == '\n' ? length - 1 : length);
+}
+
 }  // namespace
 
 void WarnPlayer(const Player *player, const char *text) {
   Clipboard *ring = WarnRing();
   if (!player || !ring) return;
-  ClipboardAppend(ring, "%-4i: Warning: Player %s (%i) in state %i: %s\n", WarnGameTime(), player->Name, player->Id,
-                  player->StateNo, text ? text : "");
+  if (!text) text = "";
+  ClipboardAppend(ring, "%-4i: Warning: Player %s (%i) in state %i: %.*s\n", WarnGameTime(), player->Name, player->Id,
+                  player->StateNo, WarnTextLength(text), text);
 }
 
 void WarnPlayerF(const Player *player, const char *format, ...) {
@@ -33,11 +42,12 @@ void WarnPlayerRedirected(const Player *player, const Player *other, const char 
   if (!player || !ring) return;
   static const Player kNobody = {};
   if (!other) other = &kNobody;
+  if (!text) text = "";
   ClipboardAppend(ring,
                   "%-4i: Warning: Player %s (%i) in state %i: in redirected trigger from player %s (%i) in state %i: "
-                  "%s\n",
+                  "%.*s\n",
                   WarnGameTime(), player->Name, player->Id, player->StateNo, other->Name, other->Id, other->StateNo,
-                  text ? text : "");
+                  WarnTextLength(text), text);
 }
 
 void ClipboardDraw(Font *font, const Clipboard *ring, int y) {

@@ -58,7 +58,7 @@ int MotifLoadArchives(MotifAssets &m, TxtParse *text) {
   LogPrintf("  Load system spr...");
   const char *spr = FilesValue(text, "spr");
   if (!spr) {
-    Fail("Missing spr file name in [Files]");
+    Fail("Missing spr specification in [Files]");
     return 0;
   }
   char path[kPathMax];
@@ -105,13 +105,13 @@ int MotifLoadText(GameVars &g, TxtParse *text, char *fightFile) {
   if (!MotifLoadArchives(m, text)) return 0;
   const char *fight = FilesValue(text, "fight");
   if (!fight) {
-    Fail("Missing fight file name in [Files]");
+    Fail("Missing fight specification in [Files]");
     return 0;
   }
   TextCopy(fightFile, kPathMax, fight);
   const char *select = FilesValue(text, "select");
   if (!select) {
-    Fail("Missing select file name in [Files]");
+    Fail("Missing select specification in [Files]");
     return 0;
   }
   TextCopy(g.selectInfo.selectFile, sizeof g.selectInfo.selectFile, select);

@@ -331,7 +331,9 @@ void MenuOptionsRun() {
   ScreenTargetSelect(g.objects.screenBuffer);
   FrameLoop loop;
   FrameLoopStart(&loop, 60, kFrameScreenshot);
-  TimerResetFrameClock();
+  // Frame skipping starts afresh (counters and frame clock): the menu's first
+  // frame is drawn whatever the screen before it was skipping.
+  GameFrameSkipReset();
   InputKeyRepeatSet(1);
   BGSet *bg = g.motif.backgrounds[kMotifBGOption];
   if (bg) BGSetReset(bg);

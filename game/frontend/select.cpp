@@ -475,7 +475,9 @@ void ConfirmMember(SelectScreenState &s, int side, const SelectStep &st, int cel
   const CharInfo &ci = g.charList.roster[ri];
   const int b = button < 0 ? 0 : button % kPalettes;
   tm.charIndex = ri;
-  tm.playerNo = t + 2 * m + 1;
+  // Numbered by its place in its own line-up: every turns member is the
+  // first of a line-up and plays as the side's player 1 or 2.
+  tm.playerNo = t + 2 * lu.memberCount + 1;
   tm.inputSide = mem.inputSide;
   tm.aiControlled = mem.aiControlled;
   tm.palette = SelectPalettePick(ri, ci.palKeymap[b] - 1);
@@ -631,7 +633,8 @@ void Complete(SelectScreenState &s) {
       if (team.lineups[l].memberCount > largest) largest = team.lineups[l].memberCount;
     need += largest;
   }
-  if (g.config.playerCache + 2 < need) g.config.playerCache = need - 2;
+  // The limit already holds the two places beyond the configured value.
+  if (g.config.playerCache < need) g.config.playerCache = need;
   if (s.stageConfirmed) {
     const MatchSetup &setup = g.matchSetup;
     if (s.stageIndex >= 0 && s.stageIndex < setup.stageCount) {
@@ -705,9 +708,7 @@ int SelectScreenRun(int mode, int side) {
     for (SelectFlash &f : s.flashes)
       if (f.timer > 0) f.timer--;
 
-    if (!g.runtime.paused && g.sysExplods)
-      for (int i = 0; i < g.sysExplods->capacity; i++)
-        if (g.sysExplods->records[i].active) ExplodUpdate(g.sysExplods, i);
+    if (!g.runtime.paused) ExplodUpdateAll(g.sysExplods);
     if (FrameLoopDrawBegin(&loop)) SelectScreenDraw(&s);
     FrameLoopEnd(&loop);
     s.frame++;

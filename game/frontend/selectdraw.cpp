@@ -48,10 +48,11 @@ void SelectScreenDraw(SelectScreenState *state) {
       c.cell = CellIndex(si, c.column, c.row);
       c.rolledCell = CellIndex(si, c.rolledColumn, c.rolledRow);
     }
-  if (g.runtime.skipDraw) return;
-  if (g.objects.spriteLayer) SprLayerReset(g.objects.spriteLayer);
+  // The background moves on every frame, drawn or skipped.
   BGSet *bg = g.motif.backgrounds[kMotifBGSelect];
   MenuBGStep(bg);
+  if (g.runtime.skipDraw) return;
+  if (g.objects.spriteLayer) SprLayerReset(g.objects.spriteLayer);
   MenuBGDraw(bg, 0);
 
   // Big portraits: the last member cursor in use of each side.

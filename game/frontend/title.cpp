@@ -14,7 +14,6 @@ constexpr int kBoxHiddenY = -205;
 constexpr int kButtonBits = 0xff0;  // A .. Z, Start and the twelfth slot
 constexpr int kButtonUp = 1;
 constexpr int kButtonDown = 4;
-constexpr int kInfoTextSize = 320;
 
 // The fade of the screen.
 enum TitleFade { kFadeIn = 0, kFadeShown = 1, kFadeOut = 2 };
@@ -24,6 +23,8 @@ enum TitleFade { kFadeIn = 0, kFadeShown = 1, kFadeOut = 2 };
 int TitleShowBox = -1;
 
 const char kVersionFormat[] = "%i.%i%i%s";
+const char kInfoHead[] = "[big]K.O.R.V.A version ";
+constexpr size_t kInfoVersionSize = 32;  // "1.00 RC6 (2009.12.08) " and room to spare
 const char kInfoNotice[] =
     "\n[small][col=192,192,192]An engine for two-dimensional fighting games.\n"
     "Characters, stages and screens are read from the game's\n"
@@ -34,6 +35,8 @@ const char kInfoNotice[] =
     "\n"
     "[col=128,256,256]Press F1 to close this box.";
 const char kCreditText[] = "K.O.R.V.A engine";
+// The whole information text: head, version and notice.
+constexpr size_t kInfoTextSize = sizeof kInfoHead - 1 + kInfoVersionSize - 1 + sizeof kInfoNotice;
 
 struct TitleBox {
   int visible = 0;  // toggled by F1
@@ -175,9 +178,9 @@ void DrawBar(const TitleRun &run, int mul) {
 }
 
 void InfoTextBuild(char *out, size_t cap) {
-  char version[32];
+  char version[kInfoVersionSize];
   TextFormat(version, sizeof version, "%i.%i%i%s (%i.%02i.%02i) ", 1, 0, 0, " RC6", 2009, 12, 8);
-  TextFormat(out, cap, "[big]K.O.R.V.A version %s%s", version, kInfoNotice);
+  TextFormat(out, cap, "%s%s%s", kInfoHead, version, kInfoNotice);
 }
 
 }  // namespace

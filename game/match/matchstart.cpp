@@ -323,17 +323,23 @@ void MatchUnload() {
   if (!Game) return;
   GameVars &g = *Game;
   BgmStop(&g.stage.music);
+  // The human arcade side's characters are stamped as many releases ahead as
+  // the match had members: the opponents released beside them are evicted
+  // before them, and the player's own character stays cached for the next match.
+  const int members = g.team[0].totalMembers + g.team[1].totalMembers;
+  auto stampAhead = [&g, members](int side) { return g.matchSetup.arcadeSide == side + 1 ? members : 0; };
   // The running line-ups store their persistent variables and release their characters.
-  PlayerRemoveSide(0);
-  PlayerRemoveSide(1);
+  PlayerRemoveSide(0, stampAhead(0));
+  PlayerRemoveSide(1, stampAhead(1));
   PlayerTable &t = g.players;
   for (int n = 1; t.players && n <= t.slotCount; n++) {
     Player *p = t.players[n];
     if (!p) continue;
     if (p->Active) PlayerSetActive(n, 0);
     const int rosterIndex = n <= kPlayerRootSlots && p->Char ? p->Char->RosterIndex : -1;
+    const int ahead = p->Side == 0 || p->Side == 1 ? stampAhead(p->Side) : 0;
     PlayerDestroy(p);
-    if (rosterIndex >= 0) CharCacheRelease(rosterIndex);
+    if (rosterIndex >= 0) CharCacheRelease(rosterIndex, ahead);
     t.players[n] = nullptr;
     if (t.defs) t.defs[n] = nullptr;
   }

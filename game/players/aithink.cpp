@@ -138,7 +138,8 @@ int AIEnemyInGuardDist(Player *player) {
   if (!Game || !Game->players.players) return 0;
   for (int n = 1; n <= Game->players.slotCount; n++) {
     const Player *q = Game->players.players[n];
-    if (!q || !q->Active) continue;
+    // The player's own attack never stands within its own guard distance.
+    if (!q || !q->Active || q == player) continue;
     if ((q->MoveType == kMoveTypeAttack || ProjCountActive(q->Projectiles) > 0) && PlayerAttackInGuardDist(q, player))
       return 1;
   }
@@ -184,12 +185,14 @@ int AIPredictHit(Player *defender, Player *attacker, const AIHint *hint) {
   const AnimElem *ae = attacker->Anim ? attacker->Anim->currentElem : nullptr;
   if (!de || !ae) return 0;
 
+  // The defender's body: in a basic state what it learned of that state's
+  // body boxes, in a move what it learned of the move's.
   const AIStatBox *dBlock = nullptr;
   const int basic = BasicStateIndex(defender->StateNo);
   if (basic >= 0)
     dBlock = &defender->AI.AIHints.BodyExtents[basic];
   else if (defender->AI.AICurrentHint)
-    dBlock = &defender->AI.AICurrentHint->AttackExtents;
+    dBlock = &defender->AI.AICurrentHint->BodyExtents;
   const AIHint *attack = hint ? hint : attacker->AI.AICurrentHint;
   const AIStatBox *aBlock = attack ? &attack->AttackExtents : nullptr;
 
@@ -255,9 +258,11 @@ void AIPlanMove(Player *player, int x, int y) {
   auto walkOnly = [&] { ai.AISteps[0] = {1, x, 0}; };
   if (y == 0) return walkOnly();
 
-  const float vy = player->Const[kConstVelJumpY].f;
-  const float g = player->Const[kConstMoveYAccel].f;
-  const float vx = d >= 0 ? player->Const[kConstVelJumpFwdX].f : player->Const[kConstVelJumpBackX].f;
+  // The jump arc in game units, as the target and the distance are.
+  const float vy = PlayerLocalToGame(player, player->Const[kConstVelJumpY].f);
+  const float g = PlayerLocalToGame(player, player->Const[kConstMoveYAccel].f);
+  const float vx =
+      PlayerLocalToGame(player, d >= 0 ? player->Const[kConstVelJumpFwdX].f : player->Const[kConstVelJumpBackX].f);
   // Without gravity or without a jump height there is no jump arc to plan
   // with: walk under the target instead.
   if (g == 0.0f) return walkOnly();

@@ -100,9 +100,9 @@ void CharCacheReleaseLocked(int rosterIndex, int stampAhead) {
   if (--info.useCount == 0) info.lastUse = CharCacheClock++ + stampAhead;
 }
 
-void CharCacheRelease(int rosterIndex) {
+void CharCacheRelease(int rosterIndex, int stampAhead) {
   auto lock = CacheLock();
-  CharCacheReleaseLocked(rosterIndex, 0);
+  CharCacheReleaseLocked(rosterIndex, stampAhead);
 }
 
 void CharCacheUnloadAll() {

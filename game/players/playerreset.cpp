@@ -114,8 +114,11 @@ void PlayerRoundReset(Player *p) {
   p->PalFX.mul[0] = p->PalFX.mul[1] = p->PalFX.mul[2] = 256;
   p->PalFX.resetPending = 1;
 
-  // A version 1.01 archive shows the chosen palette through its shared one.
-  if (!p->IsHelper && p->Sprites && p->Sprites->version == kSprVersion101 && p->PalNo < INT32_MAX) {
+  // The chosen palette is copied over (1,1), so that every sprite drawn with
+  // (1,1) shows it: in a version 1.01 archive those switched to the shared
+  // palette at load, in a version 2 archive those that name it.
+  const uint32_t version = p->Sprites ? p->Sprites->version : 0;
+  if (!p->IsHelper && version >= kSprVersion101 && version <= kSprVersion2Max && p->PalNo < INT32_MAX) {
     SprArchiveRemapPal(p->Sprites, 1, 1, 1, p->PalNo + 1);
     if (p->ProjSprites && p->ProjSprites->palettes) SprArchiveRemapPal(p->ProjSprites, 1, 1, 1, p->PalNo + 1);
   }

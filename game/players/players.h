@@ -158,9 +158,10 @@ extern int32_t CharCacheClock;
 // loader's messages and "\nError loading <folder/def>" in the game error text;
 // the entry's use count is unchanged then.
 CharDef *CharCacheAcquire(int rosterIndex);
-// Gives one use back: the last one stamps the entry with the cache clock,
-// which advances. Takes the cache lock; indexes outside the roster ignored.
-void CharCacheRelease(int rosterIndex);
+// Gives one use back: the last one stamps the entry with the cache clock +
+// stampAhead (a later stamp keeps it cached longer), and the clock advances.
+// Takes the cache lock; indexes outside the roster ignored.
+void CharCacheRelease(int rosterIndex, int stampAhead = 0);
 // The same for a caller that holds the precache mutex; the stamp is the
 // clock + stampAhead.
 void CharCacheReleaseLocked(int rosterIndex, int stampAhead);
@@ -247,8 +248,9 @@ void PlayerLoadSide(int side);
 // and activates its players. 1, or 0 with the reason in the game error text.
 int PlayerCreateSide(int side);
 // Stores the persistent variables of the side's running players, drops every
-// reference to them, destroys them and releases their cache uses. 1.
-int PlayerRemoveSide(int side);
+// reference to them, destroys them and releases their cache uses (stamped
+// stampAhead past the clock, as CharCacheRelease). 1.
+int PlayerRemoveSide(int side, int stampAhead = 0);
 // Removes the leaving player's explods, targets and helpers, and every
 // reference other players hold to it. 1.
 int PlayerDropRefs(Player *player);
@@ -447,7 +449,8 @@ void HitApply(Player *attacker, Player *defender);
 // set (or the definition is a reversal), 0 when its height type is None.
 int HitSetGetHit(Player *attacker, Player *defender, float attackerX, float attackerY, int facing, int ko,
                  const HitOverrideSlot *slot, const HitDef *hitDef);
-// Puts the defender into its guard state against hitDef. 1.
+// Puts the defender into its guard state against hitDef. 1, or 0 (nothing
+// changed) for a defender whose state type has no guard state.
 int HitGuardApply(Player *defender, Player *attacker, int facing, const HitDef *hitDef);
 // A hit spark (number -2: the player's default, -1 none) in the player explod
 // pool at the screen point; own: the player's animations. The index, or -1.
@@ -496,6 +499,8 @@ int ExplodAddText(ExplodPool *pool, const char *text, Font *font, int bank, int 
 void ExplodFree(Explod *explod);
 // One tick of record index: pauses, hit pause, removal, animation, motion, binding.
 void ExplodUpdate(ExplodPool *pool, int index);
+// ExplodUpdate of every active record, in index order.
+void ExplodUpdateAll(ExplodPool *pool);
 // Draws one record now (or queues its animation on its sprite layer).
 void ExplodDraw(Explod *explod);
 // Draws the active records of layer (-1: every layer) not drawn by ElemDrawOnce.

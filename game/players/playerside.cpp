@@ -34,10 +34,6 @@ void PersistRestore(Player *p) {
   for (int i = PlayerFloatPersistFrom(p); i < kPlayerFVars; i++) p->FVar[i] = store->floatVars[i];
 }
 
-// One use of the roster entry fewer; an entry nobody uses any more is stamped
-// with the cache clock, which advances.
-void CacheRelease(int rosterIndex) { CharCacheRelease(rosterIndex); }
-
 // 1 while the game key of the slot is held.
 bool KeyHeld(const KeyMap *map, int slot) {
   const int code = InputKeyCfgToCode(map->slot[slot]);
@@ -110,7 +106,7 @@ int PlayerCreateSide(int side) {
   return 1;
 }
 
-int PlayerRemoveSide(int side) {
+int PlayerRemoveSide(int side, int stampAhead) {
   if (!Game || side < 0 || side > 1) return 1;
   GameVars &g = *Game;
   PlayerTable &table = g.players;
@@ -125,7 +121,7 @@ int PlayerRemoveSide(int side) {
     PlayerDropRefs(p);
     const int rosterIndex = p->Char ? p->Char->RosterIndex : -1;
     PlayerDestroy(p);
-    if (rosterIndex >= 0) CacheRelease(rosterIndex);
+    if (rosterIndex >= 0) CharCacheRelease(rosterIndex, stampAhead);
     table.players[n] = nullptr;
     if (table.defs) table.defs[n] = nullptr;
   }

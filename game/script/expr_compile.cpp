@@ -6,7 +6,6 @@
 // Runs on the loading thread. Messages go into that thread's LibErrorText;
 // after a failed compile it holds only what this compile wrote (possibly
 // nothing), so a nested failure's message can stand before "Died parsing".
-#include <cfloat>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,7 +47,9 @@ bool BeginsNumber(const char *p) {
 }
 
 // The number at p: an int, or a float when its integer part is followed by a
-// "." (or there is none). Ints saturate; floats clamp to the finite range.
+// "." (or there is none). Ints saturate; a float is the nearest single
+// precision value, so one past the finite range is an infinity (and never
+// the not-given marker, minus the largest finite float).
 const char *ReadNumber(const char *p, ExprValue *value, uint8_t *type) {
   const char *end = nullptr;
   const int32_t whole = ScriptReadInt(p, &end);
@@ -60,8 +61,6 @@ const char *ReadNumber(const char *p, ExprValue *value, uint8_t *type) {
   char *stop = nullptr;
   double d = std::strtod(p, &stop);
   if (!(d == d)) d = 0.0;
-  if (d > FLT_MAX) d = FLT_MAX;
-  if (d < -FLT_MAX) d = -FLT_MAX;
   value->f = (float)d;
   *type = kExprFloat;
   return stop;

@@ -27,17 +27,18 @@ void CheckControllerLimit(const StateDef *def, int stateNo) {
   if (def->Controllers && def->Controllers->count > kPlayerCtrlPersist) TooManyControllers(stateNo);
 }
 
-void ClearMoveRecords(Player *p, bool hitCount, bool moveHit, bool hitDef) {
-  if (hitCount) p->HitCount = p->UniqHitCount = 0;
-  if (moveHit) p->MoveContact = p->MoveContactTime = 0;
-  if (hitDef) p->HitDef.attr = p->HitDef.active = 0;
-}
+// The records of the current move that the three persistence switches keep.
+void ClearHitCount(Player *p) { p->HitCount = p->UniqHitCount = 0; }
+void ClearMoveHit(Player *p) { p->MoveContact = p->MoveContactTime = 0; }
+void ClearHitDef(Player *p) { p->HitDef.attr = p->HitDef.active = 0; }
 
 void ApplyEntry(Player *p, StateDef *def, StateRelations *rel) {
-  const bool hitCount = ExprEvalInt(p, &def->HitCountPersist, 1) == 0;
-  const bool moveHit = ExprEvalInt(p, &def->MoveHitPersist, 1) == 0;
+  // Each switch clears its records before the next one is read: a later
+  // switch that reads an earlier one's records sees them cleared.
+  if (ExprEvalInt(p, &def->HitCountPersist, 1) == 0) ClearHitCount(p);
+  if (ExprEvalInt(p, &def->MoveHitPersist, 1) == 0) ClearMoveHit(p);
   const bool hitDef = ExprEvalInt(p, &def->HitDefPersist, 1) == 0;
-  ClearMoveRecords(p, hitCount, moveHit, hitDef);
+  if (hitDef) ClearHitDef(p);
   if (def->HasSprPriority) p->SprPriority = ExprEvalInt(p, &def->SprPriority, 1);
 
   CheckControllerLimit(def, p->StateNo);
@@ -106,7 +107,11 @@ int StateRun(Player *player) {
     CheckControllerLimit(def, player->StateNo);
   } else if (!def) {
     player->StateFound = 0;
-    if (player->StateTime == 0) ClearMoveRecords(player, true, true, true);
+    if (player->StateTime == 0) {
+      ClearHitCount(player);
+      ClearMoveHit(player);
+      ClearHitDef(player);
+    }
     return 0;
   } else {
     player->StateFound = 1;
@@ -119,7 +124,7 @@ int StateRun(Player *player) {
     const bool mayRun = MayRun(player, ctrl);
     if (player->CtrlPersist[p] == 0 && mayRun) {
       ClearAskedCmds(player);
-      if (TrigArrayTest(ctrl->Triggers, player, ctrl->TriggerGroups)) {
+      if (TrigCtrlTest(ctrl, player)) {
         player->CtrlPersist[p] = ctrl->Persistent > 0 ? ctrl->Persistent : 1;
         const int result = SCtrlRun(player, ctrl, &rel);
         if (result & kSCtrlResultChanged) changed = 1;
@@ -142,7 +147,7 @@ void StateRunSpecial(Player *player, int stateNo, int mask) {
   for (auto [slot, ctrl] : TableUsed<SCtrl>(def->Controllers)) {
     if (!MayRun(player, ctrl)) continue;
     ClearAskedCmds(player);
-    if (!TrigArrayTest(ctrl->Triggers, player, ctrl->TriggerGroups)) continue;
+    if (!TrigCtrlTest(ctrl, player)) continue;
     if (SCtrlRun(player, ctrl, &rel) & (kSCtrlResultStop | kSCtrlResultRemoved)) break;
   }
 }

@@ -284,7 +284,9 @@ bool Physics(Player *p) {
   switch (p->Physics) {
     case kPhysicsStand:
       p->VelX *= p->Const[kConstMoveStandFriction].f;
-      if (std::abs(UtilTruncToInt(p->VelX)) < GameWidth() / 320) p->VelX = 0.0f;
+      // Widened: the integer part of a velocity past the int range is clamped
+      // to INT_MIN, whose negation an int cannot hold.
+      if (std::abs((int64_t)UtilTruncToInt(p->VelX)) < GameWidth() / 320) p->VelX = 0.0f;
       return false;
     case kPhysicsCrouch:
       p->VelX *= p->Const[kConstMoveCrouchFriction].f;

@@ -300,12 +300,15 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
       break;
     }
     case kTrigAnimElemNo:
-      TrigPopInt(eval, &arg);
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
+        r->none = true;
+        break;
+      }
       r->i = p->Anim ? AnimInstElemAtTime(p->Anim, arg) : -1;
       if (r->i < 0) r->none = true;
       break;
     case kTrigAnimElemTime: {
-      if (TrigPopInt(eval, &arg) == kExprEvalNone) {
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
         r->none = true;
         break;
       }
@@ -317,14 +320,14 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
       break;
     }
     case kTrigAnimExist:
-      if (TrigPopInt(eval, &arg) == kExprEvalNone) {
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
         r->none = true;
         break;
       }
       r->i = p->Anim && p->Anim->set && p->Anim->set->actions && TableFind(p->Anim->set->actions, 0, arg) >= 0;
       break;
     case kTrigSelfAnimExist:
-      if (TrigPopInt(eval, &arg) == kExprEvalNone) {
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
         r->none = true;
         break;
       }
@@ -380,7 +383,7 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
     case kTrigFVar:
     case kTrigSysVar:
     case kTrigSysFVar: {
-      if (TrigPopInt(eval, &arg) == kExprEvalNone) {
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
         r->none = true;
         break;
       }
@@ -429,7 +432,7 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
     case kTrigGetHitVar: GetHitVar(r, eval, p, t->Arg1, warn); break;
     case kTrigNumProj: r->i = ProjCountActive(p->Projectiles); break;
     case kTrigNumProjId:
-      if (TrigPopInt(eval, &arg) == kExprEvalNone) {
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
         r->none = true;
         break;
       }
@@ -457,7 +460,7 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
     case kTrigProjGuardedTime:
     case kTrigProjContactTime:
     case kTrigProjCancelTime: {
-      if (TrigPopInt(eval, &arg) == kExprEvalNone) {
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
         r->none = true;
         break;
       }
@@ -474,7 +477,7 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
     case kTrigTeamSide: r->i = p->TeamSide; break;
     case kTrigStandBy: r->i = p->StandBy; break;
     case kTrigPlayerIdExist:
-      if (TrigPopInt(eval, &arg) == kExprEvalNone) {
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
         r->none = true;
         break;
       }
@@ -509,7 +512,7 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
     }
     case kTrigIsHelper: r->i = p->IsHelper != 0; break;
     case kTrigIsHelperId: {
-      const int kind = TrigPopInt(eval, &arg);
+      const int kind = TrigPopInt(p, &arg);
       if (!p->IsHelper)
         r->i = 0;
       else if (kind == kExprEvalNone)
@@ -520,7 +523,7 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
     }
     case kTrigNumHelper: r->i = HelperCount(p, 0); break;
     case kTrigNumHelperId:
-      if (TrigPopInt(eval, &arg) == kExprEvalNone) {
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
         r->none = true;
         break;
       }
@@ -528,7 +531,7 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
       break;
     case kTrigNumTarget: r->i = p->Targets ? PlayerTargetCount(p->Targets, -1) : 0; break;
     case kTrigNumTargetId:
-      if (TrigPopInt(eval, &arg) == kExprEvalNone) {
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
         r->none = true;
         break;
       }
@@ -540,7 +543,7 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
       break;
     case kTrigNumExplod: r->i = ExplodCount(Game->explods, -1, p->Id); break;
     case kTrigNumExplodId:
-      if (TrigPopInt(eval, &arg) == kExprEvalNone) {
+      if (TrigPopInt(p, &arg) == kExprEvalNone) {
         r->none = true;
         break;
       }

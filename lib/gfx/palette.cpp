@@ -115,13 +115,13 @@ void PalRefresh(PalRecord *pal) {
   if (!pal->colours) return;
   const int32_t stamp = PalGlobal ? PalGlobal->stamp : 0;
   const int count = std::clamp(pal->colourCount, 0, 256);
-  if (pal->stamp != stamp) {
+  // Every build goes through the screen-wide effect as well as the own one:
+  // a steady screen-wide tint stays on a palette whose own effect changes.
+  if (pal->stamp != stamp || (pal->flags & kPalRebuild) ||
+      ((pal->flags & kPalTouched) && !PalEffectEqual(&pal->ownEffect, &pal->appliedEffect))) {
     PalEffect combined;
     PalEffectCombineGlobal(&pal->ownEffect, &combined);
     PalEffectBuild565(&combined, pal->colours, count, pal->table);
-  } else if ((pal->flags & kPalRebuild) ||
-             ((pal->flags & kPalTouched) && !PalEffectEqual(&pal->ownEffect, &pal->appliedEffect))) {
-    PalEffectBuild565(&pal->ownEffect, pal->colours, count, pal->table);
   } else if (!(pal->flags & kPalTouched)) {
     return;
   }

@@ -43,11 +43,17 @@ TEST(Warn, LinesAsTheDebugDisplayShowsThem) {
   WarnPlayer(&w.fighter, "bad");
   WarnPlayerF(&w.fighter, "value %i out of range", 99);
   WarnPlayerRedirected(&w.fighter, &w.helper, "x");
+  // A text's own line end is the one that closes its line, not an empty line.
+  WarnPlayerF(&w.fighter, "changed to state %i\n", 5050);
+  WarnPlayerRedirected(&w.fighter, &w.helper, "y\n");
   const std::vector<std::string> expected = {
       "7   : Warning: Player Brass Heron (56) in state 200: bad",
       "7   : Warning: Player Brass Heron (56) in state 200: value 99 out of range",
       "7   : Warning: Player Brass Heron (56) in state 200: in redirected trigger f",
       "rom player Helper (61) in state 1000: x",
+      "7   : Warning: Player Brass Heron (56) in state 200: changed to state 5050",
+      "7   : Warning: Player Brass Heron (56) in state 200: in redirected trigger f",
+      "rom player Helper (61) in state 1000: y",
       "",
   };
   EXPECT_EQ(RingLines(Game->debugText), expected);

@@ -210,6 +210,7 @@ TEST_F(Menus, FirstRunOpensTheInformationBoxOnTheFirstTitleOnly) {
     for (const FontCall &c : rec.calls)
       if (c.text.find("K.O.R.V.A version") != std::string::npos) box = true;
     EXPECT_EQ(box, title == 0);
+    EXPECT_EQ(rec.Drew("Press F1 to close this box."), title == 0) << "the box's last line";
   }
 }
 
@@ -243,6 +244,18 @@ TEST_F(Menus, TimeLimitStepsBothWays) {
   });
   MenuOptionsRun();
   EXPECT_EQ(seen, (std::vector<int>{40, 60, 80, 99, -1, -1, 99, 80, 60, 40, 20, 20}));
+}
+
+TEST_F(Menus, OptionsDrawEveryFrameWhateverTheScreenBeforeSkipped) {
+  // The screen before was in a skipped frame of automatic frame skipping.
+  EngineRuntime &rt = Game->runtime;
+  rt.frameSkip = -1;
+  rt.frameLateCount = 1;
+  rt.skipDraw = 1;
+  FontRecorder rec;
+  Plan({{3, SDLK_ESCAPE}});
+  MenuOptionsRun();
+  EXPECT_EQ(rec.Find("OPTIONS").size(), (size_t)waits + 1) << "frames drawn: the first is due at once";
 }
 
 TEST_F(Menus, DefaultValuesNeedYesAndLeaveTeamAndPadValues) {

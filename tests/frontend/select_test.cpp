@@ -360,6 +360,55 @@ TEST_F(SelectScreens, SideTwoConfirmingTheStageFirstEndsTheScreen) {
   EXPECT_STREQ(Game->stageFile, "stages/demo.def");
 }
 
+// Team versus by keys: the line-ups and player numbers each team mode makes,
+// and the cache limit raised to the members both sides need at once.
+TEST_F(SelectScreens, TeamVersusLineupsPlayerNumbersAndTheCacheLimit) {
+  using Lineups = std::vector<std::vector<int>>;  // player numbers by line-up and member
+  struct Case {
+    const char *name;
+    std::vector<int> keys1, keys2;  // each side's keys, the menu's to the picks'
+    int limit, limitAfter;
+    Lineups side1, side2;
+  };
+  // Side 1 raises a menu with right, side 2 (its menu mirrored) with left.
+  const std::vector<int> simul1 = {',', ',', ','}, simul2 = {'f', 'f', 'f'};
+  const std::vector<int> turns4 = {SDLK_DOWN, SDLK_RIGHT, SDLK_RIGHT, ',', ',', ',', ',', ','};
+  const std::vector<int> turns3 = {'s', 'a', 'f', 'f', 'f', 'f'};
+  const Case cases[] = {
+      {"simul against simul", simul1, simul2, 2, 4, {{1, 3}}, {{2, 4}}},
+      {"turns of four against turns of three", turns4, turns3, 2, 2, {{1}, {1}, {1}, {1}}, {{2}, {2}, {2}}},
+      {"a larger limit stays", turns4, simul2, 5, 5, {{1}, {1}, {1}, {1}}, {{2, 4}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyPlan plan;
+    int last = 0;
+    for (size_t i = 0; i < c.keys1.size(); i++) plan.insert({last = 4 + 4 * (int)i, c.keys1[i]});
+    for (size_t i = 0; i < c.keys2.size(); i++) plan.insert({6 + 4 * (int)i, c.keys2[i]});
+    plan.insert({last + 4, ','});  // side 1 confirms the stage
+    Plan(plan);
+    waits = 0;
+    SelectInfo &si = Game->selectInfo;
+    for (auto &menu : si.teamMenus) menu.rememberedItem = -1;
+    for (int side = 0; side < 2; side++)
+      for (int m = 0; m < kSelectMembers; m++) si.cursorRow[side][m] = si.cursorColumn[side][m] = -1;
+    Game->config.playerCache = c.limit;
+    ASSERT_EQ(SelectScreenRun(kGameModeTeamVersus, 0), 1);
+    for (int side = 0; side < 2; side++) {
+      const Team &team = Game->team[side];
+      Lineups numbers;
+      for (int l = 0; l < team.lineupCount && l < 4; l++) {
+        numbers.emplace_back();
+        for (int m = 0; m < team.lineups[l].memberCount && m < 4; m++)
+          numbers.back().push_back(team.lineups[l].members[m].playerNo);
+      }
+      EXPECT_EQ(numbers, side ? c.side2 : c.side1) << "side " << side + 1;
+    }
+    EXPECT_EQ(Game->config.playerCache, c.limitAfter);
+    SelectPaletteMasksReset();
+  }
+}
+
 TEST_F(SelectScreens, EscAndAnyKeyInAttractBackOut) {
   Plan({{4, ','}, {6, SDLK_ESCAPE}});
   TextCopy(Game->stageFile, sizeof Game->stageFile, "kept");
@@ -624,6 +673,22 @@ TEST_F(SelectDrawing, CellsCursorsPortraitsAndNamesWhereTheOrderPutsThem) {
   EXPECT_EQ(ember[0].y, 140.0f);
   EXPECT_EQ(frost[0].x, 302.0f);
   EXPECT_TRUE(fonts.Drew("Versus Mode"));
+}
+
+// SelectBG moves on frames whose drawing is skipped as on drawn ones.
+TEST_F(SelectDrawing, TheBackgroundStepsOnSkippedFrames) {
+  BGSet *bg = Game->motif.backgrounds[kMotifBGSelect];
+  ASSERT_NE(bg, nullptr);
+  BGSetReset(bg);
+  static SelectScreenState state;
+  state = SelectScreenState{};
+  for (int skip : {0, 1, 1, 0}) {
+    Game->runtime.skipDraw = skip;
+    const int before = bg->time;
+    SelectScreenDraw(&state);
+    EXPECT_EQ(bg->time, before + 1) << "skipped " << skip;
+  }
+  Game->runtime.skipDraw = 0;
 }
 
 TEST_F(SelectDrawing, TwoCursorsOnOneCellTakeTurnsEveryFourTicks) {

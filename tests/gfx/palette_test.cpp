@@ -108,7 +108,7 @@ TEST(Palette, RefreshFollowsStampAndOwnEffect) {
   EXPECT_EQ(PalGlobal->stamp, 1);
   EXPECT_EQ(PalGlobal->changed, 0);
 
-  // Own effect changes between stamps are built through the own effect alone.
+  // Own effect changes between stamps keep the steady screen-wide add of 20.
   PalScaleMul(&pal, 256, 256, 256);
   EXPECT_EQ(pal.flags & kPalTouched, 0u);
   PalScaleMul(&pal, 128, 256, 256);
@@ -116,16 +116,24 @@ TEST(Palette, RefreshFollowsStampAndOwnEffect) {
   EXPECT_TRUE(pal.flags & kPalTouched);
   EXPECT_FALSE(pal.flags & kPalIdentity);
   PalRefresh(&pal);
-  EXPECT_EQ(pal.table[0], PalPack565(100, 200, 200));
+  EXPECT_EQ(pal.table[0], PalPack565(110, 220, 220));
   EXPECT_EQ(pal.flags & (kPalTouched | kPalRebuild), 0u);
+  EXPECT_EQ(pal.appliedEffect.addR, 0) << "the own effect is what was applied, not the combined one";
 
-  // Reset to identity, and colours rewritten in place.
+  // Reset to identity, and colours rewritten in place: still through the tint.
   PalResetEffect(&pal);
-  colours[1] = {255, 255, 255, 0};
+  colours[1] = {5, 5, 5, 0};
   pal.flags |= kPalRebuild;
   PalRefresh(&pal);
-  EXPECT_EQ(pal.table[0], PalPack565(200, 200, 200));
-  EXPECT_EQ(pal.table[1], 0xFFFF);
+  EXPECT_EQ(pal.table[0], PalPack565(220, 220, 220));
+  EXPECT_EQ(pal.table[1], PalPack565(25, 25, 25));
+
+  // A touched palette whose own effect is as applied is left as it stands.
+  pal.table[0] = 0x1234;
+  pal.flags |= kPalTouched;
+  PalRefresh(&pal);
+  EXPECT_EQ(pal.table[0], 0x1234);
+  EXPECT_EQ(pal.flags & kPalTouched, 0u);
 }
 
 TEST(Palette, SingleColoursThroughScreenEffect) {

@@ -324,4 +324,47 @@ TEST(AfterImagePixels, EachDrawnStepIsTheFirstColourDarkenedAndTinted) {
   SprArchiveFree(target);
 }
 
+// A screen-wide tint that stays the same frame after frame reaches the trail
+// on every draw, not only on the frame the tint began.
+TEST(AfterImagePixels, ASteadyScreenWideTintStaysOnTheTrail) {
+  constexpr int kW = 96, kH = 16;
+  TrailScope s;
+  const bool ownGlobal = !PalGlobal;
+  if (ownGlobal) {
+    ASSERT_TRUE(PalGlobalEffectCreate());
+  }
+  PalGlobalEffectReset();
+  PalGlobalEffectSetAdd(30, 0, -20);
+  ScreenTarget *target = ScreenTargetCreate(kW, kH);
+  ASSERT_NE(target, nullptr);
+  ScreenTargetSelect(target);
+  int result = 0;
+  for (int tick = 1; tick <= 25; tick++) s.Tick(tick, 1, &result);
+  SDL_Surface *surface = ScreenTargetSurface(target, 0);
+  const auto pixel = [&](int x, int y) { return ((const uint16_t *)surface->pixels)[y * (surface->pitch / 2) + x]; };
+  // The second step back: its own add and multiply, then the screen-wide add.
+  const PalColour first[2] = {{0, 0, 0, 0}, {93, 65, 97, 0}};
+  PalEffect step = {256, 10, 10, 25, (int)(256.0f * 0.65f), (int)(256.0f * 0.65f), (int)(256.0f * 0.75f), 0};
+  step.addR += 30;
+  step.addB -= 20;
+  uint16_t second[2];
+  PalEffectBuild565(&step, first, 2, second);
+  for (int frame = 0; frame < 3; frame++) {
+    SCOPED_TRACE(frame);
+    PalGlobalEffectBeginFrame();
+    ScreenClear(0);
+    SprLayerReset(s.recorder.layer);
+    AfterImageDraw(&s.trail, 0, -5, 5);
+    SprLayerDraw(s.recorder.layer);
+    PalGlobalEffectEndFrame();
+    EXPECT_EQ(pixel(3 * 25 + 2, 6), PalPack565(93 + 30, 65, 97 - 20)) << "the newest frame";
+    EXPECT_EQ(pixel(3 * 21 + 2, 6), second[1]);
+  }
+  EXPECT_EQ(PalGlobal->stamp, 1) << "the tint was committed once";
+  ScreenTargetSelect(nullptr);
+  SprArchiveFree(target);
+  PalGlobalEffectReset();
+  if (ownGlobal) PalGlobalEffectFree();
+}
+
 }  // namespace

@@ -122,13 +122,17 @@ TEST(AIThink, FollowingTheStartButtonWalksThenWalksAndJumps) {
   const std::string events = s.Run(60);
   EXPECT_EQ(s.p1->AI.AISteps[0].kind, 1);
   EXPECT_EQ(s.p1->AI.AISteps[1].kind, 2);
-  EXPECT_EQ(s.p1->AI.AISteps[0].x, 312);
+  // The jump reaches 190 and 160 high in the game's units: it starts
+  // 190 x 100 / 160 before the target, which is below its top.
+  EXPECT_EQ(s.p1->AI.AISteps[0].x, 242);
   EXPECT_EQ(s.p1->AI.AISteps[1].x, 360);
   EXPECT_EQ(s.p1->AI.AISteps[1].y, -100);
-  // Walking to 312, then jumping forward (forward is still held).
-  std::string walk = "+F";
-  for (int i = 1; i < 51; i++) walk += " .";
-  EXPECT_EQ(events, walk + " +U . . . . . . . .");
+  // Walking from 60 to 242, then jumping forward (forward is still held).
+  std::string events0 = "+F";
+  for (int i = 1; i < 37; i++) events0 += " .";
+  events0 += " +U";
+  for (int i = 0; i < 22; i++) events0 += " .";
+  EXPECT_EQ(events, events0);
 }
 
 TEST(AIThink, SeededRandomPlayGivesTheGoldenEvents) {
@@ -235,16 +239,18 @@ TEST(AIPlanMove, WalksJumpsAndWalksWithoutAJumpArc) {
     int x, y;
     int kind0, x0, y0, kind1;
   };
-  // Reach 190 and apex -160 with the fixture's constants.
+  // The constants in the character's units, twice as large in the game's:
+  // reach 190 and apex -160 there.
   const Case cases[] = {
-      {"on the ground", -16.8f, 0.88f, 300, 0, 1, 300, 0, 0},
-      {"within reach", -16.8f, 0.88f, 100, -50, 2, 100, -50, 0},
-      {"out of reach, below the apex", -16.8f, 0.88f, 400, -100, 1, 282, 0, 2},
-      {"out of reach, above the apex", -16.8f, 0.88f, 400, -200, 1, 305, 0, 2},
-      {"no gravity", -16.8f, 0.0f, 400, -100, 1, 400, 0, 0},
-      {"no jump height", 0.0f, 0.88f, 400, -100, 1, 400, 0, 0},
+      {"on the ground", -8.4f, 0.44f, 300, 0, 1, 300, 0, 0},
+      {"within reach", -8.4f, 0.44f, 100, -50, 2, 100, -50, 0},
+      {"within reach in game units only", -8.4f, 0.44f, 150, -50, 2, 150, -50, 0},
+      {"out of reach, below the apex", -8.4f, 0.44f, 400, -100, 1, 282, 0, 2},
+      {"out of reach, above the apex", -8.4f, 0.44f, 400, -200, 1, 305, 0, 2},
+      {"no gravity", -8.4f, 0.0f, 400, -100, 1, 400, 0, 0},
+      {"no jump height", 0.0f, 0.44f, 400, -100, 1, 400, 0, 0},
   };
-  p->Const[kConstVelJumpFwdX].f = 5.0f;
+  p->Const[kConstVelJumpFwdX].f = 2.5f;
   for (const Case &c : cases) {
     p->Const[kConstVelJumpY].f = c.vy;
     p->Const[kConstMoveYAccel].f = c.g;
@@ -257,6 +263,50 @@ TEST(AIPlanMove, WalksJumpsAndWalksWithoutAJumpArc) {
     EXPECT_EQ(p->AI.AISteps[1].kind, c.kind1) << c.what;
     EXPECT_EQ(p->AI.AIStepIndex, 0) << c.what;
   }
+}
+
+// The attacker's reach against the defender's body: its learned body
+// extents in a move, never its attack extents.
+TEST(AIPredictHit, TheAttackersReachMeetsTheDefendersBody) {
+  ThinkScope s;
+  ASSERT_TRUE(s.p1 && s.p2);
+  auto box = [](float l, float t, float r, float b) {
+    return AIStatBox{{l, (int)l, (int)l, 0}, {t, (int)t, (int)t, 0}, {r, (int)r, (int)r, 0}, {b, (int)b, (int)b, 0}};
+  };
+  // Player 2 at 40 facing left reaches 10 to 35 (Move200's attack box).
+  s.p2->PosX = 40.0f;
+  const AIHint attack = Move200();
+  struct Case {
+    const char *what;
+    AIStatBox body, reach;  // player 1's move: its body and attack extents
+    int hit;
+  } cases[] = {
+      {"body in reach, attack boxes away", box(-15, -60, 15, 0), box(40, -60, 70, 0), 100},
+      {"body away, attack boxes in reach", box(-80, -60, -50, 0), box(-15, -60, 15, 0), 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    AIHint own = Move200();
+    own.BodyExtents = c.body;
+    own.AttackExtents = c.reach;
+    s.p1->StateNo = 200;
+    s.p1->AI.AICurrentHint = &own;
+    EXPECT_EQ(AIPredictHit(s.p1, s.p2, &attack), c.hit);
+    s.p1->AI.AICurrentHint = nullptr;
+  }
+}
+
+TEST(AIEnemyInGuardDist, AnotherPlayersAttackOnlyNeverTheOwn) {
+  ThinkScope s;
+  ASSERT_TRUE(s.p1 && s.p2);
+  s.p1->MoveType = kMoveTypeAttack;
+  s.p1->HitDef.guardDist = 100;
+  EXPECT_EQ(AIEnemyInGuardDist(s.p1), 0) << "its own attack";
+  s.p2->MoveType = kMoveTypeAttack;
+  s.p2->HitDef.guardDist = 60;  // 120 in the game's units, player 1 is 100 away
+  EXPECT_EQ(AIEnemyInGuardDist(s.p1), 1);
+  s.p2->HitDef.guardDist = 40;
+  EXPECT_EQ(AIEnemyInGuardDist(s.p1), 0);
 }
 
 TEST(AIStepArrived, TheXTargetAndForAStandingJumpItsHeight) {

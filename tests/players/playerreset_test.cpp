@@ -1,5 +1,7 @@
 // A player's round reset, its active flag and the table's active range, its
 // changes of state, life, power and animation, and its turns.
+#include <SDL.h>
+
 #include <cstring>
 
 #include "game/script/script.h"
@@ -155,6 +157,40 @@ TEST(PlayerReset, A101ArchiveShowsTheChosenPaletteThroughItsSharedOne) {
   EXPECT_NE(own->colours, third->colours) << "the character's own palettes stay";
 }
 
+// A version 2 archive's sprites that name (1,1) are drawn with the chosen
+// palette: (1,2) from the archive, (1,3) from the third palette file, and
+// the archive's own (1,1) again when the chosen one is missing.
+TEST(PlayerReset, AVersion2CharacterIsDrawnWithTheChosenPalette) {
+  MatchScope scope;
+  const CharFixture f = CharFixtureMake();
+  ASSERT_EQ(f.sffVersion, 2);
+  CharDef *def = CharCacheAcquire(scope.AddCharacter(f));
+  ASSERT_NE(def, nullptr) << scope.Error();
+  ScreenTarget *target = ScreenTargetCreate(16, 16);
+  ASSERT_NE(target, nullptr);
+  ScreenTargetSelect(target);
+  const SprFixImage &body = f.images[0];  // (0,0), its first pixel colour 1
+  ASSERT_EQ(body.pixels[0], 1);
+  struct Case {
+    int palNo;
+    const std::vector<PalColour> &colours;
+  } cases[] = {{2, f.acts[1].second}, {1, f.palettes[1].colours}, {3, f.palettes[0].colours}, {0, f.palettes[0].colours}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.palNo);
+    Player *p = PlayerCreate(def);
+    ASSERT_NE(p, nullptr);
+    p->PalNo = c.palNo;
+    PlayerRoundReset(p);
+    ScreenClear(0);
+    BlitNormal(p->Sprites, TableFind(p->Sprites->images, 0, 0), body.xAxis, body.yAxis);
+    const SDL_Surface *surface = ScreenTargetSurface(target, 0);
+    EXPECT_EQ(((const uint16_t *)surface->pixels)[0], PalPack565(c.colours[1].r, c.colours[1].g, c.colours[1].b));
+    PlayerDestroy(p);
+  }
+  ScreenTargetSelect(nullptr);
+  SprArchiveFree(target);
+}
+
 TEST(PlayerReset, ActivatingAndDeactivatingKeepTheActiveRange) {
   struct Step {
     int playerNo, active;
@@ -200,7 +236,7 @@ TEST(PlayerReset, StateChangesLookInTheTableThePlayerRuns) {
   EXPECT_EQ(p->StateNo, 400) << "the number is taken anyway";
   EXPECT_EQ(p->PrevStateNo, 200);
   EXPECT_EQ(p->StateTime, 0);
-  EXPECT_EQ(scope.DebugText(), CharScope::RingOf(Warning(p, 400, "changed to invalid state 400 (from state 200)\n")));
+  EXPECT_EQ(scope.DebugText(), CharScope::RingOf(Warning(p, 400, "changed to invalid state 400 (from state 200)")));
 
   // In another character's states only the owner's table counts; 0 always exists.
   p->Owner = StateOwnerContext{2, &owner.table, nullptr, nullptr};

@@ -152,7 +152,11 @@ TEST(ExprCompile, TextsCompileToTheirPostfixTokens) {
       {"99999999999", kExprExpectAny, "2147483647 (int)"},
       {"-99999999999", kExprExpectAny, "-2147483648 (int)"},
       {"1e99", kExprExpectAny, nullptr},
-      {"1.0e99", kExprExpectAny, "340282346638528859811704183484516925440.000000 (float)"},
+      // Past the single-precision range a literal rounds to infinity, apart
+      // from the not-given marker (minus the largest finite float).
+      {"1.0e99", kExprExpectAny, "inf (float)"},
+      {"-1.0e39", kExprExpectAny, "-inf (float)"},
+      {"3.4028235e38", kExprExpectAny, "340282346638528859811704183484516925440.000000 (float)"},
       {"time -1", kExprExpectAny, "T0 1 -"},
       {"1 $ 2", kExprExpectAny, nullptr},
   };

@@ -2,6 +2,8 @@
 // a state change ending the walk, the entry settings' warnings, the
 // controller limit, the custom-state owner context and the move learning of
 // the controller run.
+#include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -136,6 +138,63 @@ TEST(StateRun, EntryCtrlWarnsOutsideZeroAndOne) {
   StateRun(m.p1);
   EXPECT_EQ(m.p1->StateFound, 0);
   EXPECT_EQ(m.p1->HitCount, 0);
+}
+
+constexpr int kContactHit = 2;  // MoveContact of a move that hit
+
+// The entry settings in their order: each persistence switch clears its
+// records before the next one is read, and a velocity far past the float
+// range is a velocity, not the not-given marker.
+TEST(StateRun, EntrySettingsApplyInOrder) {
+  const struct {
+    const char *keys;  // the statedef's own lines
+    std::function<void(Player *)> check;
+  } cases[] = {
+      {"hitcountpersist = 0\nmovehitpersist = hitcount\nhitdefpersist = 1\n",
+       [](Player *p) {
+         EXPECT_EQ(p->HitCount, 0);
+         EXPECT_EQ(p->MoveContact, 0) << "movehitpersist read the cleared hit count";
+         EXPECT_EQ(p->HitDef.active, 1);
+       }},
+      {"hitcountpersist = 1\nmovehitpersist = 0\nhitdefpersist = movecontact\n",
+       [](Player *p) {
+         EXPECT_EQ(p->HitCount, 3);
+         EXPECT_EQ(p->MoveContact, 0);
+         EXPECT_EQ(p->HitDef.active, 0) << "hitdefpersist read the cleared contact";
+       }},
+      {"hitcountpersist = 1\nmovehitpersist = hitcount\nhitdefpersist = 1\n",
+       [](Player *p) {
+         EXPECT_EQ(p->HitCount, 3);
+         EXPECT_EQ(p->MoveContact, kContactHit);
+         EXPECT_EQ(p->HitDef.active, 1);
+       }},
+      {"velset = -1.0e39, 2\n",
+       [](Player *p) {
+         EXPECT_EQ(p->VelX, -INFINITY);
+         EXPECT_EQ(p->VelY, 2.0f);
+       }},
+      {"velset = 0, 1.0e39\n",
+       [](Player *p) {
+         EXPECT_EQ(p->VelX, 0.0f);
+         EXPECT_EQ(p->VelY, INFINITY);
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.keys);
+    ScriptMatch m;
+    StatesHolder s;
+    ASSERT_TRUE(s.Load(std::string("[Statedef 0]\n") + c.keys + Ctrl(), m.chr)) << s.error;
+    Player *p = m.p1;
+    p->States = s.table;
+    p->HitCount = p->UniqHitCount = 3;
+    p->MoveContact = kContactHit;
+    p->MoveContactTime = 4;
+    p->HitDef.active = 1;
+    p->VelX = 7.0f;
+    p->VelY = -5.0f;
+    StateRun(p);
+    c.check(p);
+  }
 }
 
 TEST(StateRun, MoreThan512ControllersIsFatalOnEntryAndInHitPause) {

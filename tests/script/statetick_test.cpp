@@ -123,8 +123,10 @@ TEST(StateTick, HitPauseFreezesMotionTimeAndBuiltInStates) {
 TEST(StateTick, StandFrictionStopsBelowTheScreenWidthStep) {
   struct Case {
     float width, vel, after;
-  } cases[] = {{640, 1.9f, 0.0f}, {640, 2.0f, 2.0f}, {640, -1.9f, 0.0f}, {640, -2.0f, -2.0f}, {320, 1.9f, 1.9f},
-               {320, 0.9f, 0.0f}};
+  } cases[] = {{640, 1.9f, 0.0f},          {640, 2.0f, 2.0f},           {640, -1.9f, 0.0f},
+               {640, -2.0f, -2.0f},        {320, 1.9f, 1.9f},           {320, 0.9f, 0.0f},
+               // Past the int range, either way, a velocity is far from stopping.
+               {640, -3.0e9f, -3.0e9f},    {640, 3.0e9f, 3.0e9f},       {640, -INFINITY, -INFINITY}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " " << c.vel);
     TickMatch t;
