@@ -508,10 +508,6 @@ inline size_t Lz5Packets(Lz5State s, const unsigned char *end, unsigned char *de
   return Finish(dest, o, oEnd);
 }
 
-size_t Lz5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
-  if (!data || length < 4) return 0;
-  return Lz5Packets({data + 4, dest, 0, 0, 0, 0}, data + length, dest, dest + SprDecodedSize(data, length));
-}
 
 // For a copy from d bytes back: the shuffle that makes its first 16 bytes from
 // the 16 at d back (byte i is byte i mod d of them, for d up to 16), and the
@@ -531,11 +527,24 @@ constexpr RepeatTable MakeRepeatTable() {
 }
 constexpr RepeatTable kRepeat = MakeRepeatTable();
 
+// The first 16 pixels of a copy from distance back: for a distance below 16
+// the copy repeats its first `distance` bytes, by a byte shuffle where the
+// processor has one, else byte after byte.
+KORVA_CODEC_AVX2 inline Vec Lz5FirstShuffled(const unsigned char *o, size_t distance) {
+  return _mm_shuffle_epi8(Load16(o - distance), _mm_load_si128((const Vec *)kRepeat.shuffle[distance < 16 ? distance : 16]));
+}
+inline Vec Lz5FirstPlain(const unsigned char *o, size_t distance) {
+  if (distance >= 16) return Load16(o - distance);
+  alignas(16) unsigned char first[16];
+  for (size_t i = 0; i < 16; i++) first[i] = i < distance ? o[i - distance] : first[i - distance];
+  return _mm_load_si128((const Vec *)first);
+}
+
 // len pixels from distance back, with room for len + kSlack: in whole 16-byte
 // stores, 32 bytes at least and 64 for more than 32.
-KORVA_CODEC_AVX2 inline void Lz5CopyWide(unsigned char *o, size_t distance, size_t len) {
-  Store16(o, _mm_shuffle_epi8(Load16(o - distance),
-                              _mm_load_si128((const Vec *)kRepeat.shuffle[distance < 16 ? distance : 16])));
+template <class First>
+__attribute__((always_inline)) inline void Lz5CopyWide(unsigned char *o, size_t distance, size_t len, First first) {
+  Store16(o, first(o, distance));
   const size_t step = kRepeat.step[distance];
   Store16(o + 16, Load16(o + 16 - step));
   if (len > 32) {
@@ -547,7 +556,9 @@ KORVA_CODEC_AVX2 inline void Lz5CopyWide(unsigned char *o, size_t distance, size
 
 // LZ5 away from the ends, where any packet fits: its parts are picked
 // without branching on its form. Then packet by packet.
-KORVA_CODEC_AVX2 size_t Lz5Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
+template <class First>
+__attribute__((always_inline)) inline size_t Lz5Wide(const unsigned char *data, size_t length, unsigned char *dest,
+                                                    First first) {
   if (!data || length < 4) return 0;
   const unsigned char *p = data + 4, *end = data + length;
   unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
@@ -585,10 +596,17 @@ KORVA_CODEC_AVX2 size_t Lz5Avx2(const unsigned char *data, size_t length, unsign
     gathered = isShort ? g : gathered;
     gatheredBits = isShort ? (fromGathered ? 0 : gatheredBits + 2) : gatheredBits;
     if (offset + 1 > (size_t)(o - dest)) return Finish(dest, o, oEnd);  // would copy from before the first pixel
-    Lz5CopyWide(o, offset + 1, len);
+    Lz5CopyWide(o, offset + 1, len, first);
     o += len;
   }
   return Lz5Packets({p, o, flags, flagsLeft, gathered, gatheredBits}, end, dest, oEnd);
+}
+
+size_t Lz5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
+  return Lz5Wide(data, length, dest, Lz5FirstPlain);
+}
+KORVA_CODEC_AVX2 size_t Lz5Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
+  return Lz5Wide(data, length, dest, Lz5FirstShuffled);
 }
 
 // ============================================================================
