@@ -82,18 +82,13 @@ inline void CopyBack(unsigned char *d, size_t offset, size_t len, size_t room) {
   }
 }
 
-// What a packed byte of RLE5 stands for: its colour (low five bits) in eight
-// bytes, and its length (top three bits + 1).
+// The colour of a packed byte of RLE5 (its low five bits) in eight bytes.
 struct PackedTables {
   uint64_t colours[256];
-  uint8_t lengths[256];
 };
 constexpr PackedTables MakePackedTables() {
   PackedTables t{};
-  for (unsigned b = 0; b < 256; b++) {
-    t.colours[b] = (b & 0x1F) * kEveryByte;
-    t.lengths[b] = (uint8_t)((b >> 5) + 1);
-  }
+  for (unsigned b = 0; b < 256; b++) t.colours[b] = (b & 0x1F) * kEveryByte;
   return t;
 }
 constexpr PackedTables kPacked = MakePackedTables();
@@ -307,7 +302,7 @@ inline unsigned char *Rle5PackedOneByOne(const unsigned char *p, size_t packed, 
   for (size_t i = 0; i < packed; i++) {
     const unsigned b = p[i];
     Store8(o, kPacked.colours[b]);
-    o += kPacked.lengths[b];
+    o += (b >> 5) + 1;  // its length, counted: one load fewer than a table
   }
   return o;
 }
