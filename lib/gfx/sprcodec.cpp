@@ -104,8 +104,31 @@ size_t Finish(unsigned char *dest, unsigned char *o, unsigned char *oEnd) {
 // RLE8
 // ============================================================================
 
+// Sixteen copies of each byte value.
+struct SplatTable {
+  alignas(16) unsigned char bytes[256][16];
+};
+constexpr SplatTable MakeSplatTable() {
+  SplatTable t{};
+  for (unsigned v = 0; v < 256; v++)
+    for (unsigned i = 0; i < 16; i++) t.bytes[v][i] = (unsigned char)v;
+  return t;
+}
+constexpr SplatTable kSplat = MakeSplatTable();
+
+// A run of n pixels (up to 64) of v: 32 bytes of it, 64 for more than 32.
+inline void ShortRun(unsigned char *o, unsigned char v, size_t n) {
+  const Vec x = _mm_load_si128((const Vec *)kSplat.bytes[v]);
+  Store16(o, x);
+  Store16(o + 16, x);
+  if (n > 32) {
+    Store16(o + 32, x);
+    Store16(o + 48, x);
+  }
+}
+
 // One token away from the ends (17 bytes readable, room for 15 + kSlack):
-// a run of up to 63 in whole 64-byte stores, or the literals up to the next
+// a run of up to 63 in whole 16-byte stores, or the literals up to the next
 // run code, sixteen at a time, with that run. Fewer than sixteen literals end
 // at a run code, taken at once (17 bytes readable and 15 past the literals
 // writable leave enough for it). A single literal before a run, the
@@ -115,7 +138,7 @@ inline void Rle8Step(const unsigned char *&p, unsigned char *&o) {
   // A run: count in the low six bits of a byte 01xxxxxx, then the value.
   auto wideRun = [&] {
     const size_t n = *p & 0x3F;
-    FillWide(o, p[1], n);
+    ShortRun(o, p[1], n);
     o += n;
     p += 2;
   };
@@ -189,18 +212,6 @@ inline Vec BitsToBytes(unsigned bits) {
   lanes = _mm_unpacklo_epi32(lanes, lanes);  // the low eight bits in bytes 0-7, the high in 8-15
   return _mm_cmpeq_epi8(_mm_and_si128(lanes, bitOf), bitOf);
 }
-
-// Sixteen copies of each byte value.
-struct SplatTable {
-  alignas(16) unsigned char bytes[256][16];
-};
-constexpr SplatTable MakeSplatTable() {
-  SplatTable t{};
-  for (unsigned v = 0; v < 256; v++)
-    for (unsigned i = 0; i < 16; i++) t.bytes[v][i] = (unsigned char)v;
-  return t;
-}
-constexpr SplatTable kSplat = MakeSplatTable();
 
 // Set bits of x, without the instruction the baseline lacks.
 inline int BitCount(uint64_t x) {
