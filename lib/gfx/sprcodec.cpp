@@ -514,7 +514,6 @@ inline size_t Lz5Packets(Lz5State s, const unsigned char *end, unsigned char *de
   return Finish(dest, o, oEnd);
 }
 
-
 // For a copy from d bytes back: the shuffle that makes its first 16 bytes from
 // the 16 at d back (byte i is byte i mod d of them, for d up to 16), and the
 // step back from which the rest can be copied sixteen bytes at a time: d, or
@@ -542,7 +541,7 @@ KORVA_CODEC_AVX2 inline Vec Lz5FirstShuffled(const unsigned char *o, size_t dist
 inline Vec Lz5FirstPlain(const unsigned char *o, size_t distance) {
   if (distance >= 16) return Load16(o - distance);
   alignas(16) unsigned char first[16];
-  for (size_t i = 0; i < 16; i++) first[i] = i < distance ? o[i - distance] : first[i - distance];
+  for (size_t i = 0; i < 16; i++) first[i] = i < distance ? *(o - distance + i) : first[i - distance];
   return _mm_load_si128((const Vec *)first);
 }
 
