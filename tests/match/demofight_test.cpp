@@ -43,7 +43,8 @@ struct DemoFightScope {
 ::testing::AssertionResult ActionShows(AnimSet *anims, SprArchive *sprites, int number, bool holdsLast = false) {
   const AnimAction *action = anims ? (const AnimAction *)TableFindItem(anims->actions, 0, number) : nullptr;
   if (!action) return ::testing::AssertionFailure() << "no action " << number;
-  if (action->totalTime <= 0 && !holdsLast) return ::testing::AssertionFailure() << "action " << number << " never ends";
+  if (action->totalTime <= 0 && !holdsLast)
+    return ::testing::AssertionFailure() << "action " << number << " never ends";
   for (int i = 0; i < action->elementCount; i++) {
     const AnimElem *e = (const AnimElem *)TableFindItem(action->elements, 0, i);
     if (!e || !SprArchiveFindImage(sprites, e->group, e->number))

@@ -452,6 +452,26 @@ std::vector<Frame> CommandFrames(const CmdDef &def, const PadKeys &m, const std:
   return frames;
 }
 
+// Whether a player stands in control on the ground, doing nothing.
+bool StandsReady(const Player *p) {
+  return p->StateNo == 0 && p->Ctrl && p->PosY == 0.0f && p->MoveType == kMoveTypeIdle;
+}
+
+// The player's projectiles in flight.
+int ProjectileCount(const Player *p) {
+  int n = 0;
+  if (p->Projectiles && p->Projectiles->table)
+    for (auto [slot, proj] : TableUsed<Projectile>(p->Projectiles->table)) (void)slot, (void)proj, n++;
+  return n;
+}
+
+// Neither player runs out of life, nor the round of time.
+void KeepTheRoundGoing(Player *p1, Player *p2) {
+  Game->match.timeLeft = 60 * 60;
+  PlayerSetLife(p1, p1->LifeMax);
+  PlayerSetLife(p2, p2->LifeMax);
+}
+
 class DemoCommands : public DemoGame, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(DemoCommands, EachCommandEntersTheStateOfItsEntry) {
@@ -497,15 +517,6 @@ TEST_P(DemoCommands, EachCommandEntersTheStateOfItsEntry) {
   std::vector<int> visited;
   std::vector<std::string> failures;
   bool done = false;
-  auto ready = [&](const Player *p) {
-    return p->StateNo == 0 && p->Ctrl && p->PosY == 0.0f && p->MoveType == kMoveTypeIdle;
-  };
-  auto projectiles = [](const Player *p) {
-    int n = 0;
-    if (p->Projectiles && p->Projectiles->table)
-      for (auto [slot, proj] : TableUsed<Projectile>(p->Projectiles->table)) (void)slot, (void)proj, n++;
-    return n;
-  };
   auto helpers = [&] {
     int n = 0;
     for (int slot = kPlayerRootSlots + 1; slot <= g.players.slotCount; slot++)
@@ -526,16 +537,14 @@ TEST_P(DemoCommands, EachCommandEntersTheStateOfItsEntry) {
     Player *p1 = P(1), *p2 = P(2);
     if (!p1 || !p2) return;
     // Neither runs out of life, power or time.
-    g.match.timeLeft = 60 * 60;
-    PlayerSetLife(p1, p1->LifeMax);
-    PlayerSetLife(p2, p2->LifeMax);
+    KeepTheRoundGoing(p1, p2);
     PlayerSetPower(p1, p1->PowerMaxRef ? *p1->PowerMaxRef : p1->PowerMax);
     const CommandEntry &entry = entries[index];
     waited++;
     switch (phase) {
       case kWaitReady:
-        readyFrames = ready(p1) && (ready(p2) || p2->StateType == kStateTypeLie) && projectiles(p1) == 0 &&
-                              helpers() == 0
+        readyFrames = StandsReady(p1) && (StandsReady(p2) || p2->StateType == kStateTypeLie) &&
+                              ProjectileCount(p1) == 0 && helpers() == 0
                           ? readyFrames + 1
                           : 0;
         if (readyFrames >= 10) {
@@ -639,17 +648,12 @@ TEST_P(DemoCommands, AFireballFinishedInTheLastFramesOfALightPunchComesOut) {
     if (done || g.match.roundState != kRoundFight) return;
     Player *p1 = P(1), *p2 = P(2);
     if (!p1 || !p2) return;
-    g.match.timeLeft = 60 * 60;
-    PlayerSetLife(p1, p1->LifeMax);
-    PlayerSetLife(p2, p2->LifeMax);
+    KeepTheRoundGoing(p1, p2);
     const PadKeys k = P1Keys(1);
     waited++;
     switch (phase) {
       case kWaitReady: {
-        bool ready = p1->StateNo == 0 && p1->Ctrl && p1->PosY == 0.0f && p1->MoveType == kMoveTypeIdle;
-        if (p1->Projectiles && p1->Projectiles->table)
-          for (auto [slot, proj] : TableUsed<Projectile>(p1->Projectiles->table)) (void)slot, (void)proj, ready = false;
-        readyFrames = ready ? readyFrames + 1 : 0;
+        readyFrames = StandsReady(p1) && ProjectileCount(p1) == 0 ? readyFrames + 1 : 0;
         if (readyFrames < 10) {
           if (waited > 900) next("never stood ready again");
           break;
@@ -769,7 +773,8 @@ TEST_F(DemoGame, F1InAFightKnocksNobodyOutWithTheShippedSettings) {
 // level digits shown), none of those layers' pixels lies under a pixel of
 // the front layer, wherever the camera goes.
 TEST_F(DemoGame, TheStagesFrontLayerCoversNothingOfTheFightScreen) {
-  ASSERT_NO_FATAL_FAILURE(Start({"ember", "frost", "-p1.ai", "1", "-p2.ai", "1", "-rounds", "1", "-nosound", "-seed", "13"}));
+  ASSERT_NO_FATAL_FAILURE(
+      Start({"ember", "frost", "-p1.ai", "1", "-p2.ai", "1", "-rounds", "1", "-nosound", "-seed", "13"}));
   GameVars &g = *Game;
   SprArchive *scratch = ScreenTargetCreate(g.config.videoWidth, g.config.videoHeight);
   ASSERT_NE(scratch, nullptr);
