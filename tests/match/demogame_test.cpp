@@ -750,22 +750,21 @@ TEST_F(DemoGame, F1InAFightKnocksNobodyOutWithTheShippedSettings) {
     ASSERT_NO_FATAL_FAILURE(Start({"ember", "frost", "-nosound", "-seed", "3"}));
     GameVars &g = *Game;
     int fightFrames = 0;
-    int32_t life[2] = {-1, -1}, lifeMax[2] = {0, 0};
+    // The lowest life each player had: a knock-out ends the round at once
+    // and the next one fills the bars again, so every frame counts.
+    int32_t life[2] = {INT32_MAX, INT32_MAX}, lifeMax[2] = {0, 0};
     onFrame = [&] {
+      for (int n = 0; n < 2; n++)
+        if (const Player *p = P(n + 1)) life[n] = std::min(life[n], p->Life), lifeMax[n] = p->LifeMax;
       if (g.match.roundState != kRoundFight) return;
       const int frame = fightFrames++;
-      if (frame == 30 || frame == 40) PushKey(SDLK_F1);  // player 2
-      if (frame == 31 || frame == 41) PushKey(SDLK_F1, false);
+      if (frame == 30) PushKey(SDLK_F1);  // player 2
+      if (frame == 31) PushKey(SDLK_F1, false);
       if (frame == 50) PushKey(SDLK_LCTRL);
       if (frame == 52) PushKey(SDLK_F1);  // Ctrl+F1: player 1
       if (frame == 53) PushKey(SDLK_F1, false);
       if (frame == 54) PushKey(SDLK_LCTRL, false);
-      // Player 2 after the F1 presses, player 1 after the Ctrl+F1.
-      if (frame == 49) life[1] = P(2)->Life, lifeMax[1] = P(2)->LifeMax;
-      if (frame == 70) {
-        life[0] = P(1)->Life, lifeMax[0] = P(1)->LifeMax;
-        g.endGameLoop = 1;
-      }
+      if (frame == 70) g.endGameLoop = 1;
     };
     g.cmdLine.tickLimit = 60 * 20;
     EXPECT_EQ(RunMatch(), 1) << g.errorText;
