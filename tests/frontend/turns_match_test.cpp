@@ -44,6 +44,8 @@ class TurnsMatch : public ::testing::TestWithParam<int> {
   bool started = false;
 
   void SetUp() override {
+    // The shipped settings leave the debug keys off.
+    game.SetConfig("Debug", "AllowDebugKeys", "1");
     LogResetForTests();
     clockNow = 0;
     onFrame = nullptr;
