@@ -499,6 +499,8 @@ int ExplodAddText(ExplodPool *pool, const char *text, Font *font, int bank, int 
 void ExplodFree(Explod *explod);
 // One tick of record index: pauses, hit pause, removal, animation, motion, binding.
 void ExplodUpdate(ExplodPool *pool, int index);
+// ExplodUpdate of every active record, in index order.
+void ExplodUpdateAll(ExplodPool *pool);
 // Draws one record now (or queues its animation on its sprite layer).
 void ExplodDraw(Explod *explod);
 // Draws the active records of layer (-1: every layer) not drawn by ElemDrawOnce.
