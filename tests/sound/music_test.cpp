@@ -203,10 +203,13 @@ TEST_F(MusicTest, VolumeOffsetsAtTheEndsOfTheIntRangeSaturate) {
     track.volumeOffset = c.offset;
     Mix_VolumeMusic(128);
     BgmStreamVolume = 128;
-    ASSERT_EQ(BgmPlay(&track, path.c_str(), 1), 1);
+    // A load keeps the track's offset (a play starts it from 0).
+    ASSERT_EQ(BgmLoad(path.c_str(), &track, 1), 1);
     if (track.kind == kBgmNone) continue;  // not playable here; logged and covered above
     EXPECT_EQ(Mix_VolumeMusic(-1), c.library);
   }
+  BgmStop(&track);
+  Mix_VolumeMusic(128);
   SndStreamSetVolume(INT32_MIN);  // ignored
   EXPECT_EQ(Mix_VolumeMusic(-1), 128);
 }
