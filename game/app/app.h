@@ -302,6 +302,22 @@ int GameFindFile(const char *name, char *path, char *folder, const char *ownFold
 // Copies the key's value of the current group, cut to destSize - 1 characters
 // and unquoted. 1, or 0 with "Cannot find parameter: %s" (dest untouched).
 int GameRequireParam(TxtParse *text, const char *key, char *dest, size_t destSize);
+// Numbers content gives to place, size, space or time things on a stage or a
+// screen are held within +-kContentNumberMax where they are read: far past
+// anything content means, near enough to zero that the engine's sums of a few
+// of them stay inside the int range. Values inside it are kept as they are.
+constexpr int32_t kContentNumberMax = 1 << 24;
+inline int32_t GameBoundNumber(int64_t v) {
+  return v > kContentNumberMax ? kContentNumberMax : v < -kContentNumberMax ? -kContentNumberMax : (int32_t)v;
+}
+// A volume offset content adds to a configured volume of 0..255 is held
+// within +-kContentVolumeOffsetMax: past that a larger one sounds the same.
+constexpr int32_t kContentVolumeOffsetMax = 512;
+// TxtParseGetInt, the value held within the content range.
+int GameGetBoundedInt(TxtParse *text, const char *key, int32_t *out);
+// The key's "x,y" as by TxtParseGetFormat "%i,%i" (fields not given keep
+// their values), each held within the content range; the fields converted.
+int GameGetBoundedPair(TxtParse *text, const char *key, int32_t *x, int32_t *y);
 // Fills the mapping half of map from the game's space and the source space.
 void GameCoordMapMake(LocalCoord *map, const LocalCoord *game, const LocalCoord *source);
 // Fills coord with a space of width x height (each raised to at least 1;

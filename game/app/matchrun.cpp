@@ -31,8 +31,8 @@ void MatchRunStart() {
   Camera &camera = g.runtime.camera;
   camera.x = camera.targetX = (float)g.stage.startX;
   camera.y = camera.targetY = (float)g.stage.startY;
-  camera.xInt = (int32_t)camera.x;
-  camera.yInt = (int32_t)camera.y;
+  camera.xInt = UtilTruncToInt(camera.x);
+  camera.yInt = UtilTruncToInt(camera.y);
   g.match.controlEnabled = 1;
   g.match.hitsEnabled = 1;
 }

@@ -68,6 +68,19 @@ int GameRequireParam(TxtParse *text, const char *key, char *dest, size_t destSiz
   return 1;
 }
 
+int GameGetBoundedInt(TxtParse *text, const char *key, int32_t *out) {
+  if (!TxtParseGetInt(text, key, out)) return 0;
+  *out = GameBoundNumber(*out);
+  return 1;
+}
+
+int GameGetBoundedPair(TxtParse *text, const char *key, int32_t *x, int32_t *y) {
+  const int given = TxtParseGetFormat(text, key, "%i,%i", x, y);
+  if (given >= 1) *x = GameBoundNumber(*x);
+  if (given >= 2) *y = GameBoundNumber(*y);
+  return given;
+}
+
 void GameCoordMapMake(LocalCoord *map, const LocalCoord *game, const LocalCoord *source) {
   if (!map || !game || !source) return;
   float scale = game->width / source->width;

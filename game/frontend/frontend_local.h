@@ -23,9 +23,10 @@ struct SideKey {
   operator const char *() const { return text; }
 };
 
-// "x,y" of key into x and y; fields the value does not give keep theirs.
+// "x,y" of key into x and y, each held within the content range; fields the
+// value does not give keep theirs.
 inline void MotifReadPair(TxtParse *text, const char *key, int32_t *x, int32_t *y) {
-  TxtParseGetFormat(text, key, "%i,%i", x, y);
+  GameGetBoundedPair(text, key, x, y);
 }
 
 // The portraits every character carries in its sprites, group 9000.
@@ -48,10 +49,10 @@ inline int MotifPortraitRead(TxtParse *text, ElemDef &e, const char *prefix, Cha
   return 1;
 }
 
-// The value of key, at least 1 (0 when absent).
+// The value of key held within the content range, at least 1 (1 when absent).
 inline int32_t MotifReadAtLeastOne(TxtParse *text, const char *key) {
   int32_t value = 0;
-  TxtParseGetInt(text, key, &value);
+  GameGetBoundedInt(text, key, &value);
   return value < 1 ? 1 : value;
 }
 

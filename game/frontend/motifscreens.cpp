@@ -8,7 +8,8 @@ namespace {
 
 void Fail(const char *message) { TextCopy(GameErrorText(), kErrorTextSize, message); }
 
-void Int(TxtParse *text, const char *key, int32_t *value) { TxtParseGetInt(text, key, value); }
+// Places, lengths, times, counts and switches, held within the content range.
+void Int(TxtParse *text, const char *key, int32_t *value) { GameGetBoundedInt(text, key, value); }
 
 // A group that must exist: logged, then looked up.
 int RequiredGroup(TxtParse *text, const char *name, const char *missing) {
@@ -79,6 +80,7 @@ void ReadTitleInfo(TxtParse *text, MotifTitleInfo &t) {
   box[2] = 32;
   box[3] = 2;
   TxtParseGetFormat(text, "menu.boxcursor.coords", "%i,%i,%i,%i", &box[0], &box[1], &box[2], &box[3]);
+  for (int corner = 0; corner < 4; ++corner) box[corner] = GameBoundNumber(box[corner]);
 }
 
 void ReadOptionInfo(TxtParse *text, MotifOptionInfo &o) {

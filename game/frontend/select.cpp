@@ -612,11 +612,12 @@ void SideTick(SelectScreenState &s, int side, SideInput in) {
   s.ticks[side]++;
 }
 
+// In 64 bits, for fades of any length.
 int FadeMul(const SelectScreenState &s, const SelectInfo &si) {
-  if (s.fade == 0) return s.frame * 256 / (si.fadeInTime < 1 ? 1 : si.fadeInTime);
+  if (s.fade == 0) return (int)((int64_t)s.frame * 256 / (si.fadeInTime < 1 ? 1 : si.fadeInTime));
   if (s.fade == 2) {
-    const int mul = (s.fadeStart - s.frame) * 256 / (si.fadeOutTime < 1 ? 1 : si.fadeOutTime) + 256;
-    return mul < 0 ? 0 : mul;
+    const int64_t mul = ((int64_t)s.fadeStart - s.frame) * 256 / (si.fadeOutTime < 1 ? 1 : si.fadeOutTime) + 256;
+    return mul < 0 ? 0 : (int)mul;
   }
   return 256;
 }

@@ -16,9 +16,10 @@ int CellIndex(const SelectInfo &si, int column, int row) {
   return CellValid(si, column, row) ? row * si.columns + column : -1;
 }
 
+// A cell's corner, held within the content range like the layout's numbers.
 void CellPos(const SelectInfo &si, int column, int row, int *x, int *y) {
-  *x = si.posX + column * (si.cellSizeX + si.cellSpacing);
-  *y = si.posY + row * (si.cellSizeY + si.cellSpacing);
+  *x = GameBoundNumber(si.posX + (int64_t)column * ((int64_t)si.cellSizeX + si.cellSpacing));
+  *y = GameBoundNumber(si.posY + (int64_t)row * ((int64_t)si.cellSizeY + si.cellSpacing));
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 namespace {
 
-void Int(TxtParse *text, const char *key, int32_t *value) { TxtParseGetInt(text, key, value); }
+// Places, lengths, times, counts and switches, held within the content range.
+void Int(TxtParse *text, const char *key, int32_t *value) { GameGetBoundedInt(text, key, value); }
 
 void ReadTeamMenu(TxtParse *text, SelectTeamMenuLayout &m, int side) {
   MotifReadPair(text, SideKey(side, ".teammenu.pos"), &m.posX, &m.posY);

@@ -79,9 +79,12 @@ void ScrollStep(TitleRun &run, const MotifTitleInfo &ti) {
   const int spacing = ti.itemSpacingY;
   const int rows = ti.visibleItems < 1 ? 1 : ti.visibleItems;
   const int row = RankOf(run, run.selected) * spacing;
+  // The window's height in 64 bits: the motif's row count and spacing are
+  // each within the content range, their product is not.
+  const int64_t window = (int64_t)(rows - 1) * spacing;
   for (int step = 0; step < 2 && spacing > 0; step++) {
     if (row < run.targetScroll) run.targetScroll -= spacing;
-    else if (row > run.targetScroll + (rows - 1) * spacing) run.targetScroll += spacing;
+    else if (row > run.targetScroll + window) run.targetScroll += spacing;
   }
   const int distance = run.targetScroll - run.scroll;
   if (run.frame == 0 || abs(distance) <= 2) run.scroll = run.targetScroll;
@@ -98,12 +101,12 @@ void BoxStep(TitleBox &box) {
   box.t = (float)(box.y - kBoxHiddenY) / (float)(box.shownY - kBoxHiddenY);
 }
 
-// Palette multiplier of the frame's fade.
+// Palette multiplier of the frame's fade; in 64 bits, for fades of any length.
 int FadeMul(const TitleRun &run, const MotifTitleInfo &ti) {
-  if (run.fade == kFadeIn) return run.frame * 256 / ti.fadeInTime;
+  if (run.fade == kFadeIn) return (int)((int64_t)run.frame * 256 / ti.fadeInTime);
   if (run.fade == kFadeOut) {
-    int mul = (run.fadeStart - run.frame) * 256 / ti.fadeOutTime + 256;
-    return mul < 0 ? 0 : mul;
+    const int64_t mul = ((int64_t)run.fadeStart - run.frame) * 256 / ti.fadeOutTime + 256;
+    return mul < 0 ? 0 : (int)mul;
   }
   return 256;
 }
@@ -120,12 +123,12 @@ void DrawItems(const TitleRun &run, const MotifTitleInfo &ti) {
   const float s = Game->motif.coord.scaleX;
   const int rows = ti.visibleItems < 1 ? 1 : ti.visibleItems;
   ScreenSetClipScaled(0.0f, (float)(ti.menuPosY - ti.windowMarginsY[0]), (float)(ScreenTargetWidth - 1) / s,
-                      (float)(ti.menuPosY + (rows - 1) * ti.itemSpacingY + ti.windowMarginsY[1]), s, s);
+                      (float)(ti.menuPosY + (int64_t)(rows - 1) * ti.itemSpacingY + ti.windowMarginsY[1]), s, s);
   const int width = UtilTruncToInt(Game->motif.coord.width);
   for (int r = 0; r < run.visibleCount; r++) {
     const int item = run.visible[r];
     const int y = ti.menuPosY + r * ti.itemSpacingY - run.scroll;
-    const int side = item % 2 ? width * 409 / 320 : width * -91 / 320;
+    const int side = GameBoundNumber(item % 2 ? (int64_t)width * 409 / 320 : (int64_t)width * -91 / 320);
     const int x = ti.menuPosX + UtilTruncToInt((float)(side - ti.menuPosX) * run.box.t);
     const bool active = item == run.selected && !Game->match.demoMode;
     if (active && ti.boxCursorVisible && run.fade == kFadeShown) {

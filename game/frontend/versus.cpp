@@ -21,11 +21,12 @@ struct ScreenTiming {
 
   ScreenTiming(int t, int i, int o) : time(t), fadeIn(i < 0 ? 0 : i), fadeOut(o < 0 ? 0 : o), end(t) {}
 
-  // The palette multiplier of this frame, after the input's buttons.
+  // The palette multiplier of this frame, after the input's buttons (in 64
+  // bits, for fades of any length).
   int Step(int bits) {
     int mul = 256;
     if (fade == 0) {
-      if (fadeIn > 0 && frame < fadeIn) mul = frame * 256 / fadeIn;
+      if (fadeIn > 0 && frame < fadeIn) mul = (int)((int64_t)frame * 256 / fadeIn);
       if (frame >= fadeIn) fade = 1;
     }
     if (fade == 1) {
@@ -39,8 +40,8 @@ struct ScreenTiming {
       }
     }
     if (fade == 2 && fadeOut > 0) {
-      mul = (fadeStart - frame) * 256 / fadeOut + 256;
-      if (mul < 0) mul = 0;
+      const int64_t faded = ((int64_t)fadeStart - frame) * 256 / fadeOut + 256;
+      mul = faded < 0 ? 0 : (int)faded;
     }
     return mul;
   }

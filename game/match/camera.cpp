@@ -1,6 +1,7 @@
 // The camera: following the players each tick within the stage's camera
 // bounds, the stage rows cut above and below the screen, handing the camera
 // to the stage background, and its unit helpers.
+#include <algorithm>
 #include <cmath>
 
 #include "game/app/app.h"
@@ -53,6 +54,15 @@ float CameraGetY() {
   return (float)camera.offsetY * StageScale() + camera.y;
 }
 
+namespace {
+
+int PixelOf(float v) { return std::max(UtilTruncToInt(std::floor(v + 0.5f)), -INT32_MAX); }
+
+}  // namespace
+
+int CameraPixelX() { return PixelOf(CameraGetX()); }
+int CameraPixelY() { return PixelOf(CameraGetY()); }
+
 void CameraFollowPlayers() {
   if (!Game) return;
   GameVars &g = *Game;
@@ -69,14 +79,16 @@ void CameraFollowPlayers() {
   UpdateScreenPositions();
 
   Player *left = nullptr, *right = nullptr, *high = nullptr;
-  int leftW = 0, rightW = 0, leftEdge = 0, rightEdge = 0;
+  // Edges and their sums in 64 bits: a player's place is any float.
+  int leftW = 0, rightW = 0;
+  int64_t leftEdge = 0, rightEdge = 0;
   const PlayerTable &t = g.players;
   for (int n = t.lowestActive; n <= t.highestActive; n++) {
     Player *p = ActiveAt(n);
     if (!p) continue;
     if (p->MoveCameraX) {
       const int lw = EdgeWidth(p, true), rw = EdgeWidth(p, false);
-      const int x = UtilTruncToInt(p->PosX);
+      const int64_t x = UtilTruncToInt(p->PosX);
       if (!left || x - lw < leftEdge) {
         left = p;
         leftW = lw;
@@ -95,11 +107,11 @@ void CameraFollowPlayers() {
   if (left && right && high) {
     const int l = UtilTruncToInt((float)UtilTruncToInt(left->PosX) - c.x + (float)halfW - (float)tension -
                                  (float)leftW);
-    const int r = UtilTruncToInt((float)(w - tension - 1) - ((float)halfW + (float)UtilTruncToInt(right->PosX) - c.x) -
-                                 (float)rightW);
-    if ((l < 0 && r < 0) || ((l < -1 || r < -1) && l + r < 0)) {
-      const int outerRight = UtilTruncToInt(Round(right->PosX)) + rightW;
-      const int outerLeft = UtilTruncToInt(Round(left->PosX)) - leftW;
+    const int r = UtilTruncToInt((float)((int64_t)w - tension - 1) -
+                                 ((float)halfW + (float)UtilTruncToInt(right->PosX) - c.x) - (float)rightW);
+    if ((l < 0 && r < 0) || ((l < -1 || r < -1) && (int64_t)l + r < 0)) {
+      const int64_t outerRight = (int64_t)UtilTruncToInt(Round(right->PosX)) + rightW;
+      const int64_t outerLeft = (int64_t)UtilTruncToInt(Round(left->PosX)) - leftW;
       c.targetX = (float)((outerRight + outerLeft) / 2);
     } else if (l < -1) {
       c.targetX = c.x + (float)l;
@@ -134,7 +146,7 @@ void CameraFollowPlayers() {
     }
   }
 
-  if ((float)std::abs(UtilTruncToInt(c.x - c.targetX)) <= 2.0f * speed) c.x = c.targetX;
+  if ((float)std::abs((int64_t)UtilTruncToInt(c.x - c.targetX)) <= 2.0f * speed) c.x = c.targetX;
   const float boundLeft = (float)stage.boundLeft * scale, boundRight = (float)stage.boundRight * scale;
   const float boundHigh = (float)stage.boundHigh * scale, boundLow = (float)stage.boundLow * scale;
   if (c.x < boundLeft) c.x = boundLeft;
@@ -202,13 +214,14 @@ void StageBackgroundPlace() {
     float bx = f * (c.x / scale) / xScale;
     if (bg->oldVersion) bx = std::trunc(bx);
     const float by = f * (c.y / scale) / yScale;
-    BGSetUpdate(bg, bx, by, (float)-c.offsetX / xScale, (float)-c.offsetY / yScale);
+    BGSetUpdate(bg, bx, by, -(float)c.offsetX / xScale, -(float)c.offsetY / yScale);
   }
   StageZOffset &z = g.stageZOffset;
   z.current = z.base;
   const BGLayer *link = bg && z.linkId != -1 ? BGSetFindLayer(bg, z.linkId) : nullptr;
   if (link)
-    z.current += UtilTruncToInt(std::floor((link->posY + (float)c.offsetY) * link->scaleY + c.y + 0.5f));
+    z.current = UtilClampToInt(
+        z.current + (int64_t)UtilTruncToInt(std::floor((link->posY + (float)c.offsetY) * link->scaleY + c.y + 0.5f)));
 }
 
 void StageBackgroundDrawBack() {

@@ -13,10 +13,11 @@ constexpr int kKeySize = 64;
 
 void Elem(ElemDef &def, TxtParse *text, const char *prefix) { ElemDefRead(&def, prefix, text); }
 
+// Places, lengths, times and counts, each held within the content range.
 // "x,y" of key into x and y; fields not given keep their values.
-void Pair(TxtParse *text, const char *key, int32_t *x, int32_t *y) { TxtParseGetFormat(text, key, "%i,%i", x, y); }
+void Pair(TxtParse *text, const char *key, int32_t *x, int32_t *y) { GameGetBoundedPair(text, key, x, y); }
 
-void Int(TxtParse *text, const char *key, int32_t *value) { TxtParseGetInt(text, key, value); }
+void Int(TxtParse *text, const char *key, int32_t *value) { GameGetBoundedInt(text, key, value); }
 
 // ============================================================================
 // Files

@@ -108,9 +108,11 @@ int FightDrawText(ElemDef *def, int layer, int x, int y, char *text) {
 void FightDrawLifeBar(Player *player, const FightBarDef *bar, int layer) {
   if (!player || !bar || !Game) return;
   const double s = MotifScale();
-  int x1 = RoundScaled((bar->posX + (double)bar->rangeStart) * s);
+  // The ends held within the content range: the lengths measured from them
+  // are ints too (a shown life never passes the maximum).
+  int x1 = GameBoundNumber(RoundScaled((bar->posX + (double)bar->rangeStart) * s));
   const int y = RoundScaled(bar->posY * s);
-  int x2 = RoundScaled((bar->posX + (double)bar->rangeEnd) * s);
+  int x2 = GameBoundNumber(RoundScaled((bar->posX + (double)bar->rangeEnd) * s));
   const bool mirrored = x1 > x2;
   if (mirrored) std::swap(x1, x2);
   const int64_t w = (int64_t)x2 - x1;
@@ -164,15 +166,16 @@ void FightDrawLifeBar(Player *player, const FightBarDef *bar, int layer) {
 void FightDrawPowerBar(int side, Player *player, int xStart, int xEnd, int layer) {
   if (!player || !Game || side < 0 || side > 1) return;
   const double s = MotifScale();
-  int x1 = RoundScaled(xStart * s), x2 = RoundScaled(xEnd * s);
+  int x1 = GameBoundNumber(RoundScaled(xStart * s)), x2 = GameBoundNumber(RoundScaled(xEnd * s));
   const bool mirrored = x1 > x2;
   if (mirrored) std::swap(x1, x2);
   const int32_t max = SidePowerMax(player);
-  const int len = max > 0 ? (int)((((int64_t)x2 - x1 + 1) * player->PowerShown) / max) : 0;
+  // In 64 bits: the shown power may pass the maximum.
+  const int64_t len = max > 0 ? (((int64_t)x2 - x1 + 1) * player->PowerShown) / max : 0;
   const FightBarDef &bar = Game->fightDef.powerbar[side];
   ClipSave saved;
-  const int a = mirrored ? x2 - len + 1 : x1;
-  const int b = len > 0 ? (mirrored ? x2 : x1 + len - 1) : a - 1;
+  const int a = mirrored ? UtilClampToInt(x2 - len + 1) : x1;
+  const int b = len > 0 ? (mirrored ? x2 : UtilClampToInt(x1 + len - 1)) : a - 1;
   DrawClipped(bar.front, layer, bar.posX, bar.posY, a, b, 0, ScreenTargetHeight - 1);
 }
 

@@ -155,7 +155,8 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused) {
     for (int n = t.slotCount; n >= 1; n--) {
       Player *p = ActivePlayer(n);
       if (!p) continue;
-      AfterImageDraw(p->AfterImage, -UtilRoundToInt(cx), -UtilRoundToInt(cy), p->SprPriority);
+      AfterImageDraw(p->AfterImage, UtilClampToInt(-(int64_t)UtilRoundToInt(cx)),
+                     UtilClampToInt(-(int64_t)UtilRoundToInt(cy)), p->SprPriority);
       AfterImageDrawProjs(p->Projectiles);
     }
     SprLayerDraw(g.objects.spriteLayer);
@@ -253,7 +254,7 @@ int MatchGameLoop(int mode) {
     const bool postMatch = MatchIsPostMatchMode() != 0;
     MatchMusicFollow(postMatch);
     SprLayerReset(g.objects.spriteLayer);
-    const int camX = (int)std::floor(CameraGetX() + 0.5f), camY = (int)std::floor(CameraGetY() + 0.5f);
+    const int camX = CameraPixelX(), camY = CameraPixelY();
     if (!rt.paused) m.pauseIndex = m.pauses[kPauseSuper].time > 0 ? kPauseSuper
                                    : m.pauses[kPausePause].time > 0 ? kPausePause
                                                                    : kPauseNone;

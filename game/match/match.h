@@ -80,6 +80,11 @@ float CameraScale320(float v);
 // units (times the stage's scale).
 float CameraGetX();
 float CameraGetY();
+// The same rounded to whole pixels (floor(v + 0.5) in single precision) and
+// saturated short of INT_MIN, so that its negation, the offset a scene is
+// drawn at, is an int as well.
+int CameraPixelX();
+int CameraPixelY();
 // One logic tick of the camera: follows the outermost and the highest players
 // that move it, within the stage's camera bounds, then works out the cuts.
 void CameraFollowPlayers();

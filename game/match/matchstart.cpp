@@ -214,8 +214,8 @@ void RoundReset() {
   Camera &camera = g.runtime.camera;
   camera.x = camera.targetX = (float)g.stage.startX;
   camera.y = camera.targetY = (float)g.stage.startY;
-  camera.xInt = (int32_t)camera.x;
-  camera.yInt = (int32_t)camera.y;
+  camera.xInt = UtilTruncToInt(camera.x);
+  camera.yInt = UtilTruncToInt(camera.y);
   camera.shakeY = 0;
   CameraUpdateVerticalOffset();
 

@@ -234,7 +234,7 @@ int MatchTick() {
   for (int n = 1; n <= slots; n++) {
     Player *p = SlotPlayer(n);
     if (!p) continue;
-    wholeX[n] = (int)p->PosX;
+    wholeX[n] = UtilTruncToInt(p->PosX);
     if (!p->Active) continue;
     if (p->P2 && p->P2->Active && !p->P2->IsHelper) p->LastP2 = p->P2;
     p->P2 = PlayerFindP2(p);
@@ -324,7 +324,7 @@ int MatchTick() {
   if (shake.duration > 0 && m.slowAcc == 0) {
     const float scale = g.stage.coord.scaleX != 0.0f ? g.stage.coord.scaleX : 1.0f;
     const double angle = ((double)shake.freq * shake.elapsed + shake.phase) * M_PI / 180.0;
-    rt.camera.shakeY = (int)std::floor((double)(shake.ampl / scale) * std::sin(angle) + 0.5);
+    rt.camera.shakeY = UtilRoundToInt((double)(shake.ampl / scale) * std::sin(angle));
     CameraUpdateVerticalOffset();
     if (++shake.elapsed >= shake.duration) {
       shake.duration = 0;
@@ -355,7 +355,7 @@ int MatchTick() {
   if (m.hitsEnabled) HitResolveAll();
   if (pause < 0)
     for (int n = slots; n >= 1; n--)
-      if (Player *p = ActivePlayer(n); p && (int)p->PosX != wholeX[n]) StateGroundDust(p);
+      if (Player *p = ActivePlayer(n); p && UtilTruncToInt(p->PosX) != wholeX[n]) StateGroundDust(p);
   for (int n = slots; n >= 1; n--)
     if (Player *p = ActivePlayer(n)) AILearnObserve(p, t.tickFlags[n]);
   CameraFollowPlayers();

@@ -270,8 +270,7 @@ int MatchContinueScreen() {
       PalGlobalEffectSetMul(256, 256, 256);
     }
     if (FrameLoopDrawBegin(&loop)) {
-      const int camX = UtilTruncToInt(std::floor(CameraGetX() + 0.5f));
-      const int camY = UtilTruncToInt(std::floor(CameraGetY() + 0.5f));
+      const int camX = CameraPixelX(), camY = CameraPixelY();
       StageBackgroundDrawBack();
       const StageDef &s = g.stage;
       for (Player *p : {a, b})

@@ -1,6 +1,7 @@
 // Stage definitions: the stage's groups read into the stage record, its
 // music, its background and the helper records of the match, and the packed
 // versions and dates of definition files, which the character loader reads too.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -111,7 +112,7 @@ void ReadCamera(TxtParse *text, StageDef &s) {
               {"boundright", &s.boundRight}, {"boundhigh", &s.boundHigh},     {"boundlow", &s.boundLow},
               {"cuthigh", &s.cutHigh},       {"cutlow", &s.cutLow},           {"overdrawhigh", &s.overdrawHigh},
               {"overdrawlow", &s.overdrawLow}, {"tension", &s.tension},       {"floortension", &s.floorTension}};
-  for (const auto &key : ints) TxtParseGetInt(text, key.key, key.field);
+  for (const auto &key : ints) GameGetBoundedInt(text, key.key, key.field);
   TxtParseGetFloat(text, "verticalfollow", &s.verticalFollow);
 }
 
@@ -123,7 +124,7 @@ int ReadPlayerInfo(TxtParse *text, StageDef &s, const char *file) {
                   {"p2startx", &s.pStartX[1]}, {"p2starty", &s.pStartY[1]}, {"p2facing", &s.pFacing[1]},
                   {"leftbound", &s.leftBound}, {"rightbound", &s.rightBound}};
   int all = 1;
-  for (const auto &key : required) all &= TxtParseGetInt(text, key.key, key.field);
+  for (const auto &key : required) all &= GameGetBoundedInt(text, key.key, key.field);
   if (!all) return StageFail("Can't read player info: %s", file);
   s.pStartX[2] = s.pStartX[0] - kStagePlayerOffset;
   s.pStartX[3] = s.pStartX[1] + kStagePlayerOffset;
@@ -132,11 +133,11 @@ int ReadPlayerInfo(TxtParse *text, StageDef &s, const char *file) {
     s.pFacing[n] = s.pFacing[n - 2];
     char key[16];
     TextFormat(key, sizeof key, "p%istartx", n + 1);
-    TxtParseGetInt(text, key, &s.pStartX[n]);
+    GameGetBoundedInt(text, key, &s.pStartX[n]);
     TextFormat(key, sizeof key, "p%istarty", n + 1);
-    TxtParseGetInt(text, key, &s.pStartY[n]);
+    GameGetBoundedInt(text, key, &s.pStartY[n]);
     TextFormat(key, sizeof key, "p%ifacing", n + 1);
-    TxtParseGetInt(text, key, &s.pFacing[n]);
+    GameGetBoundedInt(text, key, &s.pFacing[n]);
   }
   return 1;
 }
@@ -148,7 +149,7 @@ void ReadStageInfo(TxtParse *text, StageDef &s) {
   TxtParseGetFormat(text, "localcoord", "%i,%i", &width, &height);
   GameCoordMake(&s.coord, width, height);
   int zOffset = 190, link = -1;
-  TxtParseGetInt(text, "zoffset", &zOffset);
+  GameGetBoundedInt(text, "zoffset", &zOffset);
   TxtParseGetInt(text, "zoffsetlink", &link);
   if (s.cutLow < 0) {
     // Without a floor link the rows below the floor line, less a twentieth of
@@ -175,7 +176,7 @@ void ReadShadow(TxtParse *text, StageDef &s) {
     TxtParseGetFormat(text, "color", "%i,%i,%i", &r, &gr, &b);
     TxtParseGetInt(text, "intensity", &s.shadowIntensity);
     TxtParseGetFloat(text, "yscale", &s.shadowYScale);
-    TxtParseGetFormat(text, "fade.range", "%i,%i", &s.shadowFadeRange[0], &s.shadowFadeRange[1]);
+    GameGetBoundedPair(text, "fade.range", &s.shadowFadeRange[0], &s.shadowFadeRange[1]);
   }
   s.shadowColor = ScreenMapRGB(r, gr, b);
 }
@@ -189,6 +190,7 @@ int ReadMusic(TxtParse *text, StageDef &s) {
   } else if (TxtParseGetString(text, "bgmusic", file)) {
     StrUnquote(file);
     TxtParseGetInt(text, "bgvolume", &s.music.volumeOffset);
+    s.music.volumeOffset = std::clamp(s.music.volumeOffset, -kContentVolumeOffsetMax, kContentVolumeOffsetMax);
   }
   if (!file[0]) return 1;
   if (g.match.demoMode && !g.match.demo.fightPlayBgm) return 1;
@@ -252,8 +254,8 @@ int ReadGroups(TxtParse *text, StageDef &s, const char *file) {
   if (TxtParseFindGroup(text, "PlayerInfo") < 0) return StageFail("Missing player info: %s", file);
   if (!ReadPlayerInfo(text, s, file)) return 0;
   if (TxtParseFindGroup(text, "Bound") < 0) return StageFail("Missing bound info: %s", file);
-  const int left = TxtParseGetInt(text, "screenleft", &s.screenLeft);
-  const int right = TxtParseGetInt(text, "screenright", &s.screenRight);
+  const int left = GameGetBoundedInt(text, "screenleft", &s.screenLeft);
+  const int right = GameGetBoundedInt(text, "screenright", &s.screenRight);
   if (!left || !right) return StageFail("Can't read bound info: %s", file);
   if (TxtParseFindGroup(text, "StageInfo") < 0) return StageFail("Missing stage info: %s", file);
   ReadStageInfo(text, s);

@@ -250,7 +250,8 @@ void AfterImageDraw(AfterImage *record, int xOffset, int yOffset, int priority) 
 
 void AfterImageDrawProjs(ProjList *list) {
   if (!list) return;
-  const int dx = -UtilRoundToInt(CameraGetX()), dy = -UtilRoundToInt(CameraGetY());
+  const int dx = UtilClampToInt(-(int64_t)UtilRoundToInt(CameraGetX()));
+  const int dy = UtilClampToInt(-(int64_t)UtilRoundToInt(CameraGetY()));
   for (auto [slot, projectile] : TableUsed<Projectile>(list->table))
     AfterImageDraw(projectile->afterImage, dx, dy, projectile->sprPriority);
 }

@@ -1,6 +1,7 @@
 // Character constants and victory quotes: the [Data], [Size], [Velocity] and
 // [Movement] groups of a constants file read into CharDef::Const, the names
 // the scripts read them by, and the [Quotes] group.
+#include <algorithm>
 #include <cstdlib>
 
 #include "game/app/app.h"
@@ -261,17 +262,19 @@ constexpr ConstKey kMovementOptional[] = {
 bool IsFloat(int index) { return TrigConstTable[index].isFloat != 0; }
 
 // Reads one key into its constants. 1 when the key is present; a value with
-// fewer numbers than the key holds sets only those given.
+// fewer numbers than the key holds sets only those given. Integer constants
+// (places, lengths, times, counts, factors) are held within the content range.
 int ReadKey(TxtParse *text, CharDef *def, const ConstKey &k) {
   CharConst *c = def->Const;
   if (k.second < 0)
-    return IsFloat(k.first) ? TxtParseGetFloat(text, k.key, &c[k.first].f) : TxtParseGetInt(text, k.key, &c[k.first].i);
+    return IsFloat(k.first) ? TxtParseGetFloat(text, k.key, &c[k.first].f)
+                            : GameGetBoundedInt(text, k.key, &c[k.first].i);
   // Both halves of a pair are of one kind; the scan writes only the fields it converts.
   if (!TxtParseGetValue(text, k.key)) return 0;
   if (IsFloat(k.first))
     TxtParseGetFormat(text, k.key, "%f,%f", &c[k.first].f, &c[k.second].f);
   else
-    TxtParseGetFormat(text, k.key, "%i,%i", &c[k.first].i, &c[k.second].i);
+    GameGetBoundedPair(text, k.key, &c[k.first].i, &c[k.second].i);
   return 1;
 }
 
@@ -316,7 +319,8 @@ int CharDefLoadConstants(TxtParse *text, CharDef *def) {
 
   if (TxtParseFindGroup(text, "Data") < 0) return Fail("Can't access Data");
   if (!ReadRequired(text, def, kDataRequired)) return Fail("Can't load Data constants");
-  TxtParseGetInt(text, "volume", &def->Volume);
+  if (TxtParseGetInt(text, "volume", &def->Volume))
+    def->Volume = std::clamp(def->Volume, -kContentVolumeOffsetMax, kContentVolumeOffsetMax);
   SetDefaults(def, kDataDefaults);
   ReadOptional(text, def, kDataOptional);
   // A defence of 0 or less would divide damage by zero or turn it around, and a

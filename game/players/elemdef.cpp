@@ -75,6 +75,9 @@ int ElemDefRead(ElemDef *def, const char *prefix, TxtParse *text) {
   ElemScan(text, prefix, ".scale", "%f,%f", &def->scaleX, &def->scaleY);
   ElemScan(text, prefix, ".window", "%i,%i,%i,%i", &def->windowX1, &def->windowY1, &def->windowX2,
            &def->windowY2);
+  for (int32_t *v : {&def->displayTime, &def->offsetX, &def->offsetY, &def->windowX1, &def->windowY1, &def->windowX2,
+                     &def->windowY2})
+    *v = GameBoundNumber(*v);
   if (const char *wrap = ElemValue(text, prefix, ".textwrap")) {
     const int first = StrToLower((unsigned char)wrap[0]);
     def->textWrap = first == 'c' ? kFontWrapChars : first == 'n' || first == 0 ? kFontWrapNone : kFontWrapWords;

@@ -173,8 +173,10 @@ int RunSuperPause(Player *player, SCtrl *ctrl, StateRelations *relations) {
   const int32_t power = holder->PowerRef ? *holder->PowerRef : holder->Power;
   PlayerSetPower(holder, UtilClampToInt((int64_t)power + ExprEvalInt(player, &b->powerAdd, 1)));
 
-  if (ExprEvalInt(player, &b->unhittable, 0) != 0 && player->GetHit.HitLockTime < r.time + 1)
-    player->GetHit.HitLockTime = r.time + 1;
+  // The hit lock outlasts the pause by a tick (at most to the int range's end).
+  const int32_t lockTime = UtilClampToInt((int64_t)r.time + 1);
+  if (ExprEvalInt(player, &b->unhittable, 0) != 0 && player->GetHit.HitLockTime < lockTime)
+    player->GetHit.HitLockTime = lockTime;
 
   const int32_t group = ExprEvalInt(player, &b->soundGroup, 1);
   const int32_t number = ExprEvalInt(player, &b->soundNumber, 1);

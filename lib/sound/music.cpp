@@ -26,6 +26,11 @@ namespace {
 int32_t Setting(const int32_t *value) { return value ? *value : 0; }
 bool SoundEnabled() { return Setting(BgmGame.soundEnabled) != 0; }
 bool MusicOff() { return !SoundEnabled() || Setting(BgmGame.noMusic) != 0; }
+// A track's offset on a configured volume, saturated: the offset is the
+// track's definition's.
+int TrackVolume(const BgmTrack *track, const int32_t *setting) {
+  return UtilClampToInt((int64_t)track->volumeOffset + Setting(setting));
+}
 
 void GameError(const char *format, const char *name) {
   if (BgmGame.errorText && BgmGame.errorTextSize > 0) TextFormat(BgmGame.errorText, BgmGame.errorTextSize, format, name);
@@ -103,7 +108,7 @@ void LibraryResume(BgmTrack *track) {
       if (!BgmStreamAvail) break;
       Mix_ResumeMusic();
       BgmStreamPaused = 0;
-      SndStreamSetVolume(track->volumeOffset + Setting(BgmGame.mp3Volume));
+      SndStreamSetVolume(TrackVolume(track, BgmGame.mp3Volume));
       break;
     case kBgmModule:
       if (BgmModActive) Mix_ResumeMusic();
@@ -143,7 +148,7 @@ void SndStreamStop() {
 
 void SndStreamSetVolume(int value) {
   if (value > 255) value = 255;
-  int v = value * 128 / 255;
+  const int v = (int)((int64_t)value * 128 / 255);
   if (v < 0) return;
   if (BgmStreamAvail) Mix_VolumeMusic(v);
   BgmStreamVolume = v;
@@ -184,7 +189,7 @@ int BgmLoad(const char *name, BgmTrack *track, int loop) {
     case kFileTypeMp3:
     case kFileTypeOgg:
       if (Setting(BgmGame.playMp3)) {
-        SndStreamSetVolume(track->volumeOffset + Setting(BgmGame.mp3Volume));
+        SndStreamSetVolume(TrackVolume(track, BgmGame.mp3Volume));
         if (SndStreamPlay(name, loop)) {
           track->kind = kBgmStream;
           TextCopy(track->fileName, sizeof track->fileName, name);
@@ -209,7 +214,7 @@ int BgmLoad(const char *name, BgmTrack *track, int loop) {
           track->module = SndModLoad(name);
           if (track->module) {
             track->kind = kBgmModule;
-            SndModSetVolume(track->volumeOffset + Setting(BgmGame.modVolume));
+            SndModSetVolume(TrackVolume(track, BgmGame.modVolume));
             TextCopy(track->fileName, sizeof track->fileName, name);
           } else {
             BgmModActive = 0;  // nothing was loaded

@@ -59,6 +59,27 @@ TEST(MotifScreens, TitleMenuDefaults) {
   EXPECT_EQ(Game->optionInfo.posY, 50);
 }
 
+// Places, spacings and times past the content range are held at its ends,
+// whatever the screen; those inside it are kept.
+TEST(MotifScreens, NumbersPastTheContentRangeAreHeldAtItsEnds) {
+  MotifScope s;
+  CharFixtureSetKey(s.motif.system, "Title Info", "fadeout.time", "2147483647");
+  CharFixtureSetKey(s.motif.system, "Title Info", "menu.item.spacing", "-2147483648,12");
+  CharFixtureSetKey(s.motif.system, "Title Info", "menu.boxcursor.coords", "-32,2147483647,16777216,16777217");
+  CharFixtureSetKey(s.motif.system, "Select Info", "cell.size", "2147483647,-16777217");
+  CharFixtureSetKey(s.motif.system, "VS Screen", "time", "2147483647");
+  ASSERT_EQ(s.Load(), 1) << s.Error();
+  const MotifTitleInfo &t = Game->titleInfo;
+  EXPECT_EQ(t.fadeOutTime, kContentNumberMax);
+  EXPECT_EQ(t.itemSpacingX, -kContentNumberMax);
+  EXPECT_EQ(t.itemSpacingY, 12);
+  const int box[4] = {-32, kContentNumberMax, kContentNumberMax, kContentNumberMax};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.boxCursorCoords[i], box[i]) << i;
+  EXPECT_EQ(Game->selectInfo.cellSizeX, kContentNumberMax);
+  EXPECT_EQ(Game->selectInfo.cellSizeY, -kContentNumberMax);
+  EXPECT_EQ(Game->vsScreen.time, kContentNumberMax);
+}
+
 TEST(MotifScreens, VersusScreen) {
   MotifScope s;
   CharFixtureSetKey(s.motif.system, "VS Screen", "p1.spr", "5,5");

@@ -220,6 +220,20 @@ TEST(Stage, EdgeCasesOfTheGroups) {
        [](const StageDef &d, const std::string &) { EXPECT_EQ(d.cutLow, 3); }},
       {"xscale 0 is kept as read", Edit("StageInfo", "xscale", "0"),
        [](const StageDef &d, const std::string &) { EXPECT_EQ(d.scaleX, 0.0f); }},
+      {"places past the content range are held at its ends, players 3 and 4 beside them",
+       Edit2("PlayerInfo", "p1startx", "-2147483648", "p2startx", "2147483647"),
+       [](const StageDef &d, const std::string &) {
+         EXPECT_EQ(d.pStartX[0], -kContentNumberMax);
+         EXPECT_EQ(d.pStartX[1], kContentNumberMax);
+         EXPECT_EQ(d.pStartX[2], -kContentNumberMax - 25);
+         EXPECT_EQ(d.pStartX[3], kContentNumberMax + 25);
+       }},
+      {"and so are the camera's", Edit2("Camera", "tension", "-2147483648", "boundright", "16777217"),
+       [](const StageDef &d, const std::string &) {
+         EXPECT_EQ(d.tension, -kContentNumberMax);
+         EXPECT_EQ(d.boundRight, kContentNumberMax);
+         EXPECT_EQ(d.boundLeft, -100);
+       }},
       {"shadow colour, fade range and reflection",
        std::string(kStage) + "[Shadow]\ncolor = 255,0,0\nintensity = 64\nfade.range = -40,-10\n[Reflection]\n"
                              "intensity = 30\n",
@@ -297,6 +311,12 @@ TEST(Stage, MusicOnlyWithSoundAndOutsideASilentAttractMatch) {
   Game->match.demoMode = 1;
   EXPECT_EQ(s.Load(text), 1) << "an attract match without fight music";
   EXPECT_EQ(s.S().music.volumeOffset, 12);
+  // Past twice the volume scale either way an offset sounds the same: it is held there.
+  for (const auto &[given, held] : {std::pair{"-512", -512}, {"2147483647", 512}, {"-2147483648", -512}}) {
+    CharFixtureSetKey(text, "Music", "bgvolume", given);
+    EXPECT_EQ(s.Load(text), 1);
+    EXPECT_EQ(s.S().music.volumeOffset, held) << given;
+  }
   Game->match.demoMode = 0;
   TextCopy(Game->stageMusicFile, kPathMax, "other.txt");
   CharFixtureDropKey(text, "Music", "bgmusic");

@@ -133,6 +133,10 @@ TEST(SCtrlPause, SuperPauseEffectsOnTargetsPowerAndHitLock) {
   t.h.m.p2->GetHit.HitLockTime = 0;
   t.h.Run(t.h.m.p2);
   EXPECT_EQ(t.h.m.p2->GetHit.HitLockTime, 0);
+  // The longest pause locks to the end of the int range.
+  ASSERT_TRUE(t.h.Load("type = SuperPause\ntime = 2147483647"));
+  t.h.Run(t.h.m.p2);
+  EXPECT_EQ(t.h.m.p2->GetHit.HitLockTime, 2147483647);
 }
 
 TEST(SCtrlPause, SuperPauseSparkNumbersBelowMinusOneWarn) {

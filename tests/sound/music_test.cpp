@@ -185,6 +185,35 @@ TEST_F(MusicTest, StreamVolumeScale) {
   EXPECT_EQ(BgmStreamVolume, 87);
 }
 
+// A track's volume offset at either end of the int range saturates on the
+// configured volume: full volume, or silence (a stream ignores a level below
+// zero and keeps what it had).
+TEST_F(MusicTest, VolumeOffsetsAtTheEndsOfTheIntRangeSaturate) {
+  const struct {
+    const char *name;
+    int32_t offset;
+    int library;
+  } cases[] = {{"song.ogg", INT32_MAX, 128}, {"song.ogg", INT32_MIN, 128}, {"song.mod", INT32_MAX, 128},
+               {"song.mod", INT32_MIN, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.offset);
+    std::string path = Make(c.name);
+    ASSERT_FALSE(path.empty());
+    BgmStop(&track);
+    track.volumeOffset = c.offset;
+    Mix_VolumeMusic(128);
+    BgmStreamVolume = 128;
+    // A load keeps the track's offset (a play starts it from 0).
+    ASSERT_EQ(BgmLoad(path.c_str(), &track, 1), 1);
+    if (track.kind == kBgmNone) continue;  // not playable here; logged and covered above
+    EXPECT_EQ(Mix_VolumeMusic(-1), c.library);
+  }
+  BgmStop(&track);
+  Mix_VolumeMusic(128);
+  SndStreamSetVolume(INT32_MIN);  // ignored
+  EXPECT_EQ(Mix_VolumeMusic(-1), 128);
+}
+
 // A mute and a restore through the track's volume give back the same library volume.
 TEST_F(MusicTest, MuteAndRestoreKeepTheVolume) {
   for (const char *name : {"song.ogg", "song.mod"}) {
