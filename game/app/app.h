@@ -304,10 +304,14 @@ int GameFindFile(const char *name, char *path, char *folder, const char *ownFold
 int GameRequireParam(TxtParse *text, const char *key, char *dest, size_t destSize);
 // Fills the mapping half of map from the game's space and the source space.
 void GameCoordMapMake(LocalCoord *map, const LocalCoord *game, const LocalCoord *source);
-// Fills coord with a space of width x height (each raised to at least 1;
-// centre (size - 1) / 2 truncated) and its mapping onto the game's space
-// (640 x 480 without the game block).
+// Fills coord with a space of width x height (each raised to at least 1 and
+// lowered to at most kLocalCoordMax; centre (size - 1) / 2 truncated) and its
+// mapping onto the game's space (640 x 480 without the game block).
 void GameCoordMake(LocalCoord *coord, int width, int height);
+// The widest and tallest local space content may give: finer than any screen
+// shows (a stage at a few billion units across would be drawn at a
+// millionth of a pixel a unit).
+constexpr int kLocalCoordMax = 16384;
 // Frees the kFontSetSize fonts of a font set but the built-in small font,
 // which the set may share, and nulls every slot.
 void GameFontSetFree(Font **fonts);
