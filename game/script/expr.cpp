@@ -57,22 +57,9 @@ const ExprOpInfo *OpInfo(int code) { return code >= 1 && code < kOpCount ? &kOps
 
 }  // namespace
 
-void ExprStackPush(uint32_t value, int type) {
-  if (ExprStack.Top >= kExprStackSize - 1) {
-    LibErrorSet("Expression stack overflow.");
-    ErrorExit();
-  }
-  ExprStack.Top++;
-  ExprStack.Values[ExprStack.Top] = value;
-  ExprStack.Types[ExprStack.Top] = type;
-}
-
-int ExprStackPop(uint32_t *value, int *type) {
-  if (ExprStack.Top < 0) return 0;
-  *value = ExprStack.Values[ExprStack.Top];
-  *type = ExprStack.Types[ExprStack.Top];
-  ExprStack.Top--;
-  return 1;
+void ExprStackOverflow() {
+  LibErrorSet("Expression stack overflow.");
+  ErrorExit();
 }
 
 int ExprOpParse(const char *text) {
