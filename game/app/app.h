@@ -320,10 +320,14 @@ int GameGetBoundedInt(TxtParse *text, const char *key, int32_t *out);
 int GameGetBoundedPair(TxtParse *text, const char *key, int32_t *x, int32_t *y);
 // Fills the mapping half of map from the game's space and the source space.
 void GameCoordMapMake(LocalCoord *map, const LocalCoord *game, const LocalCoord *source);
-// Fills coord with a space of width x height (each raised to at least 1;
-// centre (size - 1) / 2 truncated) and its mapping onto the game's space
-// (640 x 480 without the game block).
+// Fills coord with a space of width x height (each raised to at least 1 and
+// lowered to at most kLocalCoordMax; centre (size - 1) / 2 truncated) and its
+// mapping onto the game's space (640 x 480 without the game block).
 void GameCoordMake(LocalCoord *coord, int width, int height);
+// The widest and tallest local space content may give: finer than any screen
+// shows (a stage at a few billion units across would be drawn at a
+// millionth of a pixel a unit).
+constexpr int kLocalCoordMax = 16384;
 // Frees the kFontSetSize fonts of a font set but the built-in small font,
 // which the set may share, and nulls every slot.
 void GameFontSetFree(Font **fonts);
@@ -366,6 +370,10 @@ int SndPlayerChannelOwner(int channel, const Player *player);
 //   FrameLoopDrawBegin   pause keys and screenshot key; 1 when it draws now
 //   its drawing, when FrameLoopDrawBegin says so
 //   FrameLoopEnd         the wait for the next tick, presentation, frame skipping
+// A quit request (the window closed, a termination signal) ends every screen
+// at once, whatever fade or wait its content asks for: a screen leaves its
+// loop on the frame that sees quit set, and the frames a screen still runs
+// after it wait for no tick.
 // Main thread only, with the game block.
 
 enum FrameLoopFlag {
@@ -379,19 +387,22 @@ struct FrameLoop {
   int32_t joy;          // the frame's raw joystick code, 0 none
   int32_t draw;         // the frame is drawn and presented (frame skipping allows it)
   int32_t stepPending;  // Scroll Lock let one tick through; the pause holds again after it
+  int32_t quit;         // a quit request is pending (LibQuitRequested): the screen ends now
 };
 
 // Enters a screen running at tickRate ticks per second: events pumped and
 // the raw and mapped queues emptied, so keys held on entry are no presses.
 void FrameLoopStart(FrameLoop *loop, int tickRate, int flags);
+// Pumps events and takes the frame's raw codes and the quit request.
 void FrameLoopBegin(FrameLoop *loop);
 // With kFramePause, paused = the Pause toggle (holding the next frame's tick);
 // with kFrameScreenshot, F12 saves the frame last drawn. When the frame is
 // drawn, the screen-wide effect's frame begins (PalGlobalEffectBeginFrame).
 // The draw flag: 1 when the screen draws now.
 int FrameLoopDrawBegin(FrameLoop *loop);
-// Waits for the next tick unless the game runs unthrottled, presents the draw
-// target and ends the effect's frame when drawn, then updates frame skipping.
+// Waits for the next tick unless the game runs unthrottled or a quit request
+// is pending, presents the draw target and ends the effect's frame when drawn,
+// then updates frame skipping.
 void FrameLoopEnd(FrameLoop *loop);
 // Leaves a screen: frame skipping reset, the screen-wide effect at the
 // identity and, with kFramePause, no pause left behind.

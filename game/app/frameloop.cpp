@@ -20,6 +20,7 @@ void FrameLoopBegin(FrameLoop *loop) {
   loop->key = InputQueueHasEvent(&InputKeyQueue) ? InputKeyQueuePop() : 0;
   loop->joy = InputJoyQueueHasEvent() ? InputJoyQueuePop() : 0;
   loop->draw = Game && !Game->runtime.skipDraw;
+  loop->quit = LibQuitRequested != 0;
 }
 
 int FrameLoopDrawBegin(FrameLoop *loop) {
@@ -45,7 +46,8 @@ int FrameLoopDrawBegin(FrameLoop *loop) {
 
 void FrameLoopEnd(FrameLoop *loop) {
   if (!Game) return;
-  if (!Game->runFlags.speedUp) TimerWaitNextTick();
+  // A screen on its way out after a quit request holds the exit no longer.
+  if (!Game->runFlags.speedUp && !loop->quit) TimerWaitNextTick();
   if (loop->draw) {
     ScreenPresent(Game->objects.drawTarget);
     PalGlobalEffectEndFrame();

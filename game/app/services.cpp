@@ -1,5 +1,6 @@
 // Small services the loaders and screen loops share: data-file lookup,
 // required keys, coordinate maps, dates and frame skipping.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,8 +93,8 @@ void GameCoordMapMake(LocalCoord *map, const LocalCoord *game, const LocalCoord 
 
 void GameCoordMake(LocalCoord *coord, int width, int height) {
   if (!coord) return;
-  if (width < 1) width = 1;
-  if (height < 1) height = 1;
+  width = std::clamp(width, 1, kLocalCoordMax);
+  height = std::clamp(height, 1, kLocalCoordMax);
   coord->width = (float)width;
   coord->height = (float)height;
   coord->aspect = coord->height / coord->width;

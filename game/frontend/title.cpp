@@ -111,6 +111,15 @@ int FadeMul(const TitleRun &run, const MotifTitleInfo &ti) {
   return 256;
 }
 
+// Esc during the fade-in turns it around: the fade-out starts where the
+// fade-in has got to, rather than after a fade-in of any length.
+void FadeOutFrom(TitleRun &run, const MotifTitleInfo &ti, int mul) {
+  const int64_t done = (int64_t)(256 - mul) * ti.fadeOutTime / 256;
+  run.fade = kFadeOut;
+  run.fadeStart = UtilClampToInt((int64_t)run.frame - done);
+  run.fadeEnd = UtilClampToInt((int64_t)run.fadeStart + ti.fadeOutTime);
+}
+
 // A rectangle's outline without its four corner pixels.
 void FrameCut(int x1, int y1, int x2, int y2, int colour) {
   ScreenHLine(x1 + 1, x2 - 1, y1, colour);
@@ -309,10 +318,12 @@ void TitleMenuRun() {
         continue;
       }
     }
-    if (esc || LibQuitRequested) {
+    if (esc || loop.quit) {
       run.chosen = 1;
       run.selected = kGameModeExit;
     }
+    // A quit request leaves at once, in whatever fade.
+    if (loop.quit) break;
 
     ScrollStep(run, ti);
     BoxStep(run.box);
@@ -335,6 +346,8 @@ void TitleMenuRun() {
       run.fade = kFadeOut;
       run.fadeStart = run.frame;
       run.fadeEnd = run.frame + ti.fadeOutTime;
+    } else if (run.chosen && run.selected == kGameModeExit && run.fade == kFadeIn) {
+      FadeOutFrom(run, ti, mul);
     }
     run.frame++;
     if (run.fade == kFadeOut && run.frame > run.fadeEnd) lastFrame = true;

@@ -490,6 +490,8 @@ void BGSetDraw(BGSet *set, int group);
 void BGLayerDraw(BGSet *set, BGLayer *layer);
 void BGLayerDrawTiled(BGSet *set, BGLayer *layer);
 void BGLayerDrawAnimTiled(BGLayer *layer);
+// The copies the tiled layer would draw now (sprite or animated), without drawing.
+int64_t BGLayerTileCopiesForTests(BGSet *set, BGLayer *layer);
 void BGSetMarkLegacy(BGSet *set);  // sets the old-version flags; nothing here reads them
 BGLayer *BGSetGetLayer(BGSet *set, int n);    // the n-th layer of the file, or null
 BGLayer *BGSetFindLayer(BGSet *set, int id);  // first layer with that id, or null

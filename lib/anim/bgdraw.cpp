@@ -186,6 +186,23 @@ void WalkTiles(TileAxis tx, TileAxis ty, float limitX, float limitY, int clipLef
 
 int64_t CopiesOf(int tile) { return tile == 0 ? 1 : (tile == 1 || tile < 0) ? -1 : tile; }
 
+// Copies nearer than a target pixel, or each lying under more than
+// kTileDepth of its neighbours along an axis, cannot all be seen: a layer of
+// them (a far-off local space, a tiny or negative spacing) would draw a copy
+// or more per pixel. Such an axis draws every n-th copy only, n the least
+// whole number that spaces the copies drawn at least a pixel and a
+// kTileDepth-th of a copy's size apart; those copies keep their places. Call
+// it once the first copy is placed.
+constexpr double kTileDepth = 4.0;
+
+void SpreadCopies(TileAxis &t, float size) {
+  const double least = std::max(1.0, std::fabs((double)size) / kTileDepth);
+  if (t.copies == 1 || !(t.step > 0.0f) || !((double)t.step < least)) return;
+  const double n = std::ceil(least / (double)t.step);
+  t.step = (float)((double)t.step * n);
+  if (t.copies > 0) t.copies = (int64_t)std::ceil((double)t.copies / n);
+}
+
 // Brings an endless axis's first copy edge into [-step, 0].
 float ToLeftEdge(float edge, float step) {
   const float start = edge;
@@ -199,9 +216,9 @@ float ToLeftEdge(float edge, float step) {
   return edge;
 }
 
-}  // namespace
-
-void BGLayerDrawTiled(BGSet *set, BGLayer *layer) {
+// The copies of a tiled sprite layer: draw(x, y) for each, by the walk.
+template <typename Draw>
+void SpriteTiles(BGSet *set, BGLayer *layer, Draw draw) {
   if (!set || !layer) return;
   SprImage *image = SprArchiveImage(set->sprites, layer->imageSlot);
   if (!image) return;
@@ -219,18 +236,19 @@ void BGLayerDrawTiled(BGSet *set, BGLayer *layer) {
   if (layer->tileY == 1) y0 = ToLeftEdge(y0 - ay, sy) + ay;
   if (!(y0 - ay < (float)H)) return;
   // A copy lies within its size and its axis of its point, mirrored or not.
-  TileAxis tx{x0, sx, CopiesOf(layer->tileX), ax, std::fabs((float)layer->spriteWidth * kx) + std::fabs(ax) + 2.0f};
-  TileAxis ty{y0, sy, CopiesOf(layer->tileY), ay, std::fabs((float)layer->spriteHeight * ky) + std::fabs(ay) + 2.0f};
-  WalkTiles(tx, ty, (float)W, (float)H, ScreenClipLeft, ScreenClipTop,
-            [&](float x, float y) { DrawSprite(set, layer, x, y); });
+  const float w = (float)layer->spriteWidth * kx, h = (float)layer->spriteHeight * ky;
+  TileAxis tx{x0, sx, CopiesOf(layer->tileX), ax, std::fabs(w) + std::fabs(ax) + 2.0f};
+  TileAxis ty{y0, sy, CopiesOf(layer->tileY), ay, std::fabs(h) + std::fabs(ay) + 2.0f};
+  SpreadCopies(tx, w);
+  SpreadCopies(ty, h);
+  WalkTiles(tx, ty, (float)W, (float)H, ScreenClipLeft, ScreenClipTop, draw);
 }
 
-namespace {
-
 // How far any element of the layer's playing action can reach past the
-// instance's position, in target pixels, toward the right and downward.
-void AnimReach(const BGLayer *layer, float *reachX, float *reachY) {
-  float rx = 0.0f, ry = 0.0f;
+// instance's position, in target pixels, toward the right and downward, and
+// the largest element's size.
+void AnimReach(const BGLayer *layer, float *reachX, float *reachY, float *sizeX, float *sizeY) {
+  float rx = 0.0f, ry = 0.0f, sx = 0.0f, sy = 0.0f;
   const AnimInst *inst = layer->anim;
   AnimAction *action = inst && inst->set ? TableGet<AnimAction>(inst->set->actions, inst->actionSlot) : nullptr;
   if (action) {
@@ -243,15 +261,21 @@ void AnimReach(const BGLayer *layer, float *reachX, float *reachY) {
       const double h = image ? (double)image->height + std::fabs((double)image->yAxis) : 0.0;
       rx = std::max(rx, (float)((std::fabs((double)e->x) + w) * std::fabs((double)layer->scaleX)));
       ry = std::max(ry, (float)((std::fabs((double)e->y) + h) * std::fabs((double)layer->scaleY)));
+      if (image) {
+        sx = std::max(sx, (float)((double)image->width * std::fabs((double)layer->scaleX)));
+        sy = std::max(sy, (float)((double)image->height * std::fabs((double)layer->scaleY)));
+      }
     }
   }
   *reachX = rx + 2.0f;
   *reachY = ry + 2.0f;
+  *sizeX = sx;
+  *sizeY = sy;
 }
 
-}  // namespace
-
-void BGLayerDrawAnimTiled(BGLayer *layer) {
+// The copies of a tiled animated layer: draw(x, y) for each, by the walk.
+template <typename Draw>
+void AnimTiles(BGLayer *layer, Draw draw) {
   if (!layer || !layer->anim) return;
   const float kx = layer->scaleX, ky = layer->scaleY;
   const int W = ScreenTargetWidth, H = ScreenTargetHeight;
@@ -265,13 +289,34 @@ void BGLayerDrawAnimTiled(BGLayer *layer) {
   if (layer->tileX == 1) x0 = ToLeftEdge(x0, sx);
   if (layer->tileY == 1) y0 = ToLeftEdge(y0, sy);
   if (!(y0 < (float)H)) return;
-  float reachX, reachY;
-  AnimReach(layer, &reachX, &reachY);
+  float reachX, reachY, sizeX, sizeY;
+  AnimReach(layer, &reachX, &reachY, &sizeX, &sizeY);
   TileAxis tx{x0, sx, CopiesOf(layer->tileX), 0.0f, reachX};
   TileAxis ty{y0, sy, CopiesOf(layer->tileY), 0.0f, reachY};
-  WalkTiles(tx, ty, (float)W, (float)H, ScreenClipLeft, ScreenClipTop, [&](float x, float y) {
+  SpreadCopies(tx, sizeX);
+  SpreadCopies(ty, sizeY);
+  WalkTiles(tx, ty, (float)W, (float)H, ScreenClipLeft, ScreenClipTop, draw);
+}
+
+}  // namespace
+
+void BGLayerDrawTiled(BGSet *set, BGLayer *layer) {
+  SpriteTiles(set, layer, [&](float x, float y) { DrawSprite(set, layer, x, y); });
+}
+
+void BGLayerDrawAnimTiled(BGLayer *layer) {
+  const float kx = layer ? layer->scaleX : 1.0f, ky = layer ? layer->scaleY : 1.0f;
+  AnimTiles(layer, [&](float x, float y) {
     AnimInstDrawScaled(layer->anim, UtilTruncToInt(x), UtilTruncToInt(y), kx, ky, kx, ky, 0);
   });
+}
+
+int64_t BGLayerTileCopiesForTests(BGSet *set, BGLayer *layer) {
+  int64_t copies = 0;
+  auto count = [&](float, float) { copies++; };
+  if (layer && layer->type == kBGLayerAnim) AnimTiles(layer, count);
+  else SpriteTiles(set, layer, count);
+  return copies;
 }
 
 void BGLayerDraw(BGSet *set, BGLayer *layer) {

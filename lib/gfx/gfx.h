@@ -737,8 +737,13 @@ void FontDrawLines(const char *text, int length, Font *font, float x, float y, f
 // One line from its left edge: up to a newline, the end or length characters.
 void FontDrawLine(Font *font, const char *text, int length, float x, float y, float xScale, float yScale, int bank,
                   int r, int g, int b);
+// A TrueType line renders only its characters that can be seen on the target
+// (twice its visible width kept) and is not drawn at all when its surface
+// would still pass 32,767 pixels a side or 16M pixels, scaled or not.
 void FontDrawLineTtf(Font *font, const char *text, int length, float x, float y, float xScale, float yScale, int r,
                      int g, int b);
+// Test seam: sees each TrueType line's rendered surface before it is drawn.
+extern void (*FontTtfLineRenderedForTests)(const SDL_Surface *rendered);
 // Unscaled width of a bitmap character: space the cell width, a glyph its
 // image width, any other 0.
 int FontCharWidth(Font *font, int character);

@@ -7,6 +7,7 @@
 #include <SDL_rotozoom.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstdarg>
@@ -301,7 +302,39 @@ bool TtfLineStaysInItsSurface(TTF_Font *ttf, const std::vector<Uint16> &text) {
   return true;
 }
 
+// Cuts the line after the characters that can start within visible target
+// pixels of its left edge: the rest could only widen the surface the library
+// renders (a long line, or a font of huge advances, asks for gigabytes). The
+// pen here leaves out kerning, so twice the visible width and two line
+// heights are kept, which no kerning closes.
+void TtfLineCutToVisible(TTF_Font *ttf, std::vector<Uint16> &text, double visible) {
+  const double keep = 2.0 * visible + 2.0 * (double)TTF_FontHeight(ttf);
+  long long pen = 0;
+  for (size_t i = 0; text[i]; ++i) {
+    int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+    if (TTF_GlyphMetrics(ttf, text[i], &minX, &maxX, &minY, &maxY, &advance) != 0) return;
+    if (i == 0 && minX < 0) pen = -minX;
+    if ((double)(pen + std::min(minX, 0)) >= keep) {
+      text.resize(i);
+      text.push_back(0);
+      return;
+    }
+    pen += advance;
+  }
+}
+
+// The most pixels a rendered line (and its scaled copy) may have: far more
+// than any screen shows, far less than memory holds.
+constexpr long long kTtfLinePixelsMax = 1LL << 24;
+
+bool TtfSurfaceFits(double width, double height) {
+  return width > 0.0 && height > 0.0 && width <= INT16_MAX && height <= INT16_MAX &&
+         width * height <= (double)kTtfLinePixelsMax;
+}
+
 }  // namespace
+
+void (*FontTtfLineRenderedForTests)(const SDL_Surface *rendered) = nullptr;
 
 void FontDrawLineTtf(Font *font, const char *text, int length, float x, float y, float xScale, float yScale, int r,
                      int g, int b) {
@@ -328,14 +361,28 @@ void FontDrawLineTtf(Font *font, const char *text, int length, float x, float y,
   // A font whose lines have no height (inverted metrics) has nothing to draw,
   // and the library writes past the surfaces it renders for it.
   if (TTF_FontHeight(font->ttf) <= 0) return;
-  const std::vector<Uint16> characters = TtfLineCharacters(line);
+  std::vector<Uint16> characters = TtfLineCharacters(line);
+  // Only what lies within the target can be seen: a line starting past its
+  // right or bottom edge draws nothing, a long one only its visible start.
+  if (xScale > 0.0f && std::isfinite(xScale)) {
+    if (destX >= target->w) return;
+    TtfLineCutToVisible(font->ttf, characters, ((double)target->w - destX) / (double)xScale);
+  }
+  if (yScale > 0.0f && destY >= target->h) return;
   if (!TtfLineStaysInItsSurface(font->ttf, characters)) return;
+  int lineWidth = 0, lineHeight = 0;
+  if (TTF_SizeUNICODE(font->ttf, characters.data(), &lineWidth, &lineHeight) != 0) return;
+  lineHeight = std::max(lineHeight, TTF_FontHeight(font->ttf));
+  if (!TtfSurfaceFits(lineWidth, lineHeight) ||
+      !TtfSurfaceFits(std::fabs((double)lineWidth * xScale), std::fabs((double)lineHeight * yScale)))
+    return;
   SDL_Surface *rendered = font->blend == 0 ? TTF_RenderUNICODE_Solid(font->ttf, characters.data(), colour)
                                            : TTF_RenderUNICODE_Blended(font->ttf, characters.data(), colour);
   if (!rendered || rendered->w <= 0 || rendered->h <= 0 || !rendered->pixels) {
     SDL_FreeSurface(rendered);
     return;
   }
+  if (FontTtfLineRenderedForTests) FontTtfLineRenderedForTests(rendered);
   SDL_Surface *shownSurface = rendered;
   if (xScale != 1.0f || yScale != 1.0f) {
     shownSurface = zoomSurface(rendered, (double)xScale, (double)yScale, SMOOTHING_OFF);

@@ -235,6 +235,21 @@ TEST(BGDraw, TileStepsThatCannotAdvanceAndFarStarts) {
   }
 }
 
+// Copies nearer than a pixel (a tiny scale) are thinned to about one a pixel.
+TEST(BGDraw, TilesCloserThanAPixelDrawAtMostOneAPixel) {
+  BGSprites spr(Sprites());
+  for (float scale : {0.001f, 1e-7f}) {
+    SCOPED_TRACE(scale);
+    BGTarget target(kW, kH);
+    BGPtr bg = TiledLayer(spr, "tile = 1, 1\n");
+    ASSERT_TRUE(bg);
+    BGSetScale(bg.get(), scale, scale);
+    const int64_t copies = BGLayerTileCopiesForTests(bg.get(), Layer(bg.get(), 0));
+    EXPECT_GT(copies, 0);
+    EXPECT_LE(copies, (int64_t)(kW + 4) * (kH + 4));
+  }
+}
+
 TEST(BGDraw, WindowsClipInTopLeftUnitsAndMoveWithTheCamera) {
   BGSprites spr(Sprites());
   {

@@ -264,6 +264,43 @@ TEST_P(QuitOnEachScreen, EndsCleanlyAndKeepsTheSettings) {
   EXPECT_EQ(TestReadFile(game.File("data/korva.cfg")), before) << c.screen;
 }
 
+// A title whose fade lasts for ever (or days): a close request or a termination signal
+// in the fade-in, or in the fade-out after a choice, still ends the run at
+// once and cleanly, with the settings as they were.
+TEST(EndToEnd, QuitDuringAnEndlessTitleFadeEndsTheRun) {
+  struct Case {
+    const char *name;
+    const char *key;  // of [Title Info]
+    const char *time;
+    const char *script;
+    int signal;  // sent once the title is up; 0 none
+  } cases[] = {
+      {"close in the fade-in", "fadein.time", "2147483647", "wait Entering character select.\n30 quit\n", 0},
+      {"signal in the fade-in", "fadein.time", "2147483647", "", SIGTERM},
+      {"close in the fade-out", "fadeout.time", "100000000",
+       "wait Entering character select.\n30 press enter\n40 quit\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGame game;
+    std::string motif = TestReadFile(game.File("data/system.def"));
+    SetKey(motif, "Title Info", c.key, c.time);
+    std::ofstream(game.File("data/system.def"), std::ios::binary) << motif;
+    const std::string before = TestReadFile(game.File("data/korva.cfg"));
+    KorvaChild child = game.Start({}, c.script);
+    if (c.signal) {
+      for (int i = 0; i < 3000 && game.Log().find("Entering character select.") == std::string::npos; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      kill(child.pid, c.signal);
+    }
+    const int code = KorvaWait(child, 30000);
+    EXPECT_EQ(code, 0) << TestReadFile(child.errPath);
+    const std::string log = game.Log();
+    EXPECT_EQ(MissingInOrder(log, {"Entering character select.", "Successful program termination."}), "") << log;
+    EXPECT_EQ(TestReadFile(game.File("data/korva.cfg")), before);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EndToEnd, QuitOnEachScreen, ::testing::ValuesIn(kQuitCases),
                          [](const ::testing::TestParamInfo<QuitCase> &info) {
                            std::string name;

@@ -142,7 +142,8 @@ TEST_F(StoryPlay, EscAndTheWindowsCloseSkipIt) {
               "Playing storyboard story.def: scene\n"
               "Storyboard playback canceled by Esc\n"
               "Finished playing storyboard story.def: scene\n");
-    EXPECT_EQ(waits, 4);
+    // The frame that takes Esc still waits for its tick; after a quit request none does.
+    EXPECT_EQ(waits, closeWindow ? 3 : 4);
     EXPECT_EQ((int)LibQuitRequested, closeWindow ? 1 : 0) << "the quit request stays for the caller";
     TearDown();
   }

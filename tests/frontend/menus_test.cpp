@@ -198,6 +198,45 @@ TEST_F(Menus, TitleTimesOutIntoAttractOnlyWithAWaitTimeAndARoster) {
   ASSERT_TRUE(rec.Drew("Arcade"));
 }
 
+// Long fades: a quit request (-1) leaves the title on the frame that sees it;
+// Esc during the fade-in fades out from the brightness reached, never
+// brighter, rather than after the whole fade-in.
+TEST_F(Menus, QuitLeavesTheTitleAtOnceInAnyFadeAndEscTurnsTheFadeInAround) {
+  struct Case {
+    const char *name;
+    int fadeIn, fadeOut;
+    KeyPlan plan;
+    int mostWaits;
+  } cases[] = {
+      {"quit in the fade-in", 3000, 4, {{5, -1}}, 2 * 5 + 1},
+      {"quit in the fade-out", 4, 3000, {{6, SDLK_RETURN}, {12, -1}}, 2 * 12 + 1},
+      // Half faded in at wait 20: half of the fade-out is left.
+      {"Esc in the fade-in", 40, 100, {{10, SDLK_ESCAPE}}, 2 * 10 + 50 + 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Game->titleInfo.fadeInTime = c.fadeIn;
+    Game->titleInfo.fadeOutTime = c.fadeOut;
+    waits = 0;
+    std::vector<int> muls;
+    Plan(c.plan);
+    onWait = [planned = onWait, &muls](int wait) {
+      planned(wait);
+      muls.push_back(PalGlobal->current.mulR);
+    };
+    TitleMenuRun();
+    LibQuitRequested = 0;
+    EXPECT_EQ(Game->matchSetup.gameMode, kGameModeExit);
+    EXPECT_LE(waits, c.mostWaits);
+    if (c.plan.begin()->second == SDLK_ESCAPE) {
+      ASSERT_GT(muls.size(), 22u);
+      EXPECT_NEAR(muls[21], 128, 8);
+      for (size_t i = 22; i < muls.size(); i++) EXPECT_LE(muls[i], muls[i - 1]) << i;
+      EXPECT_EQ(muls.back(), 0);
+    }
+  }
+}
+
 TEST_F(Menus, FirstRunOpensTheInformationBoxOnTheFirstTitleOnly) {
   Game->config.firstRun = 1;
   for (int title = 0; title < 2; title++) {

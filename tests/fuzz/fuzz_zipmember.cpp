@@ -64,10 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzWriteFile(path.c_str(), data + 1, size - 1);
     // Take the member names from the archive itself.
     if (unzFile z = unzOpen(path.c_str())) {
+      // The library writes the member's record whether it is wanted or not.
       char name[300];
-      if (unzGoToFirstFile(z) == UNZ_OK && unzGetCurrentFileInfo(z, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
+      unz_file_info info;
+      if (unzGoToFirstFile(z) == UNZ_OK && unzGetCurrentFileInfo(z, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
         first = name;
-      if (unzGoToNextFile(z) == UNZ_OK && unzGetCurrentFileInfo(z, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
+      if (unzGoToNextFile(z) == UNZ_OK && unzGetCurrentFileInfo(z, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
         second = name;
       unzClose(z);
     }

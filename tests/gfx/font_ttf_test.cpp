@@ -285,3 +285,47 @@ TEST_F(TrueType, PositionsBeyondSdlRectanglesDrawNothing) {
   FontDrawText("Hello", f.font, 100, 30, 1, 1, 1, 0, 256, 256, 256);
   EXPECT_GE(t.InkBox()[0], 100);
 }
+
+// A line far wider than the target renders only what can be seen of it, and
+// draws the same pixels as its visible start; a line still taller than any
+// surface may be (a font of huge metrics) is not drawn at all.
+TEST_F(TrueType, LinesRenderOnlyWhatTheTargetCanShow) {
+  static std::vector<std::pair<int, int>> sizes;
+  sizes.clear();
+  FontTtfLineRenderedForTests = [](const SDL_Surface *s) { sizes.emplace_back(s->w, s->h); };
+  const std::string longLine(20000, 'W'), shortLine(40, 'W');
+  for (int blend : {0, 1}) {
+    SCOPED_TRACE(blend);
+    FontHolder f(FontFromText(TtfDef(kDejaVu, "10,20", blend), "", 40));
+    ASSERT_NE(f.font, nullptr);
+    const int lineHeight = TTF_FontHeight(f.font->ttf);
+    struct Case {
+      float x, xScale;
+    } cases[] = {{10, 1}, {-1000, 1}, {10, 0.5f}, {10, 3}};
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.x);
+      SCOPED_TRACE(c.xScale);
+      TestTarget t(200, 60);
+      FontDrawText(shortLine.c_str(), f.font, c.x, 50, c.xScale, 1, 1, 0, 256, 256, 256);
+      const std::vector<uint16_t> expected = t.Pixels();
+      ScreenClear(0);
+      sizes.clear();
+      FontDrawText(longLine.c_str(), f.font, c.x, 50, c.xScale, 1, 1, 0, 256, 256, 256);
+      ASSERT_EQ(sizes.size(), 1u);
+      const double visible = (200.0 - c.x) / c.xScale;
+      EXPECT_LE(sizes[0].first, 2 * visible + 4 * lineHeight);
+      EXPECT_EQ(t.Pixels(), expected);
+    }
+  }
+  TestTempDir tmp;
+  const std::vector<uint8_t> tall = TtfFixtureImage({30000, -30000});
+  tmp.Write("tall.ttf", std::string(tall.begin(), tall.end()));
+  FontHolder f(FontFromText(TtfDef("tall.ttf", "10,12", 0), tmp.path.c_str(), 600));
+  ASSERT_NE(f.font, nullptr);
+  ASSERT_GT(TTF_FontHeight(f.font->ttf), INT16_MAX);
+  TestTarget t(200, 60);
+  sizes.clear();
+  FontDrawText("Az", f.font, 10, 50, 1, 1, 1, 0, 256, 256, 256);
+  EXPECT_TRUE(sizes.empty());
+  FontTtfLineRenderedForTests = nullptr;
+}

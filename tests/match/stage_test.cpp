@@ -12,6 +12,8 @@
 #include "game/app/app.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
+#include "lib/anim/anim.h"
+#include "lib/gfx/gfx.h"
 #include "tests/support/charwrite.h"
 #include "tests/support/sprwrite.h"
 #include "tests/support/tempdir.h"
@@ -162,6 +164,12 @@ TEST(Stage, EdgeCasesOfTheGroups) {
          EXPECT_EQ(d.coord.height, 1.0f);
          EXPECT_EQ(d.coord.scaleX, 640.0f);
        }},
+      {"a local space past any screen is bounded", Edit("StageInfo", "localcoord", "2147483647,2147483647"),
+       [](const StageDef &d, const std::string &) {
+         EXPECT_EQ(d.coord.width, (float)kLocalCoordMax);
+         EXPECT_EQ(d.coord.height, (float)kLocalCoordMax);
+         EXPECT_EQ(d.coord.scaleX, 640.0f / (float)kLocalCoordMax);
+       }},
       {"hires alone halves both scales", Edit("StageInfo", "hires", "1"),
        [](const StageDef &d, const std::string &) {
          EXPECT_EQ(d.scaleX, 0.5f);
@@ -251,6 +259,58 @@ TEST(Stage, EdgeCasesOfTheGroups) {
     StageScope s;
     ASSERT_EQ(s.Load(c.text), 1) << s.Error();
     c.check(s.S(), s.Ring());
+  }
+}
+
+// Tiled layers of a far-off local space, or animated ones of no, a negative
+// or a one-pixel spacing, draw no more copies than can be seen: each at least
+// a pixel apart, and a large copy under no more than a few of its neighbours.
+TEST(Stage, TiledLayersDrawOnlyTheCopiesThatCanBeSeen) {
+  const struct {
+    const char *what;
+    const char *localcoord;
+    const char *layer;
+    int64_t most;
+  } cases[] = {
+      // 64 x 32 at 0.04 of a pixel a unit: 2.5 x 1.25 pixels, one a pixel and more.
+      {"a huge local space", "2147483647,2147483647", "type = normal\nspriteno = 0,0\ntile = 1,1\n",
+       (640 / 2 + 2) * (480 + 2)},
+      // 64 x 32 copies every 16 x 8 pixels.
+      {"no spacing", "320,240", "type = anim\nactionno = 10\ntile = 1,1\n", (640 / 16 + 6) * (480 / 8 + 6)},
+      {"a negative spacing", "320,240", "type = anim\nactionno = 10\ntile = 1,1\ntilespacing = -5,-5\n",
+       (640 / 16 + 6) * (480 / 8 + 6)},
+      {"a one-pixel spacing", "320,240", "type = anim\nactionno = 10\ntile = 1,1\ntilespacing = 1,1\n",
+       (640 / 16 + 6) * (480 / 8 + 6)},
+      {"one pixel a unit", "640,480", "type = anim\nactionno = 10\ntile = 1,1\ntilespacing = 1,1\n",
+       (640 / 16 + 6) * (480 / 8 + 6)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    StageScope s;
+    SprFixImage image;
+    image.width = 64;
+    image.height = 32;
+    image.pixels.assign(64 * 32, 1);
+    image.palette = 0;
+    SprFixPalette palette;
+    palette.colours.assign(256, PalColour{10, 20, 30, 0});
+    ASSERT_TRUE(WriteBytes(s.dir.File("stages/big.sff"), SprWriteV2({image}, {palette})));
+    std::string text = Edit2("StageInfo", "localcoord", c.localcoord, "xscale", "1");
+    CharFixtureDropGroup(text, "BG Sky");
+    CharFixtureSetKey(text, "BGdef", "spr", "stages/big.sff");
+    text += std::string("[BG Tiles]\n") + c.layer + "[Begin Action 10]\n0,0, 0,0, -1\n";
+    ASSERT_EQ(s.Load(text), 1) << s.Error();
+    ScreenTarget *target = ScreenTargetCreate(640, 480);
+    ASSERT_NE(target, nullptr);
+    ScreenTargetSelect(target);
+    StageBackgroundPlace();
+    BGLayer *layer = BGSetGetLayer(Game->stageBG, 0);
+    ASSERT_NE(layer, nullptr);
+    const int64_t copies = BGLayerTileCopiesForTests(Game->stageBG, layer);
+    EXPECT_GT(copies, 0);
+    EXPECT_LE(copies, c.most);
+    ScreenTargetSelect(nullptr);
+    SprArchiveFree(target);
   }
 }
 
