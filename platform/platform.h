@@ -44,6 +44,11 @@ SDL_RWops *PlatformFileOpenRW(const char *path);
 // read-only file (PlatformFileReadOnly) is never replaced. 1, or 0 with the
 // old file as it was.
 int PlatformFileReplace(const char *path, const void *data, size_t size);
+// PlatformFileReplace for a file that belongs to folder (downloaded content
+// may carry links that lead out of it): the file path leads to must lie in
+// folder or below it, every link on the way and folder's own taken into
+// account, else nothing is written (0).
+int PlatformFileReplaceInside(const char *path, const char *folder, const void *data, size_t size);
 // 1 when path (resolved as for PlatformFileReplace) is a file whose owner may
 // not write it, by its mode bits, whoever runs the engine; else 0.
 int PlatformFileReadOnly(const char *path);

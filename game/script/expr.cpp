@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "game/app/app.h"
-#include "game/script/script.h"
+#include "game/script/script_local.h"
 
 ExprValueStack ExprStack = {-1, {}, {}};
+Player *ExprEvalPlayer = nullptr;
 
 namespace {
 
@@ -55,13 +56,26 @@ constexpr int kOpCount = (int)(sizeof kOps / sizeof kOps[0]);
 
 const ExprOpInfo *OpInfo(int code) { return code >= 1 && code < kOpCount ? &kOps[code] : nullptr; }
 
+// Which player's expression overflowed the stack: its name and id, its state
+// and the definition file of its character, into the game error text.
+[[noreturn]] void StackOverflow() {
+  LibErrorSet("Expression stack overflow.");
+  if (const Player *p = ExprEvalPlayer; p && Game) {
+    TextFormat(GameErrorText(), kErrorTextSize, "Player %s (%i) in state %i", p->Name, p->Id, p->StateNo);
+    const CharList &list = Game->charList;
+    const int index = p->Char ? p->Char->RosterIndex : -1;
+    char file[kPathMax];
+    if (list.roster && index >= 0 && index < list.count &&
+        PathJoin(list.roster[index].folder, list.roster[index].defFile, file, sizeof file))
+      TextAppendF(GameErrorText(), kErrorTextSize, " of %s", file);
+  }
+  ErrorExit();
+}
+
 }  // namespace
 
 void ExprStackPush(uint32_t value, int type) {
-  if (ExprStack.Top >= kExprStackSize - 1) {
-    LibErrorSet("Expression stack overflow.");
-    ErrorExit();
-  }
+  if (ExprStack.Top >= kExprStackSize - 1) StackOverflow();
   ExprStack.Top++;
   ExprStack.Values[ExprStack.Top] = value;
   ExprStack.Types[ExprStack.Top] = type;

@@ -41,7 +41,8 @@
 extern ExprValueStack ExprStack;
 
 // Pushes value (32 raw bits) of kind type. A full stack is fatal: "Expression
-// stack overflow." in the library error text, then ErrorExit.
+// stack overflow." in the library error text, the player evaluating (its
+// state and its character's file) in the game error text, then ErrorExit.
 void ExprStackPush(uint32_t value, int type);
 // 1 with the top entry removed, or 0 when the stack is empty (outputs untouched).
 int ExprStackPop(uint32_t *value, int *type);

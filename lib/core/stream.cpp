@@ -61,9 +61,19 @@ KFstream *KFstreamOpenOwned(void *block, size_t size) {
 }
 
 KFstream *KFstreamOpenWhole(const char *path) {
-  KFstream *file = KFstreamOpenFile(path, "rb");
+  // Only a regular file has a length to read: a folder's "size" is no count
+  // of bytes, and a pipe or a device need never end.
+  char resolved[4096];
+  if (!path || !PlatformResolvePath(path, resolved, sizeof resolved) ||
+      PlatformFileKindOf(resolved) != kPlatformFileRegular)
+    return FailOpen(kStreamErrorOpen);
+  KFstream *file = KFstreamOpenFile(resolved, "rb");
   if (!file) return nullptr;
   const long size = KFstreamSize(file);
+  if (size > (long)kStreamBlockMax) {
+    KFstreamClose(file);
+    return FailOpen(kStreamErrorOpen);
+  }
   unsigned char *block = size >= 0 ? (unsigned char *)UtilMalloc((size_t)size) : nullptr;
   const bool ok = block && (size == 0 || KFstreamRead(block, (size_t)size, 1, file) == 1);
   KFstreamClose(file);
@@ -92,7 +102,7 @@ int KFstreamLoadZipMember(KFstream *stream, const char *memberName) {
   if (unzOpenCurrentFile(zip) != UNZ_OK) return Fail(kStreamErrorZip);
   unz_file_info info;
   if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-      info.uncompressed_size > kZipMemberMax) {
+      info.uncompressed_size > kStreamBlockMax) {
     unzCloseCurrentFile(zip);
     return Fail(kStreamErrorZip);
   }
