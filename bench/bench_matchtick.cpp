@@ -11,6 +11,13 @@
 // more), the time of one tick, the mean counts of helpers and explods (sparks
 // of hits included) and of projectiles, how often something had to be made
 // again, and how many states the two players went through.
+// The match also holds a second player explod pool of 10,000 records, made as
+// the fight-screen loader makes one for [Config] ExplodMax = 10000, filled with
+// the same explods: every second of game time the match switches between the
+// demo's pool (ExplodMax 256) and that one, and the ticks of each are timed
+// apart. explodmax_10000_vs_256 divides the mean tick with the large pool by
+// the one with the demo's (empty records should cost nothing); the other
+// counters are of the demo's pool.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -139,8 +146,7 @@ bool Tick() {
   m.pauseIndex = m.pauses[kPauseSuper].time > 0 ? kPauseSuper : m.pauses[kPausePause].time > 0 ? kPausePause : kPauseNone;
   if (m.pauseIndex >= 0 && m.pauses[m.pauseIndex].time > 0) m.pauses[m.pauseIndex].time--;
   if (MatchTick()) return false;
-  if (g.sysExplods)
-    for (int i = 0; i < g.sysExplods->capacity; i++) ExplodUpdate(g.sysExplods, i);
+  ExplodUpdateAll(g.sysExplods);
   g.runtime.gameTime++;
   return !g.endGameLoop && !m.matchOver;
 }
@@ -159,6 +165,15 @@ int MovingProjectiles() {
     if (const Player *p = Game->players.players[slot]; p && p->Active) n += ProjCountActive(p->Projectiles);
   return n;
 }
+
+constexpr int kLargeExplodMax = 10000;  // the second pool's records
+constexpr int kSwitchTicks = 60;        // ticks on one pool before the match switches to the other
+
+// The match's two player explod pools: 0 the demo's, 1 the large one.
+struct Pools {
+  ExplodPool *pool[2] = {nullptr, nullptr};
+  void Use(int which) { Game->explods = pool[which]; }
+};
 
 void MatchTickOfDemoScene(benchmark::State &state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -179,6 +194,7 @@ void MatchTickOfDemoScene(benchmark::State &state) {
   int normalMode = 0;
   bool started = false, loaded = false;
   Scene scene;
+  Pools pools;
   std::string failure;
   try {
     GameInit(&normalMode, options);
@@ -216,7 +232,11 @@ void MatchTickOfDemoScene(benchmark::State &state) {
     for (int side = 0; side < 2; side++)
       if (!Root(side + 1) || !scene.Parse(side, Root(side + 1)))
         throw Fatal{std::string("helper or explod block: ") + GameErrorText()};
-    for (int n = 0; n < 300; n++) {
+    pools.pool[0] = g.explods;
+    pools.pool[1] = ExplodPoolCreate(kLargeExplodMax, g.objects.spriteLayer);
+    if (!pools.pool[1]) throw Fatal{"Can't allocate explods"};
+    for (int n = 0; n < 600; n++) {
+      pools.Use(n / kSwitchTicks % 2);
       Keep();
       if (!scene.Fill(false)) throw Fatal{"no room for the helpers or explods"};
       if (!Tick()) throw Fatal{"the loop ended while the scene settled"};
@@ -225,26 +245,31 @@ void MatchTickOfDemoScene(benchmark::State &state) {
     failure = fatal.message.empty() ? "start-up failed" : fatal.message;
   }
 
-  double elapsed = 0, helperSum = 0, explodSum = 0, projSum = 0;
-  long ticks = 0;
+  // Per pool: the time of its ticks, their count and their mean explod count.
+  double elapsed[2] = {0, 0}, explodSum[2] = {0, 0}, helperSum = 0, projSum = 0;
+  long ticks[2] = {0, 0}, step = 0;
   std::set<int> rootStates;  // the states the two players went through: they fight, not stand
   if (failure.empty()) {
     try {
       for (auto _ : state) {
+        const int which = (int)(step++ / kSwitchTicks % 2);
+        pools.Use(which);
         Keep();
         if (!scene.Fill(true)) {
           failure = "no room for the helpers or explods";
           break;
         }
-        helperSum += ActiveHelpers();
-        explodSum += Game->explods ? Game->explods->activeCount : 0;
-        projSum += MovingProjectiles();
-        for (int n = 1; n <= 2; n++)
-          if (const Player *p = Root(n)) rootStates.insert(p->StateNo);
+        if (which == 0) {
+          helperSum += ActiveHelpers();
+          projSum += MovingProjectiles();
+          for (int n = 1; n <= 2; n++)
+            if (const Player *p = Root(n)) rootStates.insert(p->StateNo);
+        }
+        explodSum[which] += Game->explods->activeCount;
         const auto a = Clock::now();
         const bool going = Tick();
-        elapsed += std::chrono::duration<double>(Clock::now() - a).count();
-        ticks++;
+        elapsed[which] += std::chrono::duration<double>(Clock::now() - a).count();
+        ticks[which]++;
         if (!going) {
           failure = "the match ended during the timing";
           break;
@@ -256,18 +281,23 @@ void MatchTickOfDemoScene(benchmark::State &state) {
   }
   if (!failure.empty()) {
     state.SkipWithError(failure.c_str());
-  } else if (ticks > 0 && elapsed > 0) {
-    const double perSecond = (double)ticks / elapsed;
-    state.counters["ticks_vs_realtime"] = perSecond / 60.0;
-    state.counters["tick_us"] = elapsed * 1e6 / (double)ticks;
-    state.counters["helpers"] = helperSum / (double)ticks;
-    state.counters["explods"] = explodSum / (double)ticks;
-    state.counters["projectiles"] = projSum / (double)ticks;
+  } else if (ticks[0] > 0 && ticks[1] > 0 && elapsed[0] > 0 && elapsed[1] > 0) {
+    const double tick = elapsed[0] / (double)ticks[0], largeTick = elapsed[1] / (double)ticks[1];
+    state.counters["ticks_vs_realtime"] = 1.0 / tick / 60.0;
+    state.counters["tick_us"] = tick * 1e6;
+    state.counters["helpers"] = helperSum / (double)ticks[0];
+    state.counters["explods"] = explodSum[0] / (double)ticks[0];
+    state.counters["projectiles"] = projSum / (double)ticks[0];
     state.counters["remade"] = (double)scene.remade;
     state.counters["player_states"] = (double)rootStates.size();
+    state.counters["explods_10000"] = explodSum[1] / (double)ticks[1];
+    state.counters["tick_us_explodmax_10000"] = largeTick * 1e6;
+    state.counters["explodmax_10000_vs_256"] = largeTick / tick;
   }
 
   scene.Free();
+  if (pools.pool[0]) pools.Use(0);
+  ExplodPoolFree(pools.pool[1]);
   try {
     if (loaded) {
       PalFXGroupClear();
@@ -283,6 +313,6 @@ void MatchTickOfDemoScene(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(MatchTickOfDemoScene)->Unit(benchmark::kMicrosecond)->Iterations(20 * 60 * 60);
+BENCHMARK(MatchTickOfDemoScene)->Unit(benchmark::kMicrosecond)->Iterations(2 * 20 * 60 * 60);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 // Key lookups in the slot table against two references measured in the same
-// run: a std::unordered_map and a plain linear search with a bound test.
+// run: a std::unordered_map and a plain linear search with a bound test, on
+// tables of 1 to 2,048 items.
 // Counters: time of the table divided by the time of each reference.
 #include "lib/core/core.h"
 
@@ -80,6 +81,8 @@ void TableFindAgainstReferences(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(TableFindAgainstReferences)->ArgsProduct({{16, 256, 2048}, {0, 1}});
+// 1 to 8 items: the small tables that a controller's trigger lines and most
+// short lists make (searched below 8, given a key index from 8); then larger.
+BENCHMARK(TableFindAgainstReferences)->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8, 16, 256, 2048}, {0, 1}});
 
 BENCHMARK_MAIN();

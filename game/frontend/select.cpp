@@ -708,9 +708,7 @@ int SelectScreenRun(int mode, int side) {
     for (SelectFlash &f : s.flashes)
       if (f.timer > 0) f.timer--;
 
-    if (!g.runtime.paused && g.sysExplods)
-      for (int i = 0; i < g.sysExplods->capacity; i++)
-        if (g.sysExplods->records[i].active) ExplodUpdate(g.sysExplods, i);
+    if (!g.runtime.paused) ExplodUpdateAll(g.sysExplods);
     if (FrameLoopDrawBegin(&loop)) SelectScreenDraw(&s);
     FrameLoopEnd(&loop);
     s.frame++;

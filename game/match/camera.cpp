@@ -186,11 +186,16 @@ void StageBackgroundPlace() {
   const float scale = StageScale();
   BGSet *bg = g.stageBG;
   if (bg) {
-    // The background stands still while the game is paused or a running
-    // Pause or SuperPause asks for it.
-    const int pausedByScript = (g.match.pauseIndex == kPausePause || g.match.pauseIndex == kPauseSuper) &&
-                               g.match.pauses[g.match.pauseIndex].pauseBG;
-    if (g.matchSetup.gameLoopMode == kGameLoopFight && !g.runtime.paused && !pausedByScript) BGSetStep(bg);
+    // The background moves in the fight, and once on a post-match screen
+    // (at its first fade-in tick). It stands still while the game is paused,
+    // a running Pause or SuperPause asks for it, or the KO slow motion skips
+    // this tick's step.
+    const MatchState &m = g.match;
+    const bool fight = g.matchSetup.gameLoopMode == kGameLoopFight;
+    const bool postStart = MatchIsPostMatchMode() && m.postPhase == 0 && m.postTimer == 1;
+    const int pausedByScript = (m.pauseIndex == kPausePause || m.pauseIndex == kPauseSuper) &&
+                               m.pauses[m.pauseIndex].pauseBG;
+    if ((fight || postStart) && !g.runtime.paused && !pausedByScript && m.slowAcc == 0) BGSetStep(bg);
     const float xScale = Divisor(stage.scaleX), yScale = Divisor(stage.scaleY);
     BGSetScale(bg, scale * xScale, yScale * scale);
     const float f = stage.hires ? 0.5f : 1.0f;

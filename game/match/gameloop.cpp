@@ -280,8 +280,7 @@ int MatchGameLoop(int mode) {
       continue;
     }
     if (!paused) {
-      if (g.sysExplods)
-        for (int i = 0; i < g.sysExplods->capacity; i++) ExplodUpdate(g.sysExplods, i);
+      ExplodUpdateAll(g.sysExplods);
       if (m.slowAcc == 0 && g.envColor.time > 0) g.envColor.time--;
     }
     bool showFight = g.showFightScreen && !AssertSet(kMatchAssertNoBarDisplay);

@@ -365,7 +365,6 @@ int MatchTick() {
   AnimPersistStepAll(g.objects.persistAnims);
   for (int n = 1; n <= slots; n++)
     if (Player *p = ActivePlayer(n)) FightComboCheckContinue(p);
-  if (g.explods)
-    for (int i = 0; i < g.explods->capacity; i++) ExplodUpdate(g.explods, i);
+  ExplodUpdateAll(g.explods);
   return 0;
 }

@@ -205,6 +205,9 @@ int MatchContinueScreen() {
   FrameLoop loop;
   FrameLoopStart(&loop, 60, kFrameScreenshot);
   RoundReset();
+  // The background moves one tick as the screen opens, then stands still
+  // behind it (outside the game loop the placing does not step it).
+  BGSetStep(g.stageBG);
   StageBackgroundPlace();
   GameFrameSkipReset();
   TimerResetFrameClock();

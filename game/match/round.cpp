@@ -47,11 +47,12 @@ void PlayResultSound() {
 }
 
 // A member's part of its side's score: life in thousandths of LifeMax, plus
-// one while alive; a member without a positive LifeMax scores 0.
+// one while alive; a member without a positive LifeMax scores 0. Alive is the
+// knock-out's flag, not the life: a player the "noko" assertion holds at 0
+// life is still alive.
 int MemberScore(const Player *p) {
   if (!p || p->LifeMax <= 0) return 0;
-  const bool alive = p->Alive && p->Life > 0;
-  return (int)((int64_t)p->Life * 1000 / p->LifeMax) + (alive ? 1 : 0);
+  return (int)((int64_t)p->Life * 1000 / p->LifeMax) + (p->Alive ? 1 : 0);
 }
 
 struct SideJudgement {
@@ -74,7 +75,7 @@ SideJudgement JudgeSide(int side) {
     total += MemberScore(p);
     if (!p) continue;
     const bool computer = p->AI.AIControlled != 0;
-    bool stands = p->Active && !p->IsHelper && p->Alive && p->Life > 0;
+    bool stands = p->Active && !p->IsHelper && p->Alive;
     // A computer partner of a human member does not keep the side in the round.
     if (lineup.multi == 1 && computer && humanBefore && g.options.teamLoseOnKO == 0) stands = false;
     if (!computer) humanBefore = true;
@@ -309,15 +310,24 @@ StepResult RunState() {
       RoundPlacePlayers();
       return kStepChanged;
     case kRoundFight: {
+      bool timeUp = false;
       if (m.pauseIndex == kPauseNone && m.slowAcc == 0 && timer >= r.ctrlTime && m.timeLeft > 0 &&
-          !Asserted(kMatchAssertTimerFreeze))
+          !Asserted(kMatchAssertTimerFreeze)) {
         m.timeLeft--;
+        // The round is over on the tick the time runs out, "noko" or not
+        // (only the no-KO switch of training and attract fights keeps it
+        // going); it is judged again at once, which gives the time-over
+        // result and its icons while the state is still the fight.
+        timeUp = m.timeLeft == 0 && !g.runtime.noKO;
+        if (timeUp) JudgeRound();
+      }
       if (timer == r.fightSndTime && !m.demoMode) PlayFightSound(r.fightSnd);
       if (timer == r.ctrlTime) GiveControl();
-      if (m.roundResult != kRoundResultNone && !Asserted(kMatchAssertNoKO) && timer > r.ctrlTime) {
+      if (timeUp || (m.roundResult != kRoundResultNone && !Asserted(kMatchAssertNoKO) && timer > r.ctrlTime)) {
         m.roundState = kRoundOver;
         m.roundStateTimer = 0;
-        if (m.roundResult != kRoundResultTimeOver && !Asserted(kMatchAssertNoKOSlow)) {
+        const bool knockOut = m.roundResult == kRoundResultKO || m.roundResult == kRoundResultDoubleKO;
+        if (knockOut && !Asserted(kMatchAssertNoKOSlow)) {
           m.slowTicks = r.slowTime;
           m.slowStep = m.slowAcc = 500;
         }

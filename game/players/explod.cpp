@@ -1,5 +1,6 @@
 // Explod pools: allocation, the records' creation, their per-tick update and
 // their removal.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +18,28 @@ void FreeAt(ExplodPool *pool, int i) {
   pool->activeCount--;
 }
 
+// Drops the listed records that are no longer active, keeping the order.
+void Compact(ExplodPool *pool) {
+  int kept = 0;
+  for (int k = 0; k < pool->liveCount; k++)
+    if (pool->records[pool->live[k]].active) pool->live[kept++] = pool->live[k];
+  pool->liveCount = kept;
+}
+
+// Counts the record just made active and lists it (once) in index order.
+void Admit(ExplodPool *pool, int index) {
+  pool->activeCount++;
+  Compact(pool);
+  int32_t *end = pool->live + pool->liveCount;
+  int32_t *at = std::lower_bound(pool->live, end, index);
+  if (at != end && *at == index) return;
+  std::memmove(at + 1, at, (size_t)(end - at) * sizeof *at);
+  *at = index;
+  pool->liveCount++;
+}
+
 // The lowest free record, made fresh by ExplodInit; null when the pool is full.
+// The pool counts it only once it is admitted.
 Explod *TakeFree(ExplodPool *pool, int *index) {
   if (!pool) return nullptr;
   for (int i = 0; i < pool->capacity; i++) {
@@ -39,7 +61,8 @@ ExplodPool *ExplodPoolCreate(int capacity, SprLayer *spriteLayer) {
   ExplodPool *pool = (ExplodPool *)UtilCalloc(1, sizeof(ExplodPool));
   if (!pool) return nullptr;
   pool->records = (Explod *)UtilCalloc(capacity > 0 ? (size_t)capacity : 1, sizeof(Explod));
-  if (!pool->records) {
+  pool->live = (int32_t *)UtilCalloc(capacity > 0 ? (size_t)capacity : 1, sizeof(int32_t));
+  if (!pool->records || !pool->live) {
     ExplodPoolFree(pool);
     return nullptr;
   }
@@ -68,14 +91,16 @@ void ExplodPoolFree(ExplodPool *pool) {
     }
     free(pool->records);
   }
+  free(pool->live);
   free(pool);
 }
 
 void ExplodPoolClear(ExplodPool *pool) {
   if (!pool) return;
-  for (int i = 0; i < pool->capacity; i++)
-    if (pool->records[i].active) ExplodFree(&pool->records[i]);
+  for (int k = 0; k < pool->liveCount; k++)
+    if (pool->records[pool->live[k]].active) ExplodFree(&pool->records[pool->live[k]]);
   pool->activeCount = 0;
+  pool->liveCount = 0;
 }
 
 void ExplodInit(Explod *explod) {
@@ -127,7 +152,7 @@ int ExplodAddAnim(ExplodPool *pool, AnimSet *anims, SprArchive *sprites, int act
   AnimInstRestart(inst);
   if (inst->currentElem && e->sprites && e->sprites->images)
     inst->imageSlot = TableFind(e->sprites->images, inst->currentElem->group, inst->currentElem->number);
-  pool->activeCount++;
+  Admit(pool, index);
   return index;
 }
 
@@ -141,7 +166,7 @@ int ExplodAddSprite(ExplodPool *pool, SprArchive *sprites, int group, int number
   e->kind = kExplodSprite;
   e->sprites = sprites;
   e->imageSlot = slot;
-  pool->activeCount++;
+  Admit(pool, index);
   return index;
 }
 
@@ -157,7 +182,7 @@ int ExplodAddText(ExplodPool *pool, const char *text, Font *font, int bank, int 
   e->colorR = r;
   e->colorG = g;
   e->colorB = b;
-  pool->activeCount++;
+  Admit(pool, index);
   return index;
 }
 
@@ -210,34 +235,48 @@ void ExplodUpdate(ExplodPool *pool, int index) {
   e.time = (int32_t)((uint32_t)e.time + 1u);
 }
 
+// The walks below go over the listed records in index order. A record freed
+// during a walk stays listed, so the list does not move under it.
+
+void ExplodUpdateAll(ExplodPool *pool) {
+  if (!pool) return;
+  // An update never takes a record, so the list only loses records here.
+  for (int k = 0; k < pool->liveCount; k++) ExplodUpdate(pool, pool->live[k]);
+  Compact(pool);
+}
+
 void ExplodRemoveById(ExplodPool *pool, int ownerId, int id) {
   if (!pool) return;
-  for (int i = 0; i < pool->capacity; i++)
-    if (Matches(pool->records[i], id, ownerId)) FreeAt(pool, i);
+  for (int k = 0; k < pool->liveCount; k++)
+    if (Matches(pool->records[pool->live[k]], id, ownerId)) FreeAt(pool, pool->live[k]);
 }
 
 void ExplodRemoveOnGetHit(ExplodPool *pool, int ownerId) {
   if (!pool) return;
-  for (int i = 0; i < pool->capacity; i++)
-    if (Matches(pool->records[i], -1, ownerId) && pool->records[i].removeOnGetHit) FreeAt(pool, i);
+  for (int k = 0; k < pool->liveCount; k++) {
+    const Explod &e = pool->records[pool->live[k]];
+    if (Matches(e, -1, ownerId) && e.removeOnGetHit) FreeAt(pool, pool->live[k]);
+  }
 }
 
 int ExplodFind(ExplodPool *pool, int id, int ownerId) {
   if (!pool) return -1;
-  for (int i = 0; i < pool->capacity; i++)
-    if (Matches(pool->records[i], id, ownerId)) return i;
+  for (int k = 0; k < pool->liveCount; k++)
+    if (Matches(pool->records[pool->live[k]], id, ownerId)) return pool->live[k];
   return -1;
 }
 
 int ExplodCount(ExplodPool *pool, int id, int ownerId) {
   if (!pool) return 0;
   int n = 0;
-  for (int i = 0; i < pool->capacity; i++) n += Matches(pool->records[i], id, ownerId) ? 1 : 0;
+  for (int k = 0; k < pool->liveCount; k++) n += Matches(pool->records[pool->live[k]], id, ownerId) ? 1 : 0;
   return n;
 }
 
 void ExplodSetBindTime(ExplodPool *pool, int id, int ownerId, int time) {
   if (!pool) return;
-  for (int i = 0; i < pool->capacity; i++)
-    if (Matches(pool->records[i], id, ownerId)) pool->records[i].bindTime = time;
+  for (int k = 0; k < pool->liveCount; k++) {
+    Explod &e = pool->records[pool->live[k]];
+    if (Matches(e, id, ownerId)) e.bindTime = time;
+  }
 }

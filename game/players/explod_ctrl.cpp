@@ -215,8 +215,8 @@ void ExplodCtrlModify(Player *player, const SCtrlExplodParams *params, const Sta
   int32_t id = EvalInt(player, params->id);
   if (id == kParamNotGivenInt) id = -1;
   ExplodPool *pool = Game->explods;
-  for (int i = 0; i < pool->capacity; i++) {
-    Explod &e = pool->records[i];
+  for (int k = 0; k < pool->liveCount; k++) {
+    Explod &e = pool->records[pool->live[k]];
     if (e.active && e.ownerId == player->Id && (id == -1 || e.id == id))
       ExplodApplyParams(&e, player, params, relations, 1);
   }

@@ -93,8 +93,8 @@ void ExplodDraw(Explod *explod) {
 void ExplodDrawLayer(ExplodPool *pool, int layer) {
   if (!pool) return;
   int met = 0;
-  for (int i = 0; i < pool->capacity && met < pool->activeCount; i++) {
-    Explod &e = pool->records[i];
+  for (int k = 0; k < pool->liveCount && met < pool->activeCount; k++) {
+    Explod &e = pool->records[pool->live[k]];
     if (!e.active) continue;
     met++;
     if (e.drawnThisFrame || (layer != -1 && e.layer != layer)) continue;
@@ -104,8 +104,8 @@ void ExplodDrawLayer(ExplodPool *pool, int layer) {
 
 void ExplodDrawShadows(ExplodPool *pool) {
   if (!pool) return;
-  for (int i = 0; i < pool->capacity; i++) {
-    Explod &e = pool->records[i];
+  for (int k = 0; k < pool->liveCount; k++) {
+    Explod &e = pool->records[pool->live[k]];
     if (e.active && e.shadowColor != kExplodNoShadow) ExplodDrawShadowOne(&e);
   }
 }

@@ -222,7 +222,8 @@ void HitApply(Player *attacker, Player *defender) {
   // Guard or hit, and whether it knocks the defender out.
   const int64_t pending = d.GetHit.Damage;
   int ko = 0;
-  bool guarded = HitFlagsAccept(&d, h.guardFlag) && d.Guarding && !a.AssertFlags[kAssertUnguardable];
+  bool guarded = HitFlagsAccept(&d, h.guardFlag) && d.Guarding && !a.AssertFlags[kAssertUnguardable] &&
+                 HitGuardPossible(&d);
   if (guarded) {
     const int g = HitDamage(&d, h.guardDamage, h.guardKill);
     if ((int64_t)d.Life - pending - g <= 0) {

@@ -180,9 +180,33 @@ int HitSetGetHit(Player *attacker, Player *defender, float ax, float ay, int f, 
   return 1;
 }
 
+namespace {
+
+// The guard state of the defender's state type; 0 for a type without one.
+int GuardStateOf(const Player &d) {
+  switch (d.StateType) {
+    case kStateTypeStand: return kStateNoGuardStand;
+    case kStateTypeCrouch: return kStateNoGuardCrouch;
+    case kStateTypeAir: return kStateNoGuardAir;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int HitGuardPossible(Player *defender) {
+  if (!defender || GuardStateOf(*defender)) return 1;
+  // A guard flag with D accepts a lying defender, who has no guard state:
+  // the content's fault, so the hit lands unguarded and the match goes on.
+  WarnPlayer(defender, "Guard state error: wrong move type (the hit is not guarded)");
+  return 0;
+}
+
 int HitGuardApply(Player *defender, Player *attacker, int f, const HitDef *hitDef) {
   if (!defender || !attacker) return 0;
   Player &d = *defender, &a = *attacker;
+  const int guardState = GuardStateOf(d);
+  if (!guardState) return 0;
   const HitDef &h = hitDef ? *hitDef : a.HitDef;
   GetHit &g = d.GetHit;
   g.CornerPushVel = 0.0f;
@@ -190,15 +214,7 @@ int HitGuardApply(Player *defender, Player *attacker, int f, const HitDef *hitDe
   HitSetLastHit(&a, &d, h);
   g.Guarded = 1;
   StateClearOwnerContext(&d);
-  switch (d.StateType) {
-    case kStateTypeStand: d.StateNo = kStateNoGuardStand; break;
-    case kStateTypeCrouch: d.StateNo = kStateNoGuardCrouch; break;
-    case kStateTypeAir: d.StateNo = kStateNoGuardAir; break;
-    default:
-      // A guard flag with D accepts a lying defender, who has no guard state.
-      TextCopy(GameErrorText(), kErrorTextSize, "Guard state error: wrong move type");
-      ErrorExit();
-  }
+  d.StateNo = guardState;
   g.HitShakeTime = h.guardP2ShakeTime;
   if (d.MoveType != kMoveTypeHit) d.LifeShown = d.LifeTrail = d.Life;
   d.Guarding = 1;
@@ -213,7 +229,7 @@ int HitGuardApply(Player *defender, Player *attacker, int f, const HitDef *hitDe
   } else {
     g.HitTime = h.guardHitTime;
     g.SlideTime = h.guardSlideTime;
-    g.XVel = PlayerLocalToGame(&a, h.guardVel) * (float)-f;
+    g.XVel = VelX(&a, h.guardVel, f, 0.0f);  // a guard velocity left out pushes nothing
     g.CtrlTime = h.guardCtrlTime;
     g.CornerPushVel = h.guardCornerPushVelOff;
   }

@@ -454,7 +454,8 @@ void HitApply(Player *attacker, Player *defender);
 // set (or the definition is a reversal), 0 when its height type is None.
 int HitSetGetHit(Player *attacker, Player *defender, float attackerX, float attackerY, int facing, int ko,
                  const HitOverrideSlot *slot, const HitDef *hitDef);
-// Puts the defender into its guard state against hitDef. 1.
+// Puts the defender into its guard state against hitDef. 1, or 0 (nothing
+// changed) for a defender whose state type has no guard state.
 int HitGuardApply(Player *defender, Player *attacker, int facing, const HitDef *hitDef);
 // A hit spark (number -2: the player's default, -1 none) in the player explod
 // pool at the screen point; own: the player's animations. The index, or -1.
@@ -503,6 +504,8 @@ int ExplodAddText(ExplodPool *pool, const char *text, Font *font, int bank, int 
 void ExplodFree(Explod *explod);
 // One tick of record index: pauses, hit pause, removal, animation, motion, binding.
 void ExplodUpdate(ExplodPool *pool, int index);
+// ExplodUpdate of every active record, in index order.
+void ExplodUpdateAll(ExplodPool *pool);
 // Draws one record now (or queues its animation on its sprite layer).
 void ExplodDraw(Explod *explod);
 // Draws the active records of layer (-1: every layer) not drawn by ElemDrawOnce.

@@ -77,6 +77,9 @@ int HitBodyWidth(const Player *p, int front);
 // its volume for source 0, else the fight screen's common sounds, panned at
 // the defender's place on the screen.
 void HitPlaySound(const Player *attacker, const Player *defender, int group, int number, int source);
+// 1 when the defender's state type has a guard state (standing, crouching, in
+// the air); 0 for a lying one, with a player warning: its guard is refused.
+int HitGuardPossible(Player *defender);
 // The state changes of the attacker's definition that landed (p1stateno,
 // p2getp1state, p2stateno) and the binding of its target entry.
 void HitChangeStates(Player *attacker, Player *defender, TargetEntry *entry);

@@ -680,6 +680,13 @@ struct ExplodPool {
   Explod *records;      // capacity records, zero-filled at creation
   int32_t capacity;
   int32_t activeCount;  // records whose active is 1
+  // The indices of the records that may be active, ascending and each once:
+  // the walks (update, find, count, drawing) go over these in index order,
+  // never over the whole capacity. Every active record is listed; a record
+  // freed stays listed, inactive, until the pool next takes a record or
+  // updates them all.
+  int32_t *live;        // capacity entries
+  int32_t liveCount;
 };
 
 // ============================================================================

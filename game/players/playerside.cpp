@@ -92,8 +92,8 @@ void Forget(Player *p, const Player *leaving) {
 // held go free.
 void UnbindExplods(ExplodPool *pool, const Player *leaving) {
   if (!pool || !pool->records) return;
-  for (int i = 0; i < pool->capacity; i++) {
-    Explod &e = pool->records[i];
+  for (int k = 0; k < pool->liveCount; k++) {
+    Explod &e = pool->records[pool->live[k]];
     if (PointsInto(e.bindX, leaving)) e.bindX = nullptr;
     if (PointsInto(e.bindY, leaving)) e.bindY = nullptr;
   }

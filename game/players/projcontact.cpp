@@ -83,7 +83,8 @@ bool ChipIconAllowed(int side) {
 // One projectile r of o against d, once the tests have passed.
 void LandOne(Player *o, Player *d, Projectile &r) {
   const HitDef &h = r.hitDef;
-  bool guarded = HitFlagsAccept(d, h.guardFlag) && d->Guarding && !o->AssertFlags[kAssertUnguardable];
+  bool guarded = HitFlagsAccept(d, h.guardFlag) && d->Guarding && !o->AssertFlags[kAssertUnguardable] &&
+                 HitGuardPossible(d);
   int ko = 0;
   if (guarded) {
     const int g = HitDamage(d, h.guardDamage, h.guardKill);

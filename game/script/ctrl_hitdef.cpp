@@ -50,11 +50,24 @@ bool ReadList(TxtParse *text, const char *key, const char *format, CharDef *def,
   return *read > 0 && end && !*ScriptSkipBlanks(end);
 }
 
+// A velocity component left out ("n"): the marker constant the pair stores.
+bool NotGiven(const Expr *e) {
+  return e->Count == kExprConstant && e->Type == kExprFloat && e->Value.f == kParamNotGivenFloat;
+}
+
 // The default that is a copy of an earlier key's expression, optionally
-// scaled (a constant folded, anything else wrapped).
+// scaled (a constant folded, anything else wrapped). CopyOf keeps a marker,
+// for the velocity components the hit code leaves alone when not given
+// (down.velocity). ValueOf and TimesOf feed values the hit code takes as they
+// are, so a source left out gives 0 there, never the marker or a multiple of it.
 bool CopyOf(Expr *dest, const Expr *source) { return ExprClone(dest, source) != 0; }
+bool ValueOf(Expr *dest, const Expr *source) {
+  if (!NotGiven(source)) return CopyOf(dest, source);
+  ExprSetFloat(dest, 0.0f);
+  return true;
+}
 bool TimesOf(Expr *dest, const Expr *source, float factor) {
-  if (!ExprClone(dest, source)) return false;
+  if (!ValueOf(dest, source)) return false;
   ExprScale(dest, factor);
   return true;
 }
@@ -167,8 +180,7 @@ bool Float(TxtParse *text, const char *key, Expr *expr, CharDef *def, float dflt
 }
 // A key whose default is already in expr: compiled over it when present.
 bool Over(TxtParse *text, const char *key, Expr *expr, CharDef *def, int expected) {
-  const char *value = TxtParseGetValue(text, key);
-  return !value || ExprCompile(value, expr, def, nullptr, expected);
+  return ParamCompileOver(TxtParseGetValue(text, key), expr, def, nullptr, expected) != 0;
 }
 
 }  // namespace
@@ -258,7 +270,7 @@ int SCtrlHitDefParse(TxtParse *text, SCtrlHitDefParams *b, CharDef *def) {
     return 0;
   if (!CopyOf(&b->guardHitTime, &b->groundHitTime) || !Over(text, "guard.hittime", &b->guardHitTime, def, kExprExpectInt))
     return 0;
-  if (!CopyOf(&b->guardVel, &b->groundVelX) || !Over(text, "guard.velocity", &b->guardVel, def, kExprExpectFloat))
+  if (!ValueOf(&b->guardVel, &b->groundVelX) || !Over(text, "guard.velocity", &b->guardVel, def, kExprExpectFloat))
     return 0;
   if (!CopyOf(&b->guardCtrlTime, &b->guardSlideTime) || !Over(text, "guard.ctrltime", &b->guardCtrlTime, def, kExprExpectInt))
     return 0;

@@ -56,10 +56,12 @@ constexpr int kOpCount = (int)(sizeof kOps / sizeof kOps[0]);
 
 const ExprOpInfo *OpInfo(int code) { return code >= 1 && code < kOpCount ? &kOps[code] : nullptr; }
 
-// Which player's expression overflowed the stack: its name and id, its state
-// and the definition file of its character, into the game error text.
-[[noreturn]] void StackOverflow() {
+}  // namespace
+
+void ExprStackOverflow() {
   LibErrorSet("Expression stack overflow.");
+  // Which player's expression overflowed: its name and id, its state and its
+  // character's definition file.
   if (const Player *p = ExprEvalPlayer; p && Game) {
     TextFormat(GameErrorText(), kErrorTextSize, "Player %s (%i) in state %i", p->Name, p->Id, p->StateNo);
     const CharList &list = Game->charList;
@@ -70,23 +72,6 @@ const ExprOpInfo *OpInfo(int code) { return code >= 1 && code < kOpCount ? &kOps
       TextAppendF(GameErrorText(), kErrorTextSize, " of %s", file);
   }
   ErrorExit();
-}
-
-}  // namespace
-
-void ExprStackPush(uint32_t value, int type) {
-  if (ExprStack.Top >= kExprStackSize - 1) StackOverflow();
-  ExprStack.Top++;
-  ExprStack.Values[ExprStack.Top] = value;
-  ExprStack.Types[ExprStack.Top] = type;
-}
-
-int ExprStackPop(uint32_t *value, int *type) {
-  if (ExprStack.Top < 0) return 0;
-  *value = ExprStack.Values[ExprStack.Top];
-  *type = ExprStack.Types[ExprStack.Top];
-  ExprStack.Top--;
-  return 1;
 }
 
 int ExprOpParse(const char *text) {

@@ -263,7 +263,7 @@ int ExprEval(Player *player, const Expr *expr, int32_t *intOut, float *floatOut)
     if (ExprStack.Top > entryTop) ExprStack.Top = entryTop;
     return kExprEvalMalformed;
   }
-  Operand r;
+  Operand r{};  // the pop cannot fail: one value stands above entryTop
   Pop(&r);
   switch (r.type) {
     case kExprInt: *intOut = r.AsI(); return kExprEvalInt;

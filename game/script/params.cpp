@@ -83,12 +83,8 @@ bool NotGivenAt(const char *p, const char *after) {
 
 // Compiles the float expression at p over *expr. The end position, or null.
 const char *CompileFloatOver(const char *p, Expr *expr, CharDef *def) {
-  Expr compiled{};
   const char *stop = nullptr;
-  if (!ExprCompile(p, &compiled, def, &stop, kExprExpectFloat)) return nullptr;
-  ExprFree(expr);
-  *expr = compiled;
-  return stop;
+  return ParamCompileOver(p, expr, def, &stop, kExprExpectFloat) ? stop : nullptr;
 }
 
 // Attack codes of a hit attribute: a first letter N, S, H, A with a second
@@ -135,6 +131,15 @@ const char *ReadSourceLetter(const char *text, int *fromFight) {
 }
 
 }  // namespace
+
+int ParamCompileOver(const char *text, Expr *expr, CharDef *def, const char **end, int expected) {
+  if (!text) return 1;
+  Expr compiled{};
+  if (!ExprCompile(text, &compiled, def, end, expected)) return 0;
+  ExprFree(expr);
+  *expr = compiled;
+  return 1;
+}
 
 int ParamGetInt(const char *key, TxtParse *text, Expr *expr, CharDef *def, int32_t dflt) {
   ExprSetInt(expr, dflt);

@@ -40,12 +40,26 @@
 // The one value stack (main thread only); Top starts at -1.
 extern ExprValueStack ExprStack;
 
-// Pushes value (32 raw bits) of kind type. A full stack is fatal: "Expression
-// stack overflow." in the library error text, the player evaluating (its
-// state and its character's file) in the game error text, then ErrorExit.
-void ExprStackPush(uint32_t value, int type);
+// "Expression stack overflow." in the library error text, the player
+// evaluating (its state and its character's file) in the game error text,
+// then ErrorExit.
+[[noreturn]] void ExprStackOverflow();
+// Pushes value (32 raw bits) of kind type. A full stack is fatal
+// (ExprStackOverflow). Inline: every step of an evaluation pushes or pops.
+inline void ExprStackPush(uint32_t value, int type) {
+  if (ExprStack.Top >= kExprStackSize - 1) ExprStackOverflow();
+  ExprStack.Top++;
+  ExprStack.Values[ExprStack.Top] = value;
+  ExprStack.Types[ExprStack.Top] = type;
+}
 // 1 with the top entry removed, or 0 when the stack is empty (outputs untouched).
-int ExprStackPop(uint32_t *value, int *type);
+inline int ExprStackPop(uint32_t *value, int *type) {
+  if (ExprStack.Top < 0) return 0;
+  *value = ExprStack.Values[ExprStack.Top];
+  *type = ExprStack.Types[ExprStack.Top];
+  ExprStack.Top--;
+  return 1;
+}
 // The ExprOp that text begins with, 0 for none. Never the derived codes (the
 // intervals, prefix minus, the float assignment).
 int ExprOpParse(const char *text);
@@ -151,6 +165,8 @@ void TrigEval(Player *eval, const TrigToken *token);
 // 1 when a controller's triggers pass: every triggerall line (group -1) and
 // every line of one of the groups 0..groups-1. A group without line 0 is fatal.
 int TrigArrayTest(Table *triggers, Player *player, int groups);
+// TrigArrayTest of a controller's Triggers, read from its trigOrder when it has one.
+int TrigCtrlTest(const SCtrl *ctrl, Player *player);
 // The truth of one trigger line (none counts as 0); malformed is fatal.
 int TrigEvalBool(Player *player, const Expr *expr);
 // Pops an argument: an ExprEvalResult (1 int, 2 float truncated with a

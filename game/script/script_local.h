@@ -143,6 +143,10 @@ inline int ScriptQuietFail() {
 }
 // A base-10 int with an optional "-" at p, saturating; *end after it.
 int32_t ScriptReadInt(const char *p, const char **end);
+// ExprCompile over an expression that may hold a default (a copy of another
+// key's tokens): on success what expr held is freed and replaced, on failure
+// it is kept. A null text gives 1 and keeps it.
+int ParamCompileOver(const char *text, Expr *expr, CharDef *def, const char **end, int expected);
 
 // A decimal int as the state files write numbers: leading blanks skipped, an
 // optional sign, then the leading digits (0 when there are none); saturating.

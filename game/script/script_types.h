@@ -485,6 +485,16 @@ enum SCtrlTypeCode : int32_t {
 
 constexpr int kSCtrlParams = 6;  // generic parameter slots of a controller
 
+// A controller's trigger lines in the order its test reads them, found by
+// their keys once, when the controller is parsed: every evaluation then walks
+// an array instead of looking each line up. One block, owned by the SCtrl.
+struct SCtrlTrigOrder {
+  const Expr **lines;  // the triggerall lines in line order, then each group's, group by group
+  int32_t *groupEnd;   // per group, its end in lines (its lines start at the end before, or allCount)
+  int32_t allCount;    // the triggerall lines at the start of lines
+  int32_t groupCount;  // TriggerGroups
+};
+
 // One state controller of a statedef, owned by the statedef's controller list.
 struct SCtrl {
   Table *Triggers;         // Expr records keyed (group from 0 or -1 for triggerall, line from 0):
@@ -495,6 +505,8 @@ struct SCtrl {
   int32_t Type;            // SCtrlTypeCode
   Expr Params[kSCtrlParams];  // the type's generic parameters; int 0 unless its keys say otherwise
   void *Block;             // the type's own parameter block, or null; owned
+  SCtrlTrigOrder *trigOrder;  // Triggers in test order (owned); null when the controller was not
+                              // parsed, whose test then finds each line by its keys
 };
 
 // ============================================================================

@@ -138,6 +138,30 @@ bool CompileLines(TxtParse *text, const char *key, int group, Table *triggers, C
   return true;
 }
 
+// The lines of (group, 0..) as the keyed test finds them, appended to lines.
+int AppendLines(Table *triggers, int group, const Expr **lines, int at) {
+  for (int line = 0;; line++) {
+    const Expr *e = (const Expr *)TableFindItem(triggers, group, line);
+    if (!e) return at;
+    lines[at++] = e;
+  }
+}
+
+// The controller's trigger lines in test order, in one block; null when out
+// of memory, which leaves the test to look them up.
+SCtrlTrigOrder *BuildTrigOrder(const SCtrl &ctrl) {
+  const int groups = ctrl.TriggerGroups, count = ctrl.Triggers->count;
+  const size_t bytes = sizeof(SCtrlTrigOrder) + (size_t)count * sizeof(const Expr *) + (size_t)groups * sizeof(int32_t);
+  SCtrlTrigOrder *order = (SCtrlTrigOrder *)std::calloc(1, bytes);
+  if (!order) return nullptr;
+  order->lines = (const Expr **)(order + 1);
+  order->groupEnd = (int32_t *)(order->lines + count);
+  order->groupCount = groups;
+  int at = order->allCount = AppendLines(ctrl.Triggers, -1, order->lines, 0);
+  for (int g = 0; g < groups; g++) order->groupEnd[g] = at = AppendLines(ctrl.Triggers, g, order->lines, at);
+  return order;
+}
+
 void ReleaseBlock(const SCtrlHandler *handler, void *block) {
   if (!block) return;
   if (handler && handler->freeBlock)
@@ -258,6 +282,7 @@ int SCtrlParse(TxtParse *text, Table *list, int label, CharDef *def) {
   ctrl.IgnoreHitPause = ignore ? ScriptReadDecimal(ignore) : 0;
 
   if (!SCtrlParseBody(text, &ctrl, def)) return 0;
+  ctrl.trigOrder = BuildTrigOrder(ctrl);
   if (TableAdd(list, &ctrl, ctrl.Type, label) < 0) return 0;
   cleanup.Dismiss();
   return 1;
@@ -267,6 +292,8 @@ void SCtrlFree(SCtrl *ctrl) {
   if (!ctrl) return;
   ExprListFree(ctrl->Triggers);
   ctrl->Triggers = nullptr;
+  std::free(ctrl->trigOrder);
+  ctrl->trigOrder = nullptr;
   for (Expr &param : ctrl->Params) ExprFree(&param);
   ReleaseBlock(SCtrlHandlerOfType(ctrl->Type), ctrl->Block);
   ctrl->Block = nullptr;

@@ -124,7 +124,7 @@ int StateRun(Player *player) {
     const bool mayRun = MayRun(player, ctrl);
     if (player->CtrlPersist[p] == 0 && mayRun) {
       ClearAskedCmds(player);
-      if (TrigArrayTest(ctrl->Triggers, player, ctrl->TriggerGroups)) {
+      if (TrigCtrlTest(ctrl, player)) {
         player->CtrlPersist[p] = ctrl->Persistent > 0 ? ctrl->Persistent : 1;
         const int result = SCtrlRun(player, ctrl, &rel);
         if (result & kSCtrlResultChanged) changed = 1;
@@ -147,7 +147,7 @@ void StateRunSpecial(Player *player, int stateNo, int mask) {
   for (auto [slot, ctrl] : TableUsed<SCtrl>(def->Controllers)) {
     if (!MayRun(player, ctrl)) continue;
     ClearAskedCmds(player);
-    if (!TrigArrayTest(ctrl->Triggers, player, ctrl->TriggerGroups)) continue;
+    if (!TrigCtrlTest(ctrl, player)) continue;
     if (SCtrlRun(player, ctrl, &rel) & (kSCtrlResultStop | kSCtrlResultRemoved)) break;
   }
 }

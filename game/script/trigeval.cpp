@@ -247,6 +247,15 @@ int TrigEvalBool(Player *player, const Expr *expr) {
   }
 }
 
+namespace {
+
+[[noreturn]] void GroupWithoutLines() {
+  TextCopy(GameErrorText(), kErrorTextSize, "TrigArrayTest bug");
+  ErrorExit();
+}
+
+}  // namespace
+
 int TrigArrayTest(Table *triggers, Player *player, int groups) {
   if (!triggers) return 0;
   for (int line = 0;; line++) {
@@ -256,10 +265,7 @@ int TrigArrayTest(Table *triggers, Player *player, int groups) {
   }
   for (int g = 0; g < groups; g++) {
     const Expr *e = (const Expr *)TableFindItem(triggers, g, 0);
-    if (!e) {
-      TextCopy(GameErrorText(), kErrorTextSize, "TrigArrayTest bug");
-      ErrorExit();
-    }
+    if (!e) GroupWithoutLines();
     bool pass = true;
     for (int line = 0; e; e = (const Expr *)TableFindItem(triggers, g, ++line))
       if (!TrigEvalBool(player, e)) {
@@ -267,6 +273,23 @@ int TrigArrayTest(Table *triggers, Player *player, int groups) {
         break;
       }
     if (pass) return 1;
+  }
+  return 0;
+}
+
+int TrigCtrlTest(const SCtrl *ctrl, Player *player) {
+  const SCtrlTrigOrder *order = ctrl->trigOrder;
+  if (!order || !ctrl->Triggers) return TrigArrayTest(ctrl->Triggers, player, ctrl->TriggerGroups);
+  const Expr *const *lines = order->lines;
+  for (int k = 0; k < order->allCount; k++)
+    if (!TrigEvalBool(player, lines[k])) return 0;
+  int k = order->allCount;
+  for (int g = 0; g < order->groupCount; g++) {
+    const int end = order->groupEnd[g];
+    if (k == end) GroupWithoutLines();
+    while (k < end && TrigEvalBool(player, lines[k])) k++;
+    if (k == end) return 1;
+    k = end;
   }
   return 0;
 }

@@ -187,6 +187,51 @@ TEST(CameraBackground, AZeroBackgroundScaleReadsAsOne) {
   BGSetFree(bg);
 }
 
+// The background moves on the fight's logic ticks outside the KO slow
+// motion's in-between ticks, and on a post-match screen only at its first
+// fade-in tick; never while the game or a background-stopping pause holds.
+TEST(CameraBackground, StepsInTheFightAndOnceOnAPostMatchScreen) {
+  struct Case {
+    const char *name;
+    int mode, slowAcc, postPhase, postTimer, paused, pauseBG;
+    int steps;
+  };
+  const Case cases[] = {
+      {"fight", kGameLoopFight, 0, 0, 0, 0, 0, 1},
+      {"fight, a slow-motion tick", kGameLoopFight, -50, 0, 0, 0, 0, 0},
+      {"fight, game paused", kGameLoopFight, 0, 0, 0, 1, 0, 0},
+      {"fight, a pause that stops the background", kGameLoopFight, 0, 0, 0, 0, 1, 0},
+      {"win screen, fade-in tick 1", kGameLoopWinScreen, 0, 0, 1, 0, 0, 1},
+      {"win screen, fade-in tick 2", kGameLoopWinScreen, 0, 0, 2, 0, 0, 0},
+      {"survival results, fade-in tick 1", kGameLoopSurvivalResults, 0, 0, 1, 0, 0, 1},
+      {"survival results, showing at tick 1", kGameLoopSurvivalResults, 0, 1, 1, 0, 0, 0},
+      {"no loop", kGameLoopNone, 0, 0, 1, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CameraScope s;
+    BGSet *bg = BGSetCreate(1);
+    ASSERT_NE(bg, nullptr);
+    GameVars &g = *Game;
+    g.stageBG = bg;
+    g.stage.scaleX = g.stage.scaleY = 1.0f;
+    g.matchSetup.gameLoopMode = c.mode;
+    g.match.slowAcc = c.slowAcc;
+    g.match.postPhase = c.postPhase;
+    g.match.postTimer = c.postTimer;
+    g.runtime.paused = c.paused;
+    g.match.pauseIndex = c.pauseBG ? kPausePause : kPauseNone;
+    g.match.pauses[kPausePause].pauseBG = c.pauseBG;
+    const int before = bg->time;
+    StageBackgroundPlace();
+    EXPECT_EQ(bg->time - before, c.steps);
+    g.stageBG = nullptr;
+    g.matchSetup.gameLoopMode = kGameLoopNone;
+    g.runtime.paused = 0;
+    BGSetFree(bg);
+  }
+}
+
 TEST(CameraBackground, TheFloorLineFollowsItsLinkedLayer) {
   CameraScope s;
   BGSet *bg = BGSetCreate(1);

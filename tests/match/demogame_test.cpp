@@ -40,6 +40,18 @@ using matchloop::PumpHook;
 
 using screenloop::PushKey;
 
+// The leak checker's call, present in sanitizer builds only.
+extern "C" void __lsan_ignore_object(const void *object) __attribute__((weak));
+
+// The SDL 1.2 layer drops the display surface of its mode set when SDL quits,
+// so a later start-up in the same process (tests sharing one) leaves it
+// behind. That surface and what hangs off it are not the engine's to free;
+// everything else, the characters' loading among it, stays under the leak
+// check.
+void IgnoreDisplaySurfaceLeak() {
+  if (__lsan_ignore_object && SDL_GetVideoSurface()) __lsan_ignore_object(SDL_GetVideoSurface());
+}
+
 // A fatal error of the engine unwinds to the test as this.
 struct Fatal {
   std::string message;
@@ -108,6 +120,7 @@ class DemoGame : public ::testing::Test {
       FAIL() << "start-up failed: " << fatal.message;
     }
     started = true;
+    IgnoreDisplaySurfaceLeak();
     ClipboardFree(Game->debugText);
     Game->debugText = ClipboardCreate(kWarningLines);
     ASSERT_NE(Game->debugText, nullptr);

@@ -268,21 +268,38 @@ TEST_F(Hits, AGuardChipsAndAChipKOLandsAsAHitWithTheChipIcon) {
   EXPECT_EQ(Game->match.winIconKind[0][0], kWinIconChip);
 }
 
-TEST_F(Hits, AGuardOnALyingDefenderIsAFatalError) {
+// A guard flag with D accepts a lying defender, who has no guard state: the
+// hit lands unguarded with a warning, and the match goes on.
+TEST_F(Hits, AGuardOnALyingDefenderIsRefusedWithAWarning) {
   struct Fatal {
     std::string message;
   };
   ErrorExitHook = [](const char *message) { throw Fatal{message}; };
+  ClipboardPrint(Game->debugText, "%s", "");
   d->Guarding = 1;
   d->StateType = kStateTypeLie;
   a->HitDef.guardFlag |= kHitFlagDown;
   try {
     HitApply(a, d);
-    ADD_FAILURE() << "a lying defender has no guard state";
   } catch (const Fatal &fatal) {
-    EXPECT_NE(fatal.message.find("Guard state error: wrong move type"), std::string::npos) << fatal.message;
+    ADD_FAILURE() << "the hit ended the program: " << fatal.message;
   }
   ErrorExitHook = nullptr;
+  EXPECT_EQ(d->StateNo, 5080) << "the down get-hit state";
+  EXPECT_EQ(d->GetHit.Guarded, 0);
+  EXPECT_EQ(d->GetHit.Damage, 10) << "the hit's damage, not the guard's";
+  EXPECT_EQ(a->MoveContact, 2);
+  EXPECT_TRUE(DebugTextHas("Guard state error: wrong move type")) << "one warning in the debug text";
+}
+
+// A guard velocity left out (the marker of "n") pushes the guarding defender
+// nowhere.
+TEST_F(Hits, AGuardVelocityLeftOutPushesNothing) {
+  d->Guarding = 1;
+  a->HitDef.guardVel = kNotGivenFloat;
+  HitApply(a, d);
+  EXPECT_EQ(d->StateNo, 150);
+  EXPECT_EQ(d->GetHit.XVel, 0.0f);
 }
 
 // ============================================================================

@@ -85,6 +85,11 @@ class Round : public ::testing::Test {
     }
     return -1;
   }
+  // The player out of the round as the state tick's knock-out leaves it.
+  static void KnockOut(Player *p) {
+    PlayerSetLife(p, 0);
+    p->Alive = 0;
+  }
   // Into the fight, past the tick at which the players get control.
   static void IntoFight() {
     TicksUntil(kRoundFight);
@@ -104,11 +109,11 @@ TEST_F(Round, StatesRunInOrderAndTimeRunsOutAtTheRoundTime) {
   EXPECT_EQ(PalGlobal->current.mulR, 256);
   EXPECT_EQ(TicksUntil(kRoundFight), r.introTime);
   EXPECT_EQ(M().roundStateTimer, 1);
-  // From ctrl.time the clock runs down; the tick after it reaches 0 judges the time over.
+  // From ctrl.time the clock runs down; the tick it reaches 0 ends the fight.
   while (M().roundStateTimer < r.ctrlTime) RoundStateTick();
   EXPECT_EQ(P(1)->Ctrl, 0);
   const int fightTicks = TicksUntil(kRoundOver);
-  EXPECT_EQ(fightTicks, 7 + 1);
+  EXPECT_EQ(fightTicks, 7);
   EXPECT_EQ(P(1)->Ctrl, 1);
   EXPECT_EQ(P(2)->Ctrl, 1);
   EXPECT_EQ(M().timeLeft, 0);
@@ -196,7 +201,7 @@ TEST_F(Round, ResultsCountAndDecideTheMatch) {
     M().matchOver = M().matchWinner = 0;
     IntoFight();
     for (int side = 0; side < 2; side++)
-      if (c.koSides & (1 << side)) PlayerSetLife(P(side + 1), 0);
+      if (c.koSides & (1 << side)) KnockOut(P(side + 1));
     TicksUntil(kRoundOver);
     EXPECT_EQ(M().roundResult, c.result);
     EXPECT_EQ(M().roundWinner, c.roundWinner);
@@ -218,7 +223,7 @@ TEST_F(Round, ResultsCountAndDecideTheMatch) {
 TEST_F(Round, KOSlowMotionStepsAndItsAbsenceWithNoKOSlow) {
   const int s = Game->fightDef.round.slowTime;
   IntoFight();
-  PlayerSetLife(P(2), 0);
+  KnockOut(P(2));
   TicksUntil(kRoundOver);
   P(1)->Ctrl = 0;  // not idle: the slow motion runs its course
   EXPECT_EQ(M().slowStep, 500);
@@ -233,7 +238,7 @@ TEST_F(Round, KOSlowMotionStepsAndItsAbsenceWithNoKOSlow) {
 
   RoundReset();
   IntoFight();
-  PlayerSetLife(P(1), 0);
+  KnockOut(P(1));
   M().assertFlags[kMatchAssertNoKOSlow] = 1;
   TicksUntil(kRoundOver);
   EXPECT_EQ(M().roundResult, kRoundResultKO);
@@ -265,7 +270,7 @@ TEST_F(Round, RoundOverLastsFromOverWaitTimeUpTo900) {
 
 TEST_F(Round, RoundNotOverHoldsTheWinPosesUntilTheyAreSkipped) {
   IntoFight();
-  PlayerSetLife(P(2), 0);
+  KnockOut(P(2));
   TicksUntil(kRoundWinPoses);
   auto hold = [] { M().assertFlags[kMatchAssertRoundNotOver] = 1; };
   for (int n = 0; n < 300; n++) {
@@ -281,14 +286,51 @@ TEST_F(Round, RoundNotOverHoldsTheWinPosesUntilTheyAreSkipped) {
 }
 
 TEST_F(Round, AMemberWithoutLifeMaxScoresNothing) {
-  // A life of 0 from the command line leaves LifeMax 0: the side is out.
+  // A life of 0 from the command line leaves LifeMax 0: the member is alive
+  // until its state tick knocks it out, but its score is 0, so a time over
+  // goes to the other side.
   Game->cmdLine.lifeOverride[0] = 0;
   RoundReset();
   EXPECT_EQ(P(1)->LifeMax, 0);
   IntoFight();
   TicksUntil(kRoundOver);
-  EXPECT_EQ(M().roundResult, kRoundResultKO);
+  EXPECT_EQ(M().roundResult, kRoundResultTimeOver);
   EXPECT_EQ(M().roundWinner, 2);
+}
+
+// The "noko" assertion holds the players in the round, but not past its
+// time: the round ends on the tick the time runs out, a player held at 0
+// life standing in it, and the time-over icon goes to the side ahead.
+TEST_F(Round, ATimeOverEndsTheRoundWhileNoKOIsAsserted) {
+  struct Case {
+    const char *name;
+    bool p2AtZero;  // player 2 held at 0 life
+    int winner;
+  };
+  for (const Case &c : {Case{"both at full life: a draw", false, 0}, Case{"one held at 0 life", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    for (auto &side : M().winIconKind)
+      for (int32_t &k : side) k = -1;
+    RoundReset();
+    IntoFight();
+    if (c.p2AtZero) PlayerSetLife(P(2), 0);
+    const int timeLeft = M().timeLeft;
+    int ticks = 0;
+    while (M().roundState == kRoundFight && ticks < 1000) {
+      M().assertFlags[kMatchAssertNoKO] = 1;
+      RoundStateTick();
+      ticks++;
+    }
+    EXPECT_EQ(ticks, timeLeft) << "the round is over on the tick the time reaches 0";
+    EXPECT_EQ(M().roundState, kRoundOver);
+    EXPECT_EQ(M().roundResult, kRoundResultTimeOver);
+    EXPECT_EQ(M().roundWinner, c.winner);
+    EXPECT_EQ(M().winIconKind[0][0], c.winner != 2 ? kWinIconTimeOver : -1);
+    EXPECT_EQ(M().winIconKind[1][0], c.winner != 1 ? kWinIconTimeOver : -1);
+    EXPECT_EQ(M().slowStep, 0);
+    auto noKO = [] { M().assertFlags[kMatchAssertNoKO] = 1; };
+    EXPECT_GT(TicksUntilRoundEnds(noKO), 0) << "the round ends";
+  }
 }
 
 TEST_F(Round, RoundTimeAndLifeFromTheOptions) {
@@ -518,7 +560,7 @@ TEST_F(Round, OverHitTimePreCachesTheLosersNextLineupOnce) {
     ClipboardPrint(g.debugText, "%s", "");
     RoundReset();
     IntoFight();
-    PlayerSetLife(P(2), 0);
+    KnockOut(P(2));
     TicksUntil(kRoundOver);
     // Up to the tick before over.hittime nothing is asked; then only the
     // losing side's next line-up, once.

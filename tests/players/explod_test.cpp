@@ -86,8 +86,7 @@ struct ExplodScope : CharScope {
     ExplodCtrlModify(p, &block->b, &relations);
   }
   void Tick(int n = 1) {
-    for (int t = 0; t < n; t++)
-      for (int i = 0; i < Game->explods->capacity; i++) ExplodUpdate(Game->explods, i);
+    for (int t = 0; t < n; t++) ExplodUpdateAll(Game->explods);
   }
   static int32_t Int(const Expr &e) {
     int32_t i = 0;
@@ -355,6 +354,103 @@ TEST(ExplodPool, OwnPaletteCopiesAndClear) {
   EXPECT_FALSE(e.palCopy);
   EXPECT_EQ(Game->explods->activeCount, 0);
   EXPECT_EQ(SprArchiveFree(source), 1);  // no copy left
+}
+
+// Taking, freeing (by the pool and by hand, as ElemDrawOnce does), updating
+// and clearing in a long random run: find, count, the update of all records
+// and the bind time setter meet exactly the active records, each once, and
+// new records take the lowest free index; the pool lists them in index order.
+TEST(ExplodPool, WalksMeetExactlyTheActiveRecords) {
+  ExplodScope s;
+  constexpr int kCapacity = 24;
+  ExplodPool *pool = ExplodPoolCreate(kCapacity, nullptr);
+  ASSERT_TRUE(pool);
+  struct Model {
+    bool active;
+    int owner, id, removeTime, time, bindTime;
+  } model[kCapacity] = {};
+  uint32_t seed = 12345;
+  const auto rnd = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (int)((seed >> 8) % (uint32_t)n);
+  };
+  const auto matches = [](const Model &m, int id, int owner) {
+    return m.active && m.owner == owner && (id == -1 || m.id == id);
+  };
+  for (int step = 0; step < 4000; step++) {
+    const int op = rnd(10), owner = 1 + rnd(2), id = rnd(5) - 1;
+    if (op <= 3) {
+      int lowest = -1;
+      for (int i = 0; i < kCapacity && lowest < 0; i++)
+        if (!model[i].active) lowest = i;
+      const int i = ExplodAddText(pool, "x", nullptr, 0, 0, 256, 256, 256);
+      ASSERT_EQ(i, lowest) << "step " << step;
+      if (i < 0) continue;
+      Explod &e = pool->records[i];
+      e.ownerId = owner;
+      e.id = id < 0 ? 0 : id;
+      e.ignoreHitPause = 1;
+      e.removeTime = rnd(3) == 0 ? 1 + rnd(6) : -1;
+      model[i] = {true, e.ownerId, e.id, e.removeTime, 0, 0};
+    } else if (op == 4) {
+      ExplodRemoveById(pool, owner, id);
+      for (Model &m : model)
+        if (matches(m, id, owner)) m.active = false;
+    } else if (op == 5) {
+      const int i = rnd(kCapacity);
+      if (!model[i].active) continue;
+      ExplodFree(&pool->records[i]);
+      pool->activeCount--;
+      model[i].active = false;
+    } else if (op <= 8) {
+      ExplodUpdateAll(pool);
+      for (Model &m : model) {
+        if (!m.active) continue;
+        if (m.removeTime != -1 && m.time >= m.removeTime)
+          m.active = false;
+        else
+          m.time++;
+      }
+    } else if (rnd(8) == 0) {
+      ExplodPoolClear(pool);
+      for (Model &m : model) m.active = false;
+    } else {
+      ExplodSetBindTime(pool, id, owner, -1);
+      for (Model &m : model)
+        if (matches(m, id, owner)) m.bindTime = -1;
+    }
+
+    int active = 0;
+    for (int i = 0; i < kCapacity; i++) {
+      const Explod &e = pool->records[i];
+      ASSERT_EQ(e.active != 0, model[i].active) << "record " << i << ", step " << step;
+      if (!model[i].active) continue;
+      active++;
+      ASSERT_EQ(e.time, model[i].time) << "record " << i << ", step " << step;
+      ASSERT_EQ(e.bindTime, model[i].bindTime) << "record " << i << ", step " << step;
+    }
+    ASSERT_EQ(pool->activeCount, active) << "step " << step;
+    for (int o = 1; o <= 2; o++)
+      for (int want = -1; want <= 3; want++) {
+        int first = -1, count = 0;
+        for (int i = 0; i < kCapacity; i++)
+          if (matches(model[i], want, o)) {
+            if (first < 0) first = i;
+            count++;
+          }
+        ASSERT_EQ(ExplodFind(pool, want, o), first) << "step " << step;
+        ASSERT_EQ(ExplodCount(pool, want, o), count) << "step " << step;
+      }
+    int listedActive = 0;
+    for (int k = 0; k < pool->liveCount; k++) {
+      if (k > 0) {
+        ASSERT_LT(pool->live[k - 1], pool->live[k]) << "step " << step;
+      }
+      listedActive += pool->records[pool->live[k]].active ? 1 : 0;
+    }
+    ASSERT_EQ(listedActive, active) << "step " << step;
+  }
+  ExplodPoolFree(pool);
 }
 
 // ============================================================================

@@ -314,6 +314,53 @@ TEST(SCtrlHitDef, CopiedDefaultsFollowTheKeyTheyCopyWhenTheControllerRuns) {
              EXPECT_EQ(d.guardCornerPushVelOff, 0.0f);
              EXPECT_EQ(d.guardCtrlTime, 9);
            }},
+      // Every key compiled over a copied expression replaces it; the
+      // sanitizer build's leak check sees a copy that is not freed.
+      {.name = "keys given over copied expressions take their place",
+       .lines = "type = HitDef\nattr = S, NA\nground.slidetime = var(0)\nground.hittime = var(0) + 1\n"
+                "ground.velocity = -var(0)\nfall = var(0) > 0\nguard.slidetime = 7\nguard.hittime = 8\n"
+                "guard.velocity = -9\nguard.ctrltime = 10\nairguard.ctrltime = 11\nground.cornerpush.veloff = 12\n"
+                "air.cornerpush.veloff = 13\ndown.cornerpush.veloff = 14\nguard.cornerpush.veloff = 15\n"
+                "airguard.cornerpush.veloff = 16\nair.fall = 0",
+       .check =
+           [](const HitDef &d) {
+             EXPECT_EQ(d.groundSlideTime, 4);
+             EXPECT_EQ(d.guardSlideTime, 7);
+             EXPECT_EQ(d.guardHitTime, 8);
+             EXPECT_EQ(d.guardVel, -9.0f);
+             EXPECT_EQ(d.guardCtrlTime, 10);
+             EXPECT_EQ(d.airGuardCtrlTime, 11);
+             EXPECT_EQ(d.groundCornerPushVelOff, 12.0f);
+             EXPECT_EQ(d.airGuardCornerPushVelOff, 16.0f);
+             EXPECT_EQ(d.airFall, 0);
+           },
+       .setup = [](SCtrlHarness &h) { h.m.p1->Var[0] = 4; }},
+      // A value left out stays left out where the hit code knows the marker
+      // (down.velocity keeps the defender's velocity); what is derived from it
+      // is 0, never a multiple of the marker.
+      {.name = "velocities left out give derived defaults of 0",
+       .lines = "type = HitDef\nattr = S, NA\nground.velocity = n, -2\nair.velocity = n, n",
+       .check =
+           [](const HitDef &d) {
+             EXPECT_EQ(d.groundVelX, kNotGivenFloat);
+             EXPECT_EQ(d.guardVel, 0.0f);
+             EXPECT_EQ(d.groundCornerPushVelOff, 0.0f);
+             EXPECT_EQ(d.guardCornerPushVelOff, 0.0f);
+             EXPECT_EQ(d.airGuardCornerPushVelOff, 0.0f);
+             EXPECT_EQ(d.airGuardVelX, 0.0f);
+             EXPECT_EQ(d.airGuardVelY, 0.0f);
+             EXPECT_EQ(d.downVelX, kNotGivenFloat);
+             EXPECT_EQ(d.downVelY, kNotGivenFloat);
+           }},
+      {.name = "a guard velocity given over a left-out ground velocity counts",
+       .lines = "type = HitDef\nattr = S, NA\nground.velocity = n\nguard.velocity = -4\nair.velocity = -2, n",
+       .check =
+           [](const HitDef &d) {
+             EXPECT_EQ(d.guardVel, -4.0f);
+             EXPECT_EQ(d.groundCornerPushVelOff, -4.0f * 1.3f);
+             EXPECT_EQ(d.airGuardVelX, -3.0f);
+             EXPECT_EQ(d.airGuardVelY, 0.0f);
+           }},
   });
 }
 

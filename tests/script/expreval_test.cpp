@@ -247,6 +247,42 @@ TEST(TrigArrayTest, StopsAtTheFirstFalseLineAndPassesOnAGroup) {
   }
 }
 
+// A parsed controller's test reads its lines from the order built at the
+// parse: the same lines in the same order as the keyed look-up, whatever
+// order the file gives them in. Each line appends its digit to var(0).
+TEST(TrigCtrlTest, ParsedLinesRunInTheKeyedOrder) {
+  ScriptMatch m;
+  const auto line = [](int digit, int truth) {
+    return "(var(0) := var(0) * 10 + " + std::to_string(digit) + ") && " + std::to_string(truth) + "\n";
+  };
+  const struct {
+    std::string lines;
+    int result;
+    int32_t order;  // the digits of the lines evaluated, in order
+  } cases[] = {
+      {"triggerall = " + line(1, 0) + "trigger1 = " + line(2, 1), 0, 1},
+      {"trigger2 = " + line(5, 1) + "triggerall = " + line(1, 1) + "trigger1 = " + line(2, 1) +
+           "trigger1 = " + line(3, 0) + "trigger1 = " + line(4, 1) + "triggerall = " + line(6, 1),
+       1, 16235},
+      {"trigger1 = " + line(2, 1) + "trigger1 = " + line(3, 1) + "trigger2 = " + line(4, 1), 1, 23},
+      {"trigger1 = " + line(2, 0) + "trigger2 = " + line(3, 1) + "trigger2 = " + line(4, 0) +
+           "trigger3 = " + line(5, 0),
+       0, 2345},
+  };
+  for (const auto &c : cases) {
+    StatesHolder s;
+    ASSERT_TRUE(s.Load(OneController("type = Null\n" + c.lines), m.chr)) << s.error;
+    const SCtrl *ctrl = s.Ctrl(200, 0);
+    ASSERT_TRUE(ctrl && ctrl->trigOrder) << c.lines;
+    m.p1->Var[0] = 0;
+    EXPECT_EQ(TrigCtrlTest(ctrl, m.p1), c.result) << c.lines;
+    EXPECT_EQ(m.p1->Var[0], c.order) << c.lines;
+    m.p1->Var[0] = 0;
+    EXPECT_EQ(TrigArrayTest(ctrl->Triggers, m.p1, ctrl->TriggerGroups), c.result) << c.lines;
+    EXPECT_EQ(m.p1->Var[0], c.order) << "keyed: " << c.lines;
+  }
+}
+
 TEST(TrigEval, CondEvaluatesOnlyTheChosenArgument) {
   ScriptMatch m;
   Value v = Eval(m, "cond(1, 5, 1/0)");

@@ -500,6 +500,36 @@ TEST(ProjContact, HitsOnPlayersSpendOneHitATickAndWaitTheMissTime) {
   }
 }
 
+// A projectile whose guard flag holds D meets a lying defender who guards:
+// it has no guard state, so the hit lands unguarded with a warning.
+TEST(ProjContact, AGuardOnALyingDefenderIsRefusedWithAWarning) {
+  ProjMatch h;
+  Player *d = h.m.p2;
+  AnimInstChangeAction(d->Anim, 100);
+  AnimInstStep(d->Anim);
+  d->StateType = kStateTypeLie;
+  d->Guarding = 1;
+  Projectile r = ProjMatch::Record(h.m.p1, 50.0f);
+  r.hitDef.hitFlag |= kHitFlagDown;
+  r.hitDef.guardFlag = kHitFlagHigh | kHitFlagDown;
+  r.hitDef.guardDamage = 3;
+  Projectile *p = h.Launch(h.m.p1, r);
+  AnimInstStep(&p->anim);
+  h.m.ClearWarnings();
+  ErrorExitHook = [](const char *message) { throw std::string(message ? message : ""); };
+  try {
+    HitProjectilesOnPlayer(h.m.p1, d);
+  } catch (const std::string &message) {
+    ADD_FAILURE() << "the hit ended the program: " << message;
+  }
+  ErrorExitHook = nullptr;
+  EXPECT_EQ(d->GetHit.Guarded, 0);
+  EXPECT_EQ(d->GetHit.Damage, 10) << "the hit's damage, not the guard's";
+  EXPECT_EQ(d->StateNo, 5080);
+  EXPECT_EQ(h.m.p1->ProjContactKind, 2);
+  ExpectWarning(h, "Guard state error: wrong move type");
+}
+
 TEST(ProjContact, CancelsGoByPriorityWithTheFirstProjectileMet) {
   ProjMatch h;
   Projectile strong = ProjMatch::Record(h.m.p1, 0.0f);

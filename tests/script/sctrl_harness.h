@@ -224,7 +224,7 @@ struct SCtrlHarness {
     if (!ctrl) return -1;
     StateRelations rel;
     StateRelationsInit(&rel, p);
-    if (!TrigArrayTest(ctrl->Triggers, p, ctrl->TriggerGroups)) return -1;
+    if (!TrigCtrlTest(ctrl, p)) return -1;
     return SCtrlRun(p, ctrl, &rel);
   }
 
