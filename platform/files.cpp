@@ -291,6 +291,13 @@ FILE *PlatformFileOpen(const char *path, const char *mode) {
   std::string slashed = Slashed(path);
   std::string target;
   if (slashed.empty() || Exists(slashed) || !ResolveComponents(slashed, target)) target = slashed;
+  // Content is read from regular files alone: a folder would read as an
+  // empty or endless file, and a pipe or a device may never end.
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    return nullptr;
+  }
   return std::fopen(target.c_str(), mode);
 }
 

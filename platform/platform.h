@@ -27,7 +27,8 @@ struct SDL_RWops;
 // 1 when a match exists (or the path exists as given), 0 otherwise (out then
 // holds the path with '/' separators); 0 with out empty when it does not fit.
 int PlatformResolvePath(const char *path, char *out, size_t outCap);
-// fopen through PlatformResolvePath. Write modes open the resolved name when
+// fopen through PlatformResolvePath. Read modes open regular files alone (null
+// for a folder, a pipe or a device). Write modes open the resolved name when
 // one exists, else the path with '/' separators.
 FILE *PlatformFileOpen(const char *path, const char *mode);
 // The file at path (found as PlatformFileOpen finds it) opened for reading as

@@ -331,6 +331,7 @@ struct KFstream {
   int32_t atEnd;
 };
 
+// A content file through PlatformFileOpen (read modes: regular files alone).
 // Null with KFstreamError kStreamErrorNoMemory or kStreamErrorOpen.
 KFstream *KFstreamOpenFile(const char *path, const char *mode);
 KFstream *KFstreamOpenMemory(const void *data, size_t size);  // not owned
@@ -338,8 +339,8 @@ KFstream *KFstreamOpenMemory(const void *data, size_t size);  // not owned
 // stream cannot be made, and block is freed then too.
 KFstream *KFstreamOpenOwned(void *block, size_t size);
 // The whole file at a content path read into an owned memory stream. Null
-// when it is no regular file (a folder, a device), is longer than
-// kStreamBlockMax, or cannot be opened or read (KFstreamError
+// when it cannot be opened (as KFstreamOpenFile: a regular file alone), is
+// longer than kStreamBlockMax or cannot be read (KFstreamError
 // kStreamErrorOpen); a failed allocation sets LibOutOfMemory (and
 // kStreamErrorNoMemory).
 KFstream *KFstreamOpenWhole(const char *path);

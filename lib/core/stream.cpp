@@ -61,13 +61,9 @@ KFstream *KFstreamOpenOwned(void *block, size_t size) {
 }
 
 KFstream *KFstreamOpenWhole(const char *path) {
-  // Only a regular file has a length to read: a folder's "size" is no count
-  // of bytes, and a pipe or a device need never end.
-  char resolved[4096];
-  if (!path || !PlatformResolvePath(path, resolved, sizeof resolved) ||
-      PlatformFileKindOf(resolved) != kPlatformFileRegular)
-    return FailOpen(kStreamErrorOpen);
-  KFstream *file = KFstreamOpenFile(resolved, "rb");
+  // The file opens only when it is a regular file (a folder's "size" is no
+  // count of bytes); its length is bounded before anything is allocated.
+  KFstream *file = KFstreamOpenFile(path, "rb");
   if (!file) return nullptr;
   const long size = KFstreamSize(file);
   if (size > (long)kStreamBlockMax) {

@@ -42,6 +42,8 @@ TEST(PlatformFiles, ResolvesEachComponentWithoutRegardToCase) {
   FILE *f = PlatformFileOpen("data\\fonts\\f-4x6.def", "rb");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
+  EXPECT_EQ(PlatformFileOpen("data\\fonts", "rb"), nullptr) << "a folder is no file to read";
+  EXPECT_EQ(PlatformFileOpen("/dev/null", "rb"), nullptr) << "nor is a device";
   f = PlatformFileOpen("DATA/new.cfg", "wb");
   ASSERT_NE(f, nullptr);
   std::fclose(f);

@@ -251,7 +251,7 @@ TEST(CharDef, AFolderNamedForAFileFailsTheLoadReadWholeOrNot) {
       {"sprite", 1, "Can't load ."},
       {"sprite", 0, "Can't load ."},
       {"pal6", 1, "Can't open ."},
-      {"pal6", 0, "Can't load ."},
+      {"pal6", 0, "Can't open ."},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.key) + (c.buffered ? ", read whole" : ", read in parts"));
