@@ -15,6 +15,7 @@
 #include "game/match/match.h"
 #include "game/match/match_local.h"
 #include "game/players/players.h"
+#include "game/script/script.h"
 #include "tests/match/match_fixture.h"
 #include "tests/support/tempdir.h"
 
@@ -489,7 +490,7 @@ TEST_F(Round, MatchUnloadKeepsTheHumanArcadeSidesCharacterCached) {
 }
 
 // Player 2 holds player 1 in a throw that never lets go (bind time -1) and
-// has run a tick of it; a side then leaves in the middle of the hold.
+// has bound it for a tick; a side then leaves in the middle of the hold.
 void HoldPlayerOne(Player *holder, Player *held) {
   TargetEntry hold{};
   hold.Target = held;
@@ -497,7 +498,7 @@ void HoldPlayerOne(Player *holder, Player *held) {
   hold.BindX = 30;
   ASSERT_GE(TableAdd(holder->Targets, &hold, held->PlayerNo, 0), 0);
   held->MoveType = kMoveTypeHit;
-  RoundStateTick();
+  StatePlayerTick(holder);
   const TargetEntry *entry = PlayerTargetFind(holder->Targets, held);
   ASSERT_NE(entry, nullptr);
   ASSERT_EQ(entry->LastBindTime, -1);
@@ -527,7 +528,10 @@ TEST_F(Round, ASideReloadedDuringAHoldLeavesTheHolderNothingOfTheOldPlayer) {
   ASSERT_NE(P(1), nullptr) << Game->errorText;
   EXPECT_EQ(P(2)->Targets->count, 0);
   EXPECT_EQ(P(2)->P2, nullptr);
-  for (int i = 0; i < 5; i++) RoundStateTick();
+  for (int i = 0; i < 5; i++) {
+    StatePlayerTick(P(2));
+    StatePlayerTick(P(1));
+  }
   EXPECT_EQ(P(1)->GetHit.BoundBy, nullptr) << "the new player is held by nobody";
 }
 

@@ -166,14 +166,12 @@ TEST(ExprEval, AValueStackOverflowNamesThePlayerItsStateAndItsCharactersFile) {
   Game->charList.count = 2;
   m.chars[1].RosterIndex = 1;
   m.p2->StateNo = 210;
-  // Each cond runs its chosen argument on top of the values its own level
-  // keeps waiting: three levels of 50 overflow the 128 entries.
-  std::string text = "1";
-  for (int level = 0; level < 3; level++) {
-    std::string powers;
-    for (int k = 0; k < 50; k++) powers += "1 ** ";
-    text = powers + "cond(1, " + text + ", 0)";
-  }
+  // Each operator of the ladder binds tighter than the one before, so each
+  // leaves its left operand waiting: eleven values a level while cond runs
+  // its chosen argument on top, twelve levels past the 128 entries.
+  const std::string ladder = "time || time ^^ time && time | time ^ time & time = time < time + time * time ** ";
+  std::string text = "time";
+  for (int level = 0; level < 12; level++) text = ladder + "cond(1, " + text + ", 0)";
   Expr e = m.Compile(text);
   {
     FatalHook hook;
