@@ -211,10 +211,31 @@ int PlatformFileReadOnly(const char *path) {
   return FollowLinks(target) && ReadOnly(target) ? 1 : 0;
 }
 
-int PlatformFileReplace(const char *path, const void *data, size_t size) {
-  if (!path || !*path || (!data && size)) return 0;
-  std::string target = WriteTarget(path);
-  if (!FollowLinks(target) || ReadOnly(target)) return 0;
+namespace {
+
+// True when target, a path with its own links followed, names an entry of
+// folder or of a folder below it, both taken through every link on the way.
+bool LiesInside(const std::string &target, const char *folder) {
+  const size_t cut = target.rfind('/');
+  const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::string parent = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
+  char *at = ::realpath(parent.c_str(), nullptr);
+  char *root = ::realpath(WriteTarget(folder).c_str(), nullptr);
+  bool inside = false;
+  if (at && root) {
+    const size_t length = std::strlen(root);
+    inside = std::strncmp(at, root, length) == 0 &&
+             (at[length] == 0 || at[length] == '/' || (length > 0 && root[length - 1] == '/'));
+  }
+  std::free(at);
+  std::free(root);
+  return inside;
+}
+
+// Writes the file target names (its links followed) through a temporary file.
+int ReplaceTarget(const std::string &target, const void *data, size_t size) {
+  if (ReadOnly(target)) return 0;
   DropLeftovers(target);
   std::string temp;
   int fd = CreateTemp(target, temp);
@@ -245,6 +266,22 @@ int PlatformFileReplace(const char *path, const void *data, size_t size) {
   return ok ? 1 : 0;
 }
 
+}  // namespace
+
+int PlatformFileReplace(const char *path, const void *data, size_t size) {
+  if (!path || !*path || (!data && size)) return 0;
+  std::string target = WriteTarget(path);
+  if (!FollowLinks(target)) return 0;
+  return ReplaceTarget(target, data, size);
+}
+
+int PlatformFileReplaceInside(const char *path, const char *folder, const void *data, size_t size) {
+  if (!path || !*path || !folder || !*folder || (!data && size)) return 0;
+  std::string target = WriteTarget(path);
+  if (!FollowLinks(target) || !LiesInside(target, folder)) return 0;
+  return ReplaceTarget(target, data, size);
+}
+
 FILE *PlatformFileOpen(const char *path, const char *mode) {
   if (!path || !mode) {
     errno = EINVAL;
@@ -254,6 +291,13 @@ FILE *PlatformFileOpen(const char *path, const char *mode) {
   std::string slashed = Slashed(path);
   std::string target;
   if (slashed.empty() || Exists(slashed) || !ResolveComponents(slashed, target)) target = slashed;
+  // Content is read from regular files alone: a folder would read as an
+  // empty or endless file, and a pipe or a device may never end.
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    return nullptr;
+  }
   return std::fopen(target.c_str(), mode);
 }
 

@@ -27,7 +27,8 @@ struct SDL_RWops;
 // 1 when a match exists (or the path exists as given), 0 otherwise (out then
 // holds the path with '/' separators); 0 with out empty when it does not fit.
 int PlatformResolvePath(const char *path, char *out, size_t outCap);
-// fopen through PlatformResolvePath. Write modes open the resolved name when
+// fopen through PlatformResolvePath. Read modes open regular files alone (null
+// for a folder, a pipe or a device). Write modes open the resolved name when
 // one exists, else the path with '/' separators.
 FILE *PlatformFileOpen(const char *path, const char *mode);
 // The file at path (found as PlatformFileOpen finds it) opened for reading as
@@ -44,6 +45,11 @@ SDL_RWops *PlatformFileOpenRW(const char *path);
 // read-only file (PlatformFileReadOnly) is never replaced. 1, or 0 with the
 // old file as it was.
 int PlatformFileReplace(const char *path, const void *data, size_t size);
+// PlatformFileReplace for a file that belongs to folder (downloaded content
+// may carry links that lead out of it): the file path leads to must lie in
+// folder or below it, every link on the way and folder's own taken into
+// account, else nothing is written (0).
+int PlatformFileReplaceInside(const char *path, const char *folder, const void *data, size_t size);
 // 1 when path (resolved as for PlatformFileReplace) is a file whose owner may
 // not write it, by its mode bits, whoever runs the engine; else 0.
 int PlatformFileReadOnly(const char *path);

@@ -276,6 +276,24 @@ int GameErrorTextsCollect();
 // writes the ring. Safe from any thread.
 void GameNoticeF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// A context line of a load under way on the calling thread, the line its
+// failure appends to the game error text on the way back ("\nError in
+// tester.cns", "\nError loading p1"). A fatal exit in the middle of the load
+// (an expression too deep for the parser) never comes back through the
+// loader: ErrorExit appends the lines of the scopes still open, innermost
+// first, to the game error text. Lives on the stack around the step.
+struct GameErrorScope {
+  explicit GameErrorScope(const char *format, ...) __attribute__((format(printf, 2, 3)));
+  ~GameErrorScope();
+  GameErrorScope(const GameErrorScope &) = delete;
+  GameErrorScope &operator=(const GameErrorScope &) = delete;
+  char line[kPathMax + 32];
+  GameErrorScope *outer;  // the scope open around this one
+};
+// Appends the lines of the calling thread's open scopes, innermost first, to
+// its game error text, once (ErrorExit does).
+void GameErrorScopesAppend();
+
 // The fatal message of the current error state: library code, game error
 // text (or "Error detected.\n\n"), library text, out-of-memory line.
 void ErrorExitBuildMessage(char *out, size_t cap);

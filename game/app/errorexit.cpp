@@ -104,6 +104,7 @@ void ErrorExitBuildMessage(char *out, size_t cap) {
 
 void ErrorExit() {
   char message[kFatalMessageSize];
+  GameErrorScopesAppend();
   if (ErrorExitHook) {
     ErrorExitMessage(message, sizeof message);
     ErrorExitHook(message);

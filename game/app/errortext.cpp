@@ -1,6 +1,6 @@
 // The game error text: the block's on the main thread, a worker's own after
-// GameErrorTextMakeOwn, and the hand-over of a worker's texts and notices to
-// the main thread.
+// GameErrorTextMakeOwn, the hand-over of a worker's texts and notices to the
+// main thread, and the context lines of the loads under way.
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -24,6 +24,9 @@ char HandOverLib[kLibErrorTextSize];
 std::vector<std::string> HandOverNotices;
 
 Clipboard *NoticeRing() { return Game ? Game->debugText : nullptr; }
+
+// The innermost open context scope of the thread; null when none is open.
+thread_local GameErrorScope *OpenScope = nullptr;
 
 }  // namespace
 
@@ -75,4 +78,21 @@ int GameErrorTextsCollect() {
   HandOverGame[0] = 0;
   HandOverLib[0] = 0;
   return taken;
+}
+
+GameErrorScope::GameErrorScope(const char *format, ...) : outer(OpenScope) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  OpenScope = this;
+}
+
+GameErrorScope::~GameErrorScope() { OpenScope = outer; }
+
+void GameErrorScopesAppend() {
+  for (const GameErrorScope *scope = OpenScope; scope; scope = scope->outer)
+    TextAppend(GameErrorText(), kErrorTextSize, scope->line);
+  // The scopes close as the stack unwinds; their lines are in the text now.
+  OpenScope = nullptr;
 }

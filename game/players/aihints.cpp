@@ -263,7 +263,16 @@ int AIHintFileRead(const char *path, AIHintTables *tables) {
   return ok;
 }
 
-int AIHintFileWrite(const char *path, const AIHintTables *tables) {
+int AIHintFileSigned(const char *path) {
+  KFstream *file = path ? KFstreamOpenFile(path, "rb") : nullptr;
+  if (!file) return 0;
+  char signature[sizeof kHintSignature];
+  const bool read = KFstreamRead(signature, sizeof signature, 1, file) == 1;
+  KFstreamClose(file);
+  return read && memcmp(signature, kHintSignature, sizeof kHintSignature) == 0;
+}
+
+int AIHintFileWrite(const char *path, const AIHintTables *tables, const char *folder) {
   if (!path || !tables || !tables->Ground || !tables->Air) return 0;
   std::string bytes(kHintHeaderSize, '\0');
   memcpy(&bytes[0], kHintSignature, sizeof kHintSignature);
@@ -280,7 +289,8 @@ int AIHintFileWrite(const char *path, const AIHintTables *tables) {
   }
   AppendWords(bytes, tables->BodyExtents, sizeof tables->BodyExtents);
   // The old file stays as it was unless every byte reached the new one.
-  return PlatformFileReplace(path, bytes.data(), bytes.size());
+  return folder ? PlatformFileReplaceInside(path, folder, bytes.data(), bytes.size())
+                : PlatformFileReplace(path, bytes.data(), bytes.size());
 }
 
 // ============================================================================

@@ -19,11 +19,12 @@ std::unique_lock<std::mutex> CacheLock() {
 
 // Saves the character's learned hints to its hint file when the game folder
 // proved writable; a failure only leaves a notice (what it learned is lost).
+// The file stays inside the character's folder whatever links lead from it.
 // On the precache worker the notice waits for the main thread.
 void SaveHints(const CharInfo &info, const CharDef *def) {
   if (!Game->dirWritable || !def->AIFile[0] || (!def->AIHints.Ground && !def->AIHints.Air)) return;
   char path[kPathMax];
-  if (!PathJoin(info.folder, def->AIFile, path, sizeof path) || !AIHintFileWrite(path, &def->AIHints))
+  if (!PathJoin(info.folder, def->AIFile, path, sizeof path) || !AIHintFileWrite(path, &def->AIHints, info.folder))
     GameNoticeF("Cannot save AI info for %s", info.defFile);
 }
 
@@ -68,10 +69,14 @@ CharDef *CharCacheAcquire(int rosterIndex) {
   }
   if (victim) Unload(*evicted, victim);
 
-  CharDef *def = CharDefOpen(info.folder, info.defFile);
+  char joined[kPathMax];
+  if (!PathJoin(info.folder, info.defFile, joined, sizeof joined)) TextCopy(joined, sizeof joined, info.defFile);
+  CharDef *def;
+  {
+    GameErrorScope scope("\nError loading %s", joined);
+    def = CharDefOpen(info.folder, info.defFile);
+  }
   if (!def) {
-    char joined[kPathMax];
-    if (!PathJoin(info.folder, info.defFile, joined, sizeof joined)) TextCopy(joined, sizeof joined, info.defFile);
     TextAppendF(GameErrorText(), kErrorTextSize, "\nError loading %s", joined);
     return nullptr;
   }

@@ -10,6 +10,7 @@
 #include "game/match/match.h"
 #include "game/players/players_local.h"
 #include "game/script/script.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -163,7 +164,11 @@ int LoadCommands(CharLoad &L, const char *cmd) {
   LogPrintf("  Loading cmd command set %s...", cmd);
   TxtParse *text = ReadTextOrFail(L.src, cmd, "Can't read file ", "Can't read file ");
   if (!text) return 0;
-  const int loaded = CmdSetLoad(text, &L.def->Cmds);
+  int loaded;
+  {
+    GameErrorScope scope("\nError in %s", cmd);
+    loaded = CmdSetLoad(text, &L.def->Cmds);
+  }
   TxtParseFree(text);
   if (!loaded) return FailAppend("\nError in ", cmd);
   LogPrintf("OK\n");
@@ -176,7 +181,12 @@ int LoadConstantsAndStates(CharLoad &L, const char *cns) {
   LogPrintf("  Loading cns %s...", cns);
   TxtParse *text = ReadTextOrFail(L.src, cns, "Can't read file: ", "Can't read file: ");
   if (!text) return 0;
-  if (!CharDefLoadConstants(text, def)) {
+  int constants;
+  {
+    GameErrorScope scope("\nError in %s", cns);
+    constants = CharDefLoadConstants(text, def);
+  }
+  if (!constants) {
     TxtParseFree(text);
     return FailAppend("\nError in ", cns);
   }
@@ -190,7 +200,10 @@ int LoadConstantsAndStates(CharLoad &L, const char *cns) {
     text = ReadTextOrFail(L.src, st, "\nCould not open file: ", "Can't read file ");
     if (!text) return 0;
   }
-  def->States = StateDefTableLoad(text, def);
+  {
+    GameErrorScope scope("\nError in %s", st);
+    def->States = StateDefTableLoad(text, def);
+  }
   TxtParseFree(text);
   if (!def->States) {
     FailAppend("\nError in ", st);
@@ -205,7 +218,11 @@ int LoadConstantsAndStates(CharLoad &L, const char *cns) {
 int AppendStates(CharLoad &L, const char *name, bool versionNotes) {
   TxtParse *text = ReadTextOrFail(L.src, name, "\nCould not open file: ", "\nError reading in file: ");
   if (!text) return 0;
-  const int appended = StateDefTableAppend(text, L.def->States, L.def);
+  int appended;
+  {
+    GameErrorScope scope("\nError in %s", name);
+    appended = StateDefTableAppend(text, L.def->States, L.def);
+  }
   TxtParseFree(text);
   if (!appended) {
     FailAppend("\nError in ", name);
@@ -249,12 +266,17 @@ int LoadCommonStates(CharLoad &L) {
     TxtParse *text = TxtParseRead(beside, kTxtParsePlain);
     KFstreamClose(beside);
     if (!text) return Fail("\nError reading in file: ", name);
-    const int appended = StateDefTableAppend(text, L.def->States, L.def);
+    int appended;
+    {
+      GameErrorScope scope("\nError in %s", opened);
+      appended = StateDefTableAppend(text, L.def->States, L.def);
+    }
     TxtParseFree(text);
     if (!appended) return FailAppend("\nError in ", opened);
   } else {
     char found[kPathMax];
     if (!GameFindFile(name, found, nullptr, nullptr)) return 0;
+    GameErrorScope scope("\nError in %s", found);
     if (!CharDefLoadCommonStates(found, L.def)) return FailAppend("\nError in ", found);
   }
   LogPrintf("OK\n");
@@ -369,7 +391,12 @@ void LoadHints(CharLoad &L) {
   const bool joined = PathJoin(L.src.folder, name, path, sizeof path);
   const bool read = joined && AIHintFileRead(path, &L.def->AIHints);
   if (!read && joined && FileOpens(path)) GameNoticeF("Ignoring invalid AI file: %s\n", name);
-  TextCopy(L.def->AIFile, sizeof L.def->AIFile, name);
+  // Learned hints are saved later only over a file of their own or into a
+  // free name: never over another file the name happens to give (the
+  // character's own definition or sprites).
+  char found[kPathMax];
+  if (read || (joined && (!PlatformResolvePath(path, found, sizeof found) || AIHintFileSigned(path))))
+    TextCopy(L.def->AIFile, sizeof L.def->AIFile, name);
   LogPrintf("OK\n");
 }
 

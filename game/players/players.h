@@ -59,9 +59,13 @@ int AIHintTablesCreate(AIHintTables *tables);
 // Reads a hint file into tables (made anew, empty first). 1, or 0: no file
 // (no message) or a file that is not a hint file (reason in the game error text).
 int AIHintFileRead(const char *path, AIHintTables *tables);
-// Writes the tables as a hint file. 1, or 0 (no message) when a list is
-// missing or the file cannot be written.
-int AIHintFileWrite(const char *path, const AIHintTables *tables);
+// 1 when the file at path begins with the hint files' signature: a hint file
+// of this or another version, or a damaged one, which a save may replace.
+int AIHintFileSigned(const char *path);
+// Writes the tables as a hint file; with folder, only when the file path leads
+// to (through its links) lies inside folder (PlatformFileReplaceInside). 1, or
+// 0 (no message) when a list is missing or the file cannot be written there.
+int AIHintFileWrite(const char *path, const AIHintTables *tables, const char *folder = nullptr);
 // Frees both lists and zeroes the record.
 void AIHintTablesFree(AIHintTables *tables);
 // Empties both lists, keeping their capacity.
@@ -252,7 +256,8 @@ int PlayerCreateSide(int side);
 // stampAhead past the clock, as CharCacheRelease). 1.
 int PlayerRemoveSide(int side, int stampAhead = 0);
 // Removes the leaving player's explods, targets and helpers, and every
-// reference other players hold to it. 1.
+// reference the other records (active or not) and the explods hold to it,
+// so nothing reaches the record once it is freed. 1.
 int PlayerDropRefs(Player *player);
 // A human side with line-ups left picks the next one with its held keys:
 // Left and Right rotate them (mirrored for side 1), Jump with four left skips two.

@@ -258,7 +258,7 @@ struct CharDef {
   AnimSet *Anims;
   int32_t Volume;                      // [Data] volume
   SndList *Sounds;                     // null when sound is off or no sound file is named
-  char AIFile[kPathMax];               // [Files] ai as written; empty when absent or refused
+  char AIFile[kPathMax];               // [Files] ai as written; empty when absent, refused or not a hint file
   AIHintTables AIHints;
   char *Quotes[kCharQuoteMax];         // [Quotes] victory0..99, null where absent; owned
   int32_t QuoteCount;

@@ -1,6 +1,7 @@
 // The sides of a match: a side's line-up turned into players and back, the
 // variables its members keep between rounds and matches, the references the
 // other players drop when one leaves, and the choice of the next line-up.
+#include <cstdint>
 #include <utility>
 
 #include "game/players/players_local.h"
@@ -46,6 +47,58 @@ void MoveToEnd(T (&items)[4], int i, int last) {
   for (int k = i; k < last; k++) std::swap(items[k], items[k + 1]);
 }
 
+// True when field lies inside the record of player.
+bool PointsInto(const void *field, const Player *player) {
+  const uintptr_t at = (uintptr_t)field, from = (uintptr_t)player;
+  return field && at >= from && at - from < sizeof(Player);
+}
+
+// Drops every reference p holds to the leaving player: its target entry
+// (the leaving player changes no state on the way out), who hit and who binds
+// it, the computer player's watch and the events it posted, the opponents,
+// parent and root, its own binding and a power gauge kept in the leaving record.
+void Forget(Player *p, const Player *leaving) {
+  if (p->Targets)
+    for (auto [slot, entry] : TableUsed<TargetEntry>(p->Targets))
+      if (entry->Target == leaving) TableRemove(p->Targets, slot);
+  GetHit &hit = p->GetHit;
+  if (hit.LastAttacker == leaving) hit.LastAttacker = nullptr;
+  if (hit.BoundBy == leaving) hit.BoundBy = nullptr;
+  AIBlock &ai = p->AI;
+  if (ai.AIWatchedEnemy == leaving) {
+    ai.AIWatchedEnemy = nullptr;
+    ai.AIWatching = ai.AIWatchTime = 0;
+  }
+  int kept = 0;
+  for (int i = 0; i < ai.AIEventCount && i < kAIEventMax; i++)
+    if (ai.AIEvents[i].source != leaving) ai.AIEvents[kept++] = ai.AIEvents[i];
+  ai.AIEventCount = kept;
+  if (p->P2 == leaving) p->P2 = nullptr;
+  if (p->LastP2 == leaving) p->LastP2 = nullptr;
+  if (p->Parent == leaving) p->Parent = nullptr;
+  if (p->Root == leaving) p->Root = nullptr;
+  if (p->BindTarget == leaving || PointsInto(p->BindPosX, leaving) || PointsInto(p->BindPosY, leaving) ||
+      PointsInto(p->BindFacing, leaving)) {
+    p->BindTarget = nullptr;
+    p->BindTime = 0;
+    p->BindPosX = p->BindPosY = nullptr;
+    p->BindFacing = nullptr;
+  }
+  if (PointsInto(p->PowerRef, leaving)) p->PowerRef = &p->Power;
+  if (PointsInto(p->PowerMaxRef, leaving)) p->PowerMaxRef = &p->PowerMax;
+}
+
+// Explods following the leaving player stay where they are: the axes it
+// held go free.
+void UnbindExplods(ExplodPool *pool, const Player *leaving) {
+  if (!pool || !pool->records) return;
+  for (int k = 0; k < pool->liveCount; k++) {
+    Explod &e = pool->records[pool->live[k]];
+    if (PointsInto(e.bindX, leaving)) e.bindX = nullptr;
+    if (PointsInto(e.bindY, leaving)) e.bindY = nullptr;
+  }
+}
+
 }  // namespace
 
 PalOwnerMask PlayerOwnerMask(int playerNo) {
@@ -73,7 +126,10 @@ int PlayerCreateSide(int side) {
     }
     if (member.charIndex == -1) continue;
     const int64_t start = TimerNowHundredths();
-    table.defs[n] = CharCacheAcquire(member.charIndex);
+    {
+      GameErrorScope scope("\nError loading p%i", n);
+      table.defs[n] = CharCacheAcquire(member.charIndex);
+    }
     if (n <= kPlayerRootSlots) g.debug.playerLoadTime[n - 1] = (int)(TimerNowHundredths() - start);
     if (!table.defs[n]) {
       TextAppendF(GameErrorText(), kErrorTextSize, "\nError loading p%i", n);
@@ -162,22 +218,20 @@ int PlayerDropRefs(Player *player) {
   GameVars &g = *Game;
   ExplodRemoveById(g.explods, player->Id, -1);
   HitTargetsDrop(player, nullptr);
+  UnbindExplods(g.explods, player);
+  UnbindExplods(g.sysExplods, player);
+  // Every record, active or not: an idle helper record keeps what it held
+  // until it is spawned again.
   const PlayerTable &table = g.players;
-  for (int n = table.lowestActive; n <= table.highestActive; n++) {
-    Player *other = PlayerAt(n);
+  for (int n = 1; table.players && n <= table.slotCount; n++) {
+    Player *other = table.players[n];
     if (!other || other == player) continue;
-    if (other->IsHelper && other->Root == player) {
+    if (other->Active && other->IsHelper && other->Root == player) {
       ExplodRemoveById(g.explods, other->Id, -1);
       HelperRemove(other);
-      continue;
     }
     if (other->Owner.states && other->Owner.ownerNo == player->PlayerNo) StateClearOwnerContext(other);
-    if (other->P2 == player) other->P2 = nullptr;
-    if (other->LastP2 == player) other->LastP2 = nullptr;
-    if (other->BindTarget == player && other->BindTime != 0) {
-      other->BindTarget = nullptr;
-      other->BindTime = 0;
-    }
+    Forget(other, player);
   }
   return 1;
 }

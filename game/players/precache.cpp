@@ -64,7 +64,12 @@ void PrecacheWorker() {
     mutex.unlock();
     if (PrecacheLoadHookForTests) PrecacheLoadHookForTests(index);
     if (CharCacheHasRoom()) {
-      if (!CharCacheAcquire(index)) {
+      CharDef *loaded;
+      {
+        GameErrorScope scope("\nError while precaching");
+        loaded = CharCacheAcquire(index);
+      }
+      if (!loaded) {
         TextAppendF(GameErrorText(), kErrorTextSize, "\nError while precaching");
         mutex.lock();
         p.done = 1;

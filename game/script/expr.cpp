@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "game/app/app.h"
-#include "game/script/script.h"
+#include "game/script/script_local.h"
 
 ExprValueStack ExprStack = {-1, {}, {}};
+Player *ExprEvalPlayer = nullptr;
 
 namespace {
 
@@ -59,6 +60,17 @@ const ExprOpInfo *OpInfo(int code) { return code >= 1 && code < kOpCount ? &kOps
 
 void ExprStackOverflow() {
   LibErrorSet("Expression stack overflow.");
+  // Which player's expression overflowed: its name and id, its state and its
+  // character's definition file.
+  if (const Player *p = ExprEvalPlayer; p && Game) {
+    TextFormat(GameErrorText(), kErrorTextSize, "Player %s (%i) in state %i", p->Name, p->Id, p->StateNo);
+    const CharList &list = Game->charList;
+    const int index = p->Char ? p->Char->RosterIndex : -1;
+    char file[kPathMax];
+    if (list.roster && index >= 0 && index < list.count &&
+        PathJoin(list.roster[index].folder, list.roster[index].defFile, file, sizeof file))
+      TextAppendF(GameErrorText(), kErrorTextSize, " of %s", file);
+  }
   ErrorExit();
 }
 

@@ -236,6 +236,13 @@ int ExprEval(Player *player, const Expr *expr, int32_t *intOut, float *floatOut)
     }
     return kExprEvalMalformed;
   }
+  // Nested evaluations (a redirection's or a trigger's argument) name their
+  // own player and give the outer one back.
+  struct Subject {
+    Player *outer = ExprEvalPlayer;
+    explicit Subject(Player *p) { ExprEvalPlayer = p; }
+    ~Subject() { ExprEvalPlayer = outer; }
+  } subject(player);
   const int entryTop = ExprStack.Top;
   for (int i = 0; i < expr->Count; i++) {
     const ExprValue &v = expr->Values[i];

@@ -40,7 +40,9 @@
 // The one value stack (main thread only); Top starts at -1.
 extern ExprValueStack ExprStack;
 
-// "Expression stack overflow." in the library error text, then ErrorExit.
+// "Expression stack overflow." in the library error text, the player
+// evaluating (its state and its character's file) in the game error text,
+// then ErrorExit.
 [[noreturn]] void ExprStackOverflow();
 // Pushes value (32 raw bits) of kind type. A full stack is fatal
 // (ExprStackOverflow). Inline: every step of an evaluation pushes or pops.

@@ -113,6 +113,10 @@ const TrigVocabEntry *TrigVocabFind(const char *word, int len);
 // The word's code in a letter or word table (compared ignoring case), or -1.
 int TrigWordFind(const TrigWordEntry *table, int count, const char *word, int len);
 
+// The player whose expression ExprEval is running, null outside one (main
+// thread only, like the value stack): the fatal overflow of the stack names it.
+extern Player *ExprEvalPlayer;
+
 // ============================================================================
 // Compiler helpers
 // ============================================================================

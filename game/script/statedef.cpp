@@ -107,7 +107,12 @@ int AddStatedefs(TxtParse *text, Table *list, int count, CharDef *def) {
     const int number = ScriptReadDecimal(header + 1 + kStatedefPrefixLength);
     TxtParseSelectGroup(text, g);
     StateDef sd{};
-    if (!StateDefParse(text, &sd, header, def)) {
+    int parsed;
+    {
+      GameErrorScope scope("\nError in %s", header);
+      parsed = StateDefParse(text, &sd, header, def);
+    }
+    if (!parsed) {
       TextAppendF(GameErrorText(), kErrorTextSize, "\nError in %s", header);
       return 0;
     }
@@ -148,7 +153,12 @@ int StateDefParse(TxtParse *text, StateDef *out, const char *header, CharDef *de
     const int group = selected + 1 + i;
     const char *ctrlHeader = text->lines[text->groups[group]];
     TxtParseSelectGroup(text, group);
-    if (!SCtrlParse(text, out->Controllers, LabelOf(ctrlHeader), def)) {
+    int parsed;
+    {
+      GameErrorScope scope("\nError parsing %s", ctrlHeader);
+      parsed = SCtrlParse(text, out->Controllers, LabelOf(ctrlHeader), def);
+    }
+    if (!parsed) {
       TextAppendF(GameErrorText(), kErrorTextSize, "\nError parsing %s", ctrlHeader);
       return 0;
     }

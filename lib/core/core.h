@@ -316,8 +316,9 @@ struct SDL_RWops;
 
 enum { kStreamFile = 1, kStreamMemory = 2, kStreamZip = 3 };
 
-// Largest zip member a stream inflates: a member that declares more is refused.
-constexpr unsigned long kZipMemberMax = 512ul << 20;
+// Largest block a stream reads whole: a zip member that declares more, or a
+// file longer than this under KFstreamOpenWhole, is refused.
+constexpr unsigned long kStreamBlockMax = 512ul << 20;
 
 struct KFstream {
   int32_t kind;
@@ -330,6 +331,7 @@ struct KFstream {
   int32_t atEnd;
 };
 
+// A content file through PlatformFileOpen (read modes: regular files alone).
 // Null with KFstreamError kStreamErrorNoMemory or kStreamErrorOpen.
 KFstream *KFstreamOpenFile(const char *path, const char *mode);
 KFstream *KFstreamOpenMemory(const void *data, size_t size);  // not owned
@@ -337,8 +339,10 @@ KFstream *KFstreamOpenMemory(const void *data, size_t size);  // not owned
 // stream cannot be made, and block is freed then too.
 KFstream *KFstreamOpenOwned(void *block, size_t size);
 // The whole file at a content path read into an owned memory stream. Null
-// when it cannot be opened or read (KFstreamError kStreamErrorOpen); a failed
-// allocation sets LibOutOfMemory (and kStreamErrorNoMemory).
+// when it cannot be opened (as KFstreamOpenFile: a regular file alone), is
+// longer than kStreamBlockMax or cannot be read (KFstreamError
+// kStreamErrorOpen); a failed allocation sets LibOutOfMemory (and
+// kStreamErrorNoMemory).
 KFstream *KFstreamOpenWhole(const char *path);
 // The archive with the member loaded; null with KFstreamError
 // kStreamErrorNoMemory, or kStreamErrorOpen for any other failure.

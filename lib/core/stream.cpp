@@ -61,9 +61,15 @@ KFstream *KFstreamOpenOwned(void *block, size_t size) {
 }
 
 KFstream *KFstreamOpenWhole(const char *path) {
+  // The file opens only when it is a regular file (a folder's "size" is no
+  // count of bytes); its length is bounded before anything is allocated.
   KFstream *file = KFstreamOpenFile(path, "rb");
   if (!file) return nullptr;
   const long size = KFstreamSize(file);
+  if (size > (long)kStreamBlockMax) {
+    KFstreamClose(file);
+    return FailOpen(kStreamErrorOpen);
+  }
   unsigned char *block = size >= 0 ? (unsigned char *)UtilMalloc((size_t)size) : nullptr;
   const bool ok = block && (size == 0 || KFstreamRead(block, (size_t)size, 1, file) == 1);
   KFstreamClose(file);
@@ -92,7 +98,7 @@ int KFstreamLoadZipMember(KFstream *stream, const char *memberName) {
   if (unzOpenCurrentFile(zip) != UNZ_OK) return Fail(kStreamErrorZip);
   unz_file_info info;
   if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-      info.uncompressed_size > kZipMemberMax) {
+      info.uncompressed_size > kStreamBlockMax) {
     unzCloseCurrentFile(zip);
     return Fail(kStreamErrorZip);
   }

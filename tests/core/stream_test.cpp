@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -155,6 +156,24 @@ TEST(WholeFileStream, ReadsTheFileIntoAnOwnedBlock) {
   EXPECT_EQ(KFstreamOpenWhole(dir.File("Chars/Hero/missing.sff").c_str()), nullptr);
   EXPECT_EQ(KFstreamOpenWhole(nullptr), nullptr);
   EXPECT_EQ(LibOutOfMemory.load(), oom);  // a missing file is no allocation failure
+  EXPECT_EQ(OpenFdCount(), fds);
+}
+
+TEST(WholeFileStream, OnlyARegularFileOfAtMostTheBlockLimitIsRead) {
+  TestTempDir dir;
+  dir.Write("chars/hero/hero.def", "x");
+  ASSERT_EQ(mkfifo(dir.File("chars/hero/pipe.snd").c_str(), 0600), 0);
+  // A sparse file one byte past the limit: its length, not its bytes, refuses it.
+  std::filesystem::resize_file(dir.Write("chars/hero/big.sff", ""), (uintmax_t)kStreamBlockMax + 1);
+  const int fds = OpenFdCount();
+  const int oom = LibOutOfMemory.load();
+  for (const char *name : {"chars/hero", "chars/hero/.", "chars/HERO/", "chars/hero/pipe.snd", "chars/hero/big.sff"}) {
+    SCOPED_TRACE(name);
+    KFstreamError = kStreamErrorNone;
+    EXPECT_EQ(KFstreamOpenWhole(dir.File(name).c_str()), nullptr);
+    EXPECT_EQ(KFstreamError, kStreamErrorOpen);
+  }
+  EXPECT_EQ(LibOutOfMemory.load(), oom) << "nothing was asked of the allocator";
   EXPECT_EQ(OpenFdCount(), fds);
 }
 

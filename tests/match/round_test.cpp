@@ -15,6 +15,7 @@
 #include "game/match/match.h"
 #include "game/match/match_local.h"
 #include "game/players/players.h"
+#include "game/script/script.h"
 #include "tests/match/match_fixture.h"
 #include "tests/support/tempdir.h"
 
@@ -486,6 +487,52 @@ TEST_F(Round, MatchUnloadKeepsTheHumanArcadeSidesCharacterCached) {
   EXPECT_EQ(list.roster[1].def, nullptr) << "the opponent's is evicted";
   CharCacheRelease(2);
   g.matchSetup.arcadeSide = 0;
+}
+
+// Player 2 holds player 1 in a throw that never lets go (bind time -1) and
+// has bound it for a tick; a side then leaves in the middle of the hold.
+void HoldPlayerOne(Player *holder, Player *held) {
+  TargetEntry hold{};
+  hold.Target = held;
+  hold.BindTime = -1;
+  hold.BindX = 30;
+  ASSERT_GE(TableAdd(holder->Targets, &hold, held->PlayerNo, 0), 0);
+  held->MoveType = kMoveTypeHit;
+  StatePlayerTick(holder);
+  const TargetEntry *entry = PlayerTargetFind(holder->Targets, held);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->LastBindTime, -1);
+  ASSERT_EQ(held->GetHit.BoundBy, holder);
+  holder->P2 = holder->LastP2 = held;
+  holder->GetHit.LastAttacker = held;
+}
+
+TEST_F(Round, AMatchUnloadedDuringAHoldNeverReachesTheFreedPlayer) {
+  IntoFight();
+  ASSERT_NO_FATAL_FAILURE(HoldPlayerOne(P(2), P(1)));
+  // Player 1 goes first; player 2's release of its targets then finds none.
+  ASSERT_EQ(PlayerRemoveSide(0), 1);
+  EXPECT_EQ(P(2)->Targets->count, 0);
+  EXPECT_EQ(P(2)->P2, nullptr);
+  EXPECT_EQ(P(2)->GetHit.LastAttacker, nullptr);
+  MatchUnload();
+  EXPECT_EQ(Game->players.players, nullptr);
+}
+
+TEST_F(Round, ASideReloadedDuringAHoldLeavesTheHolderNothingOfTheOldPlayer) {
+  IntoFight();
+  ASSERT_NO_FATAL_FAILURE(HoldPlayerOne(P(2), P(1)));
+  // The next opponent of side 1 in an arcade ladder, the same path the
+  // other way round: player 1 is made anew.
+  PlayerLoadSide(0);
+  ASSERT_NE(P(1), nullptr) << Game->errorText;
+  EXPECT_EQ(P(2)->Targets->count, 0);
+  EXPECT_EQ(P(2)->P2, nullptr);
+  for (int i = 0; i < 5; i++) {
+    StatePlayerTick(P(2));
+    StatePlayerTick(P(1));
+  }
+  EXPECT_EQ(P(1)->GetHit.BoundBy, nullptr) << "the new player is held by nobody";
 }
 
 }  // namespace

@@ -130,7 +130,10 @@ TEST(AIHintFile, ARefusedFileLeavesTheCharacterLoadableWithEmptyHints) {
     ASSERT_TRUE(def) << scope.Error();
     EXPECT_EQ(Count(def->AIHints.Ground), 0);
     EXPECT_EQ(Count(def->AIHints.Air), 0);
-    EXPECT_STREQ(def->AIFile, "tester.ai") << "learned hints are saved there later";
+    // A hint file of ours, however damaged, takes the learned hints later;
+    // a file without the signature is none of ours and is left alone.
+    const bool ours = file.signature == "PardovexAIB";
+    EXPECT_STREQ(def->AIFile, ours ? "tester.ai" : "") << "learned hints are saved there later";
     EXPECT_EQ(scope.DebugText(), "Ignoring invalid AI file: tester.ai\n");
   }
 }

@@ -1,10 +1,14 @@
 // The character cache: loading on first use, the least recently used
 // eviction and the raised limit, stamps, room, the learned hints written back
-// (only into a writable game folder), failed loads, and the notice of an
-// eviction on the precache worker.
+// (only into a writable game folder, over a hint file or a free name, and
+// through links only within the character's folder), failed loads, and the
+// notice of an eviction on the precache worker.
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "tests/players/players_fixture.h"
+#include "tests/support/aihintwrite.h"
 
 namespace {
 
@@ -101,6 +105,83 @@ TEST(CharCache, HintsAreWrittenBackOnlyIntoAWritableFolder) {
     EXPECT_EQ(scope.Entry(1).useCount, 0);
     EXPECT_EQ(Game->charList.loadedCount, 0);
     EXPECT_EQ(!TestReadFile(scope.dir.File("chars/b/tester.ai")).empty(), writable == 1);
+  }
+}
+
+TEST(CharCache, HintsAreSavedOnlyOverTheirOwnFileAndThroughLinksWithinTheFolder) {
+  namespace fs = std::filesystem;
+  AIHintFileFixture older;
+  older.year = 2001;
+  const std::string olderHints = AIHintFixtureBytes(older);
+  const std::string settings = "[Rules]\nGameSpeed = 0\n";
+  const std::string saving = "Cannot save AI info for tester.def\n";
+  const std::string invalid = "Ignoring invalid AI file: ";
+  const struct Case {
+    const char *what;
+    const char *ai;
+    std::function<void(const TestTempDir &)> arrange;  // beside the character in chars/a
+    std::vector<const char *> untouched;               // files that keep their bytes
+    const char *saved;                                 // where the hints land, or null
+    std::string notices;
+  } cases[] = {
+      {"a link to the user's configuration", "tester.ai",
+       [](const TestTempDir &d) { fs::create_symlink("../../data/korva.cfg", d.File("chars/a/tester.ai")); },
+       {"data/korva.cfg"}, nullptr, invalid + "tester.ai\n"},
+      {"a link to another hint file out of the folder", "tester.ai",
+       [](const TestTempDir &d) { fs::create_symlink("../../data/shared.ai", d.File("chars/a/tester.ai")); },
+       {"data/shared.ai"}, nullptr, invalid + "tester.ai\n" + saving},
+      {"an absolute link out of the folder", "tester.ai",
+       [](const TestTempDir &d) { fs::create_symlink(d.File("data/shared.ai"), d.File("chars/a/tester.ai")); },
+       {"data/shared.ai"}, nullptr, invalid + "tester.ai\n" + saving},
+      {"a link to nothing out of the folder", "tester.ai",
+       [](const TestTempDir &d) { fs::create_symlink("../../data/new.ai", d.File("chars/a/tester.ai")); },
+       {}, nullptr, saving},
+      {"a linked folder out of the folder", "sub/tester.ai",
+       [](const TestTempDir &d) { fs::create_symlink("../../data", d.File("chars/a/sub")); }, {}, nullptr,
+       saving},
+      {"a link within the folder", "tester.ai",
+       [](const TestTempDir &d) {
+         d.Write("chars/a/learned/notes.txt", "x");
+         fs::create_symlink("learned/tester.ai", d.File("chars/a/tester.ai"));
+       },
+       {}, "chars/a/learned/tester.ai", ""},
+      {"the character's definition", "tester.def", nullptr, {"chars/a/tester.def"}, nullptr,
+       invalid + "tester.def\n"},
+      {"the character's sprites", "tester.sff", nullptr, {"chars/a/tester.sff"}, nullptr,
+       invalid + "tester.sff\n"},
+      {"a hint file of another version", "older.ai",
+       [&](const TestTempDir &d) { d.Write("chars/a/older.ai", olderHints); }, {}, "chars/a/older.ai",
+       invalid + "older.ai\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CacheScope scope(1, c.ai);
+    scope.dir.Write("data/korva.cfg", settings);
+    scope.dir.Write("data/shared.ai", olderHints);
+    if (c.arrange) c.arrange(scope.dir);
+    std::vector<std::string> before;
+    for (const char *file : c.untouched) before.push_back(TestReadFile(scope.dir.File(file)));
+    Game->dirWritable = 1;
+    ASSERT_NE(CharCacheAcquire(0), nullptr) << scope.Error();
+    CharCacheUnloadAll();
+
+    for (size_t i = 0; i < c.untouched.size(); i++) {
+      EXPECT_FALSE(before[i].empty()) << c.untouched[i];
+      EXPECT_EQ(TestReadFile(scope.dir.File(c.untouched[i])), before[i]) << c.untouched[i];
+    }
+    EXPECT_EQ(TestReadFile(scope.dir.File("data/korva.cfg")), settings);
+    EXPECT_FALSE(fs::exists(scope.dir.File("data/new.ai")));
+    EXPECT_FALSE(fs::exists(scope.dir.File("data/tester.ai")));
+    if (c.saved) {
+      const std::string saved = TestReadFile(scope.dir.File(c.saved));
+      EXPECT_EQ(saved.compare(0, 12, std::string("PardovexAIB\0", 12)), 0);
+      EXPECT_NE(saved, olderHints) << "written by this version";
+    }
+    if (c.saved && std::string(c.saved) != std::string("chars/a/") + c.ai) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(scope.dir.File(std::string("chars/a/") + c.ai))))
+          << "the link stays";
+    }
+    EXPECT_EQ(scope.DebugText(), c.notices);
   }
 }
 

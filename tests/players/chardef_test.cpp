@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "game/script/script.h"
+#include "lib/gfx/gfx.h"
 #include "lib/sound/sound.h"
 #include "tests/players/players_fixture.h"
+#include "tests/support/aihintwrite.h"
 
 namespace {
 
@@ -240,6 +242,31 @@ TEST(CharDef, EveryMissingKeyGroupOrFileGivesItsErrorChain) {
   }
 }
 
+TEST(CharDef, AFolderNamedForAFileFailsTheLoadReadWholeOrNot) {
+  const struct {
+    const char *key;
+    int buffered;  // [Misc] bufferedread
+    const char *error;
+  } cases[] = {
+      {"sprite", 1, "Can't load ."},
+      {"sprite", 0, "Can't load ."},
+      {"pal6", 1, "Can't open ."},
+      {"pal6", 0, "Can't open ."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.key) + (c.buffered ? ", read whole" : ", read in parts"));
+    MatchScope scope;
+    Game->config.bufferedRead = SprBufferedRead = SndBufferedRead = c.buffered;
+    CharFixture f = CharFixtureMake();
+    CharFixtureSetKey(f.def, "Files", c.key, ".");
+    scope.Member(0, 0, 0, 1, scope.AddCharacter(f));
+    EXPECT_EQ(PlayerCreateSide(0), 0);
+    EXPECT_EQ(scope.Error(), std::string(c.error) + "\nError loading chars/tester/tester.def\nError loading p1");
+    EXPECT_EQ(LibOutOfMemory.load(), 0);
+  }
+  SprBufferedRead = SndBufferedRead = 0;
+}
+
 TEST(CharDef, MembersMissingFromTheArchiveReadAsEmptyFiles) {
   const std::vector<ChainCase> cases = {
       {"commands", [](CharFixture &f) { f.cmdName = "other.cmd"; }, "Need at least 1 command\nError in tester.cmd"},
@@ -371,21 +398,31 @@ TEST(CharDef, Version101ArchivesDrawBodyAndPortraitWithTheFirstPaletteFile) {
   }
 }
 
-TEST(CharDef, HintFileNamesThatLeaveTheFolderAreIgnored) {
+TEST(CharDef, HintFileNamesThatLeaveTheFolderOrNameAnotherFileAreIgnored) {
+  AIHintFileFixture older;
+  older.year = 2001;
+  const std::string olderBytes = AIHintFixtureBytes(older);
   const struct {
     const char *name;
-    bool kept;    // stored in AIFile
-    bool notice;  // "Ignoring invalid AI file"
+    bool refused;  // "Ignoring learned AI": the name leaves the folder
+    bool kept;     // stored in AIFile, so learned hints are saved there
+    bool notice;   // "Ignoring invalid AI file"
   } cases[] = {
-      {"../../data/korva.cfg", false, false},
-      {"sub/../../tester.ai", false, false},
-      {"..\\tester.ai", false, false},
-      {"/etc/passwd", false, false},
-      {"\\tester.ai", false, false},
-      {"C:\\tester.ai", false, false},
-      {"tester.ai", true, true},  // exists, but is no hint file
-      {"missing.ai", true, false},
-      {"..hints/tester.ai", true, false},  // ".." only as part of a name
+      {"../../data/korva.cfg", true, false, false},
+      {"sub/../../tester.ai", true, false, false},
+      {"..\\tester.ai", true, false, false},
+      {"/etc/passwd", true, false, false},
+      {"\\tester.ai", true, false, false},
+      {"C:\\tester.ai", true, false, false},
+      {"missing.ai", false, true, false},
+      {"..hints/tester.ai", false, true, false},  // ".." only as part of a name
+      {"good.ai", false, true, false},
+      {"older.ai", false, true, true},  // a hint file of another version: replaced by the next save
+      // Files that are not hint files are read, refused, and left alone.
+      {"tester.ai", false, false, true},
+      {"tester.def", false, false, true},
+      {"tester.sff", false, false, true},
+      {"TESTER.CNS", false, false, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,13 +430,15 @@ TEST(CharDef, HintFileNamesThatLeaveTheFolderAreIgnored) {
     CharFixture f = CharFixtureMake();
     CharFixtureSetKey(f.def, "Files", "ai", c.name);
     f.extra.push_back({"tester.ai", "not a hint file"});
+    f.extra.push_back({"good.ai", AIHintFixtureBytes(AIHintFileFixture())});
+    f.extra.push_back({"older.ai", olderBytes});
     CharDefPtr def(CharDefOpen(scope.Folder(f).c_str(), "tester.def"));
     ASSERT_TRUE(def) << scope.Error();
     EXPECT_STREQ(def->AIFile, c.kept ? c.name : "");
     EXPECT_EQ(def->AIHints.Ground ? def->AIHints.Ground->count : 0, 0);
     EXPECT_EQ(scope.DebugText(), c.notice ? std::string("Ignoring invalid AI file: ") + c.name + "\n" : "");
     const bool ignoredLine = scope.LogLines().find(std::string("  Ignoring learned AI ") + c.name) != std::string::npos;
-    EXPECT_EQ(ignoredLine, !c.kept);
+    EXPECT_EQ(ignoredLine, c.refused);
   }
 }
 

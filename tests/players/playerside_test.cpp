@@ -1,6 +1,8 @@
 // The sides of a match: loading a line-up into players, the shared power
 // gauge, the variables kept across a reload, unloading, the failures, the
 // references dropped when a player leaves and the choice of the next line-up.
+#include <cstring>
+
 #include "game/script/script.h"
 #include "tests/players/players_fixture.h"
 
@@ -162,6 +164,41 @@ TEST(PlayerSide, FailuresCarryTheirContextAndLoadingASideIsFatal) {
   LibOutOfMemory = 0;
 }
 
+// The text as a regular expression that matches it literally.
+std::string Literally(const std::string &text) {
+  std::string pattern;
+  for (char c : text) {
+    if (std::strchr("\\^$.|?*+()[]{}", c)) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+TEST(PlayerSideDeathTest, AnExpressionTooDeepForTheParserNamesItsStateFileCharacterAndPlayer) {
+  const std::string deep = "type = Null\ntrigger1 = time + " + std::string(64, '!') + "1\n";
+  const struct {
+    const char *what;
+    void (*edit)(CharFixture &, const std::string &);
+    std::string chain;
+  } cases[] = {
+      {"a state file", [](CharFixture &f, const std::string &ctrl) { f.st += "\n[State 0, 2]\n" + ctrl; },
+       "\nError parsing [State 0, 2]\nError in [Statedef 0]\nError in tester.st"},
+      {"the command file", [](CharFixture &f, const std::string &ctrl) { f.cmd += "\n[State -1, deep]\n" + ctrl; },
+       "\nError parsing [State -1, deep]\nError in [Statedef -1]\nError in tester.cmd"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchScope scope;
+    CharFixture f = CharFixtureMake();
+    c.edit(f, deep);
+    scope.Member(0, 0, 0, 1, scope.AddCharacter(f));
+    const std::string message = "Error message: " + c.chain +
+                                "\nError loading chars/tester/tester.def\nError loading p1\n\n"
+                                "Library error message: Parser stack overflow error\n\n";
+    EXPECT_EXIT(PlayerLoadSide(0), ::testing::ExitedWithCode(1), Literally(message));
+  }
+}
+
 TEST(PlayerSide, ALeavingPlayerIsDroppedByEveryOther) {
   MatchScope scope;
   CharDef *def = CharCacheAcquire(scope.AddCharacter(CharFixtureMake()));
@@ -170,12 +207,18 @@ TEST(PlayerSide, ALeavingPlayerIsDroppedByEveryOther) {
   Player *p1 = scope.Place(1, other, 1);
   Player *helper = scope.Place(5, nullptr, 2);
   Player *stranger = scope.Place(6, nullptr, 1);
-  ASSERT_TRUE(leaving && p1 && helper && stranger);
-  helper->Root = leaving;
+  Player *idle = scope.Place(7, nullptr, 1);
+  ASSERT_TRUE(leaving && p1 && helper && stranger && idle);
+  Game->explods = ExplodPoolCreate(4, nullptr);
+  ASSERT_NE(Game->explods, nullptr);
+  helper->Root = helper->Parent = leaving;
   stranger->Root = p1;
   p1->P2 = p1->LastP2 = leaving;
   p1->BindTarget = leaving;
   p1->BindTime = 5;
+  p1->BindPosX = &leaving->PosX;
+  p1->BindPosY = &leaving->PosY;
+  p1->BindFacing = &leaving->Facing;
   // p1 runs the leaving player's states.
   StateOwnerContext owner{2, def->States, &def->Cmds, def->Anims};
   p1->Owner = owner;
@@ -183,19 +226,70 @@ TEST(PlayerSide, ALeavingPlayerIsDroppedByEveryOther) {
   p1->CmdTimers[3] = 9;
   TargetEntry entry{p1, 15, 0, 0, 0, 0, 0};
   TableAdd(leaving->Targets, &entry, 0, 0);
+  // What the others hold of the leaving player: p1 holds it in a throw it
+  // was hit by, watches its attack and has its events; a helper record that
+  // is no longer active still has it as a target, and shares its gauge.
+  TargetEntry hold{leaving, 15, 0, 0, 0, -1, -1};
+  TableAdd(p1->Targets, &hold, 2, 0);
+  TargetEntry kept{stranger, 15, 0, 0, 0, 0, 0};
+  TableAdd(p1->Targets, &kept, 6, 0);
+  p1->GetHit.LastAttacker = leaving;
+  leaving->GetHit.BoundBy = p1;
+  stranger->GetHit.BoundBy = leaving;
+  p1->AI.AIWatchedEnemy = leaving;
+  p1->AI.AIWatching = 1;
+  p1->AI.AIEvents[0] = AIEvent{leaving, kAIEventAttackStarted, 200, nullptr};
+  p1->AI.AIEvents[1] = AIEvent{stranger, kAIEventAttackEnded, -1, nullptr};
+  p1->AI.AIEvents[2] = AIEvent{leaving, kAIEventAttackEnded, -1, nullptr};
+  p1->AI.AIEventCount = 3;
+  PlayerSetActive(7, 0);
+  TableAdd(idle->Targets, &hold, 2, 0);
+  idle->PowerRef = &leaving->Power;
+  idle->PowerMaxRef = &leaving->PowerMax;
+  // An explod of p1 that follows the leaving player on the screen.
+  const int bound = ExplodAddAnim(Game->explods, other->Anims, other->Sprites, 0, 0);
+  ASSERT_GE(bound, 0);
+  Explod &e = Game->explods->records[bound];
+  e.ownerId = p1->Id;
+  e.bindX = &leaving->ScreenX;
+  e.bindY = &leaving->ScreenY;
+  e.bindTime = -1;
 
   EXPECT_EQ(PlayerDropRefs(leaving), 1);
   EXPECT_EQ(p1->P2, nullptr);
   EXPECT_EQ(p1->LastP2, nullptr);
   EXPECT_EQ(p1->BindTarget, nullptr);
   EXPECT_EQ(p1->BindTime, 0);
+  EXPECT_EQ(p1->BindPosX, nullptr);
+  EXPECT_EQ(p1->BindFacing, nullptr);
   EXPECT_EQ(p1->Owner.states, nullptr);
   EXPECT_EQ(p1->Owner.ownerNo, -1);
   EXPECT_EQ(p1->CmdSet, &other->Cmds) << "its own commands again";
   EXPECT_EQ(p1->CmdTimers[3], 0);
   EXPECT_EQ(helper->Active, 0) << "the leaving player's helpers go with it";
+  EXPECT_EQ(helper->Root, nullptr);
+  EXPECT_EQ(helper->Parent, nullptr);
   EXPECT_EQ(stranger->Active, 1);
+  EXPECT_EQ(stranger->Root, p1);
   EXPECT_EQ(leaving->Targets->count, 0);
+
+  EXPECT_EQ(PlayerTargetFind(p1->Targets, leaving), nullptr) << "the hold on the leaving player ends";
+  EXPECT_NE(PlayerTargetFind(p1->Targets, stranger), nullptr);
+  EXPECT_EQ(leaving->StateNo, 0) << "and it changes no state of the leaving record";
+  EXPECT_EQ(p1->GetHit.LastAttacker, nullptr);
+  EXPECT_EQ(stranger->GetHit.BoundBy, nullptr);
+  EXPECT_EQ(p1->AI.AIWatchedEnemy, nullptr);
+  EXPECT_EQ(p1->AI.AIWatching, 0);
+  ASSERT_EQ(p1->AI.AIEventCount, 1) << "the events it posted go";
+  EXPECT_EQ(p1->AI.AIEvents[0].source, stranger);
+  EXPECT_EQ(idle->Targets->count, 0) << "records that are not active drop it too";
+  EXPECT_EQ(idle->PowerRef, &idle->Power);
+  EXPECT_EQ(idle->PowerMaxRef, &idle->PowerMax);
+  EXPECT_EQ(e.active, 1) << "another player's explod stays";
+  EXPECT_EQ(e.bindX, nullptr);
+  EXPECT_EQ(e.bindY, nullptr);
+  ExplodPoolFree(Game->explods);
+  Game->explods = nullptr;
 }
 
 TEST(PlayerSide, AttractAndStressRunsHandEveryMemberToTheComputer) {

@@ -157,6 +157,42 @@ TEST(ExprEval, TypeMismatchAndMalformedAreFatal) {
   GameErrorText()[0] = 0;
 }
 
+TEST(ExprEval, AValueStackOverflowNamesThePlayerItsStateAndItsCharactersFile) {
+  ScriptMatch m;
+  CharInfo roster[2] = {};
+  TextCopy(roster[1].folder, sizeof roster[1].folder, "chars/beta/");
+  TextCopy(roster[1].defFile, sizeof roster[1].defFile, "beta.def");
+  Game->charList.roster = roster;
+  Game->charList.count = 2;
+  m.chars[1].RosterIndex = 1;
+  m.p2->StateNo = 210;
+  // Each operator of the ladder binds tighter than the one before, so each
+  // leaves its left operand waiting: eleven values a level while cond runs
+  // its chosen argument on top, twelve levels past the 128 entries.
+  const std::string ladder = "time || time ^^ time && time | time ^ time & time = time < time + time * time ** ";
+  std::string text = "time";
+  for (int level = 0; level < 12; level++) text = ladder + "cond(1, " + text + ", 0)";
+  Expr e = m.Compile(text);
+  {
+    FatalHook hook;
+    try {
+      int32_t i;
+      float f;
+      ExprEval(m.p2, &e, &i, &f);
+      ADD_FAILURE() << "returned";
+    } catch (const FatalExit &fatal) {
+      EXPECT_EQ(fatal.message,
+                "Error message: Player Beta (11) in state 210 of chars/beta/beta.def\n\n"
+                "Library error message: Expression stack overflow.\n\n");
+    }
+  }
+  ExprFree(&e);
+  ExprStack.Top = -1;
+  Game->charList = CharList{};
+  LibErrorText[0] = 0;
+  GameErrorText()[0] = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Controller trigger tests
 

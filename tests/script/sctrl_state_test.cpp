@@ -170,7 +170,8 @@ TEST(SCtrlVar, VarRangeSetWithoutAValueEndsTheProgramWhileLoading) {
   SCtrlHarness h;
   FatalHook hook;
   EXPECT_THROW(h.Load("type = VarRangeSet\nfirst = 1"), FatalExit);
-  EXPECT_STREQ(GameErrorText(), "VarRangeSet value not specified.");
+  EXPECT_STREQ(GameErrorText(), "VarRangeSet value not specified.\nError parsing [State 0, 1]\nError in [Statedef 0]")
+      << "the fatal error names the controller and its state";
   GameErrorText()[0] = 0;
 }
 
