@@ -26,14 +26,8 @@
 
 namespace {
 
-using matchloop::clockNow;
-using matchloop::kStepClock;
 using matchloop::onFrame;
-using matchloop::PumpHook;
 using screenloop::PushKey;
-
-// The leak checker's call, present in sanitizer builds only.
-extern "C" void __lsan_ignore_object(const void *object) __attribute__((weak));
 
 constexpr int kPauseKey = 19;
 constexpr int kP1A = ',';
@@ -52,42 +46,17 @@ class DemoFlow : public ::testing::Test {
   int frame = 0;
 
   void SetUp() override {
-    LogResetForTests();
-    clockNow = 0;
-    onFrame = nullptr;
-    TimerSetClock(&kStepClock);
-    TimerInit();
-    std::vector<std::string> args = {"korva", "-nosound", "-seed", "7"};
-    std::vector<char *> argv;
-    for (std::string &arg : args) argv.push_back(arg.data());
-    CmdLineOptions options{};
-    CmdLineParse(&options, (int)argv.size(), argv.data());
     try {
-      GameInit(&normalMode, options);
+      ASSERT_NO_FATAL_FAILURE(MatchFixtureEngineStart({"-nosound", "-seed", "7"}, &normalMode, &started));
     } catch (const FatalExit &fatal) {
       FAIL() << "start-up failed: " << fatal.message;
     }
-    started = true;
-    // The SDL 1.2 layer drops its display surface when SDL quits: not ours.
-    if (__lsan_ignore_object && SDL_GetVideoSurface()) __lsan_ignore_object(SDL_GetVideoSurface());
     ASSERT_EQ(normalMode, 1);
-    GameVars &g = *Game;
-    ASSERT_EQ(SelectRosterAlloc(), 1) << g.errorText;
-    ASSERT_EQ(SelectDefLoad(g.selectInfo.selectFile), 1) << g.errorText;
-    ASSERT_EQ(SelectRosterLoad(), 1) << g.errorText;
-    g.introPlayed = 1;
-    InputSetPumpHook(PumpHook);
+    Game->introPlayed = 1;
   }
 
   void TearDown() override {
-    onFrame = nullptr;
-    if (started) {
-      InputSetPumpHook(nullptr);
-      GameShutdown(normalMode);
-    }
-    TimerSetClock(nullptr);
-    TimerInit();
-    LogResetForTests();
+    MatchFixtureEngineStop(normalMode, started);
     LibQuitRequested = 0;
   }
 
