@@ -32,6 +32,21 @@ using screenloop::PushKey;
 constexpr int kPauseKey = 19;
 constexpr int kP1A = ',';
 
+// Key taps: a press now, its release at the next pump (each pump reads one
+// event of the queues).
+struct KeyTaps {
+  std::vector<int> releases;
+  void Tap(int key) {
+    PushKey(key, true);
+    releases.push_back(key);
+  }
+  // Call first at each pump.
+  void Release() {
+    for (int key : releases) PushKey(key, false);
+    releases.clear();
+  }
+};
+
 // The engine started in a copy of the demo game as the program starts it,
 // with a fixed seed, without the first-run box, the intro storyboard or
 // sound, the event pump hooked for the test. Flow() runs the top-level flow
@@ -75,16 +90,8 @@ class DemoFlow : public ::testing::Test {
     EXPECT_LE(frame, frameLimit) << "the flow did not end by the keys";
   }
 
-  // A press now and its release on a later pump.
-  std::vector<int> releases;
-  void Tap(int key) {
-    PushKey(key, true);
-    releases.push_back(key);
-  }
-  void ReleaseTapped() {
-    for (int key : releases) PushKey(key, false);
-    releases.clear();
-  }
+  KeyTaps taps;
+  void Tap(int key) { taps.Tap(key); }
 
   static Player *P(int n) { return Game->players.players ? Game->players.players[n] : nullptr; }
   static int EmberIndex() {
@@ -111,7 +118,7 @@ TEST_F(DemoFlow, TrainingDummyKeepsStillUnderPlayerOnesKeysAndThePauseShowsTheMe
   enum Phase { kTitle, kSelect, kFight, kLeave } phase = kTitle;
   int at = 0;               // the pump of the phase's start
   int dummyTicks = 0;       // match pumps with the dummy there
-  int dummyMoves = 0;       // of them, with a key held in its buffer or out of its standing states
+  int dummyMoves = 0;       // of them, with a key held in its buffer, crouching, jumping or attacking
   int dummyHuman = 0;       // of them, not under computer control
   int dummyOnOtherKeys = 0; // of them, not on player 2's keys (for "Manual")
   int playerCrouched = 0;   // player 1 did crouch under the held key
@@ -119,7 +126,7 @@ TEST_F(DemoFlow, TrainingDummyKeepsStillUnderPlayerOnesKeysAndThePauseShowsTheMe
   int pausedAt = -1;
   FontRecorder rec;
   auto each = [&] {
-    ReleaseTapped();
+    taps.Release();
     if (pausedAt < 0) rec.calls.clear();
     const int t = frame - at;
     switch (phase) {
@@ -206,16 +213,12 @@ struct SelectPicker {
   int teamMode;     // kTeam*
   int rosterIndex;  // the character every member is to be
   int pump = 0;
-  std::vector<int> releases;
+  KeyTaps taps;
   SelectPicker(int mode, int index) : teamMode(mode), rosterIndex(index) {}
 
-  void Tap(int key) {
-    PushKey(key, true);
-    releases.push_back(key);
-  }
+  void Tap(int key) { taps.Tap(key); }
   void operator()() {
-    for (int key : releases) PushKey(key, false);
-    releases.clear();
+    taps.Release();
     const SelectScreenState *s = SelectScreenLastForTests;
     if (!s || ++pump % 4 != 0) return;
     const int side = (pump / 4) % 2;
@@ -358,7 +361,7 @@ TEST_F(DemoFlow, EmberAgainstEmberIsDrawnInTwoPalettes) {
   ScreenTarget *scratch = ScreenTargetCreate(160, 160);
   ASSERT_NE(scratch, nullptr);
   onFrame = [&] {
-    ReleaseTapped();
+    taps.Release();
     if (!drawn[0].empty() || !P(1) || !P(2) || g.match.roundState != kRoundFight) return;
     ScreenTarget *was = ScreenCurTarget;
     ScreenTargetSelect(scratch);
