@@ -1,9 +1,17 @@
-// One drawn frame of a match (a tiled stage background over the whole
-// screen, two players with their shadows, explods, the test motif's fight
-// screen with its bars, faces, names, timer and win icons) without presenting it,
-// against a memcpy of one 640 x 480 x 2 frame in the same run. Counters: the
-// time ratio, and the allocations made per frame once the loop is steady
-// (which must be 0: the frame reuses the sprite layer and every buffer).
+// One frame of the demo game's crowded match (bench_demo.h: ember against
+// frost, their helpers and fifty explods, the demo stage, the fight screen)
+// drawn and presented the way the game loop does it, in a window of the dummy
+// video driver, at 640 x 480 and 1280 x 720, in a 32-bit and a 16-bit window,
+// on every vector path this processor runs. The match ticks between frames,
+// outside the timing. The reference, measured in the same run, is SDL blitting
+// one frame-sized RGB565 surface onto a 32-bit one. Counters, as ratios to it:
+// the whole frame with its presentation (frame_vs_blit), the drawing alone,
+// the presentation alone, SDL_UpdateRect alone (which the engine cannot
+// avoid), and the engine's own conversion of the frame onto the same 32-bit
+// surface; also the frame rate, the share of the screen the scene covers, and
+// the allocations the drawing makes per frame (a few over the run, where a
+// sprite is first decoded or a table first indexed; one a frame fails the run:
+// the frame reuses the sprite layer and every buffer).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -11,22 +19,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
-#include <vector>
 
-#include "game/app/app.h"
-#include "game/match/match.h"
+#include "bench/bench_demo.h"
 #include "game/match/match_local.h"
-#include "game/players/players.h"
-#include "game/script/script.h"
-#include "tests/support/charwrite.h"
-#include "tests/support/motifwrite.h"
-#include "tests/support/sprwrite.h"
-#include "tests/support/tempdir.h"
-#include "bench/bench_game.h"
 
 // Every allocation of the process is counted while counting is on.
 namespace {
@@ -52,123 +51,109 @@ extern "C" void *realloc(void *p, size_t n) {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kW = 640, kH = 480;
 
-SprArchive *TileSprites() {
-  SprArchive *archive = SprArchiveCreate(1, 1);
-  PalColour colours[256];
-  for (int i = 0; i < 256; i++) colours[i] = PalColour{(uint8_t)i, (uint8_t)(i * 3), (uint8_t)(255 - i), 0};
-  PalRecord pal{};
-  PalInit(&pal, 256, colours, 1);
-  SprArchiveAddPal(archive, &pal, 1, 0);
-  std::vector<uint8_t> px(64 * 64);
-  for (int i = 0; i < (int)px.size(); i++) px[i] = (uint8_t)(1 + (i * 7 + i / 64) % 250);
-  SprFixAddOwnedImage(archive, 0, 0, 64, 64, 0, 0, px.data());
-  return archive;
-}
-
-BGSet *TiledBackground(SprArchive *sprites) {
-  const std::string s = "[BGdef]\n[BG]\ntype = n\nspriteno = 0,0\nmask = 1\ntile = 1, 1\n";
-  KFstream *stream = KFstreamOpenMemory(s.data(), s.size());
-  TxtParse *text = TxtParseRead(stream, 0);
-  KFstreamClose(stream);
-  BGSet *bg = text ? BGLoad(text, "", "BG", sprites, nullptr) : nullptr;
-  TxtParseFree(text);
-  return bg;
-}
-
-void BM_MatchFrame(benchmark::State &state) {
-  TestTempDir dir;
-  TestChdir in{dir.path};
-  if (!BenchGameWithFightScreen(state, dir, kW, kH)) return;
-  GameVars &g = *Game;
-  g.showFightScreen = 1;
-  g.team[0].winsNeeded = g.team[1].winsNeeded = 2;
-  g.match.timeLeft = 60 * 60;
-  PlayerTable &t = g.players;
-  t.slotCount = kPlayerRootSlots;
-  t.rootSlotCount = kPlayerRootSlots;
-  t.highestActive = -1;
-  t.players = (Player **)calloc((size_t)t.slotCount + 1, sizeof(Player *));
-  t.defs = (CharDef **)calloc((size_t)t.slotCount + 1, sizeof(CharDef *));
-  CharFixture fixture = CharFixtureMake();
-  CharFixtureWriteFolder(fixture, dir.File("chars/tester"));
-  CharDef *def = CharDefOpen("chars/tester/", fixture.defName.c_str());
-  if (!def) return state.SkipWithError(g.errorText);
-  for (int n = 1; n <= 2; n++) {
-    Player *p = PlayerCreate(def);
-    if (!p) return state.SkipWithError(g.errorText);
-    t.players[n] = p;
-    p->PlayerNo = n;
-    p->TeamSide = n;
-    p->Side = n - 1;
-    PlayerSetActive(n, 1);
-    PlayerRoundReset(p);
-    p->PosX = n == 1 ? -80.0f : 80.0f;
-    p->Facing = n == 1 ? 1 : -1;
-    StateUpdateScreenPos(p);
+const char *PathName(int path) {
+  switch (path) {
+    case kBlitPathSse2: return "sse2";
+    case kBlitPathAvx2: return "avx2";
+    case kBlitPathAvx512: return "avx512";
+    default: return "?";
   }
-  g.stage.shadowIntensity = 128;
-  g.stage.shadowYScale = 0.4f;
-  SprArchive *tiles = TileSprites();
-  g.stageBG = TiledBackground(tiles);
-  for (int i = 0; i < 4; i++) {
-    const int slot = ExplodAddSprite(g.explods, tiles, 0, 0);
-    if (slot >= 0) {
-      g.explods->records[slot].posX = (float)(100 + 120 * i);
-      g.explods->records[slot].posY = 200.0f;
-      g.explods->records[slot].layer = i % 3;
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Arguments: window width, height and depth, vector path.
+void MatchFrameOfDemoScene(benchmark::State &state) {
+  const int w = (int)state.range(0), h = (int)state.range(1), depth = (int)state.range(2), path = (int)state.range(3);
+  const int chosen = BlitPathCurrent();
+  if (!BlitPathSetForTests(path)) return state.SkipWithError("path not supported");
+  state.SetLabel(PathName(path));
+  BenchDemoMatch match;
+  match.Start({{"Video", "Width", std::to_string(w)},
+               {"Video", "Height", std::to_string(h)},
+               {"Video", "Depth", std::to_string(depth)},
+               {"Video", "RenderMode", "System"}});
+  SDL_Surface *from = nullptr, *onto = nullptr;
+  if (match.failure.empty()) {
+    if (!VideoSurface || VideoSurface->w != w || VideoSurface->h != h || VideoSurface->format->BitsPerPixel != depth)
+      match.failure = "the window is not of the size and depth asked for";
+    from = SDL_CreateRGBSurface(0, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
+    onto = SDL_CreateRGBSurface(0, w, h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
+    if (!from || !onto) match.failure = "no reference surfaces";
+  }
+
+  double tDraw = 0, tPresent = 0, tBlit = 0, tUpdate = 0, tConvert = 0;
+  long frames = 0, covered = 0;
+  allocations = 0;
+  if (match.failure.empty()) {
+    GameVars &g = *Game;
+    SDL_Surface *screen = ScreenTargetSurface(g.objects.drawTarget, 0);
+    for (auto _ : state) {
+      if (!match.Step(true)) break;
+      const int camX = (int)std::floor(CameraGetX() + 0.5f), camY = (int)std::floor(CameraGetY() + 0.5f);
+      const auto a = Clock::now();
+      counting = 1;
+      SprLayerReset(g.objects.spriteLayer);
+      MatchDrawScene(camX, camY, g.showFightScreen, 0);
+      counting = 0;
+      const auto b = Clock::now();
+      ScreenPresent(g.objects.drawTarget);
+      const auto c = Clock::now();
+      SDL_BlitSurface(from, nullptr, onto, nullptr);
+      const auto d = Clock::now();
+      SDL_UpdateRect(VideoSurface, 0, 0, 0, 0);
+      const auto e = Clock::now();
+      ScreenConvertBlit(screen, onto, 0, 0);
+      const auto f = Clock::now();
+      tDraw += Seconds(a, b);
+      tPresent += Seconds(b, c);
+      tBlit += Seconds(c, d);
+      tUpdate += Seconds(d, e);
+      tConvert += Seconds(e, f);
+      frames++;
+      if (frames == 1)
+        for (int y = 0; y < h; y++)
+          for (int x = 0; x < w; x++)
+            covered += ((const uint16_t *)((const uint8_t *)screen->pixels + y * screen->pitch))[x] != 0;
+      // The reference converts this frame next time.
+      std::memcpy(from->pixels, screen->pixels, (size_t)screen->pitch * h);
     }
   }
-  BGSetReset(g.stageBG);
-  BGSetStep(g.stageBG);
-  BGSetScale(g.stageBG, 1.0f, 1.0f);
-  BGSetUpdate(g.stageBG, 13, 0, 0, 0);
-  std::vector<uint8_t> from((size_t)kW * kH * 2, 7), to((size_t)kW * kH * 2);
-  for (int i = 0; i < 10; i++) MatchDrawScene(0, 0, 1, 0);  // steady state
-  SDL_Surface *screen = ScreenTargetSurface(g.objects.drawTarget, 0);
-  long covered = 0;
-  for (int y = 0; screen && y < kH; y++)
-    for (int x = 0; x < kW; x++)
-      covered += ((const uint16_t *)((const uint8_t *)screen->pixels + y * screen->pitch))[x] != 0;
-  state.counters["covered_fraction"] = (double)covered / (kW * kH);
-
-  double tFrame = 0, tRef = 0;
-  long frames = 0;
-  allocations = 0;
-  for (auto _ : state) {
-    auto a = Clock::now();
-    counting = 1;
-    SprLayerReset(g.objects.spriteLayer);
-    MatchDrawScene(0, 0, 1, 0);
-    counting = 0;
-    auto b = Clock::now();
-    memcpy(to.data(), from.data(), to.size());
-    benchmark::DoNotOptimize(to.data());
-    auto e = Clock::now();
-    tFrame += std::chrono::duration<double>(b - a).count();
-    tRef += std::chrono::duration<double>(e - b).count();
-    frames++;
+  if (!match.failure.empty()) {
+    state.SkipWithError(match.failure.c_str());
+  } else if (frames > 0 && tBlit > 0) {
+    state.counters["frame_vs_blit"] = (tDraw + tPresent) / tBlit;
+    state.counters["draw_vs_blit"] = tDraw / tBlit;
+    state.counters["present_vs_blit"] = tPresent / tBlit;
+    state.counters["update_vs_blit"] = tUpdate / tBlit;
+    state.counters["convert_vs_blit"] = tConvert / tBlit;
+    state.counters["frames_per_second"] = (double)frames / (tDraw + tPresent);
+    state.counters["covered_fraction"] = (double)covered / ((double)w * h);
+    state.counters["allocs_per_frame"] = (double)allocations / (double)frames;
+    if (allocations >= frames) state.SkipWithError("every frame allocates");
   }
-  state.counters["frame_vs_memcpy"] = tRef > 0 ? tFrame / tRef : 0;
-  state.counters["frames_per_second"] = tFrame > 0 ? (double)frames / tFrame : 0;
-  state.counters["allocs_per_frame"] = frames ? (double)allocations / (double)frames : 0;
-  if (allocations > 0) state.SkipWithError("the frame allocates");
-
-  for (int n = 1; n <= 2; n++) PlayerDestroy(t.players[n]);
-  CharDefFree(def);
-  free(t.players);
-  free(t.defs);
-  t.players = nullptr;
-  t.defs = nullptr;
-  BGSetFree(g.stageBG);
-  g.stageBG = nullptr;
-  FightDefFree();
-  SprArchiveFree(tiles);
-  GameVarsFree();
+  SDL_FreeSurface(from);
+  SDL_FreeSurface(onto);
+  match.Stop();
+  BlitPathSetForTests(chosen);
 }
-BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  for (int path = 0; path < kBlitPathCount; path++) {
+    if (!BlitPathSupported(path)) continue;
+    for (int depth : {32, 16})
+      for (const auto &size : {std::pair{640, 480}, std::pair{1280, 720}})
+        benchmark::RegisterBenchmark("MatchFrameOfDemoScene", MatchFrameOfDemoScene)
+            ->Args({size.first, size.second, depth, path})
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(3000);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,8 +1,12 @@
-// Speed of the pixel decoders, of reading a large version 2 archive and of a
-// draw through the decode cache. Each decoder is timed beside memcpy of the
-// decoded bytes and zlib's inflate of the same pixels, the archive read beside
-// memcpy of the file (throughput ratios, above 1: faster than the reference);
-// the cached draw with many images cached beside the same draw with one.
+// Speed of the pixel decoders, of reading a large version 2 archive and of the
+// decode cache. Each decoder is timed on each path this processor runs (the
+// path's name ends the row) beside memcpy of the decoded bytes and zlib's
+// inflate of the same pixels, on made pictures and on every sprite of the
+// demo game's characters; the archive read beside memcpy of the file
+// (throughput ratios, above 1: faster than the reference). The cached draw
+// with many images cached is timed beside the same draw with one, and a miss
+// and a fill of the cache with 1,000, 9,000 and 10,000 images cached beside
+// the same with none.
 #include "lib/gfx/gfx.h"
 #include "tests/support/sprwrite.h"
 
@@ -13,6 +17,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -64,11 +70,22 @@ Bytes Opaque(int w, int h) {
 
 enum Picture { kPictureSprite, kPictureDithered, kPictureOpaque };
 
+// The decoders' path for a benchmark; false (the row skipped) when this
+// processor does not run it.
+bool UsePath(benchmark::State &state, int path) {
+  if (SprCodecPathSetForTests(path)) return true;
+  state.SkipWithError("path not run by this processor");
+  return false;
+}
+
+void UseWidestPath() {
+  if (!SprCodecPathSetForTests(kBlitPathAvx2)) SprCodecPathSetForTests(kBlitPathSse2);
+}
+
 // Seconds per call, the best of several batches.
-double Time(const std::function<void()> &f) {
+double Time(const std::function<void()> &f, int reps = 200) {
   double best = 1e9;
   for (int batch = 0; batch < 7; batch++) {
-    const int reps = 200;
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; i++) f();
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
@@ -77,7 +94,8 @@ double Time(const std::function<void()> &f) {
   return best;
 }
 
-void DecodeBench(benchmark::State &state, int kind, Picture picture) {
+void DecodeBench(benchmark::State &state, int kind, Picture picture, int path) {
+  if (!UsePath(state, path)) return;
   const int w = 160, h = 200;
   const Bytes px = picture == kPictureDithered ? Dithered(w, h) : picture == kPictureOpaque ? Opaque(w, h) : Sprite(w, h, 1);
   const Bytes coded = SprEncode(kind, px.data(), px.size());
@@ -114,6 +132,74 @@ void DecodeBench(benchmark::State &state, int kind, Picture picture) {
   state.counters["vs_memcpy"] = tMemcpy / tCodec;
   state.counters["vs_inflate"] = tInflate / tCodec;
   state.counters["coded_bytes"] = (double)coded.size();
+  UseWidestPath();
+}
+
+// Every compressed sprite of one of the demo game's characters, each decoded
+// in turn into the same buffer, beside memcpy of each image's decoded bytes
+// from a copy and inflate of each image's pixels (compressed on their own).
+void DemoSpritesBench(benchmark::State &state, const char *character, int codecPath) {
+  if (!UsePath(state, codecPath)) return;
+  const std::string path = std::string(KORVA_DEMO_GAME) + "/chars/" + character + "/" + character + ".sff";
+  SprArchive *archive = SprArchiveLoad(path.c_str());
+  if (!archive) {
+    state.SkipWithError(("cannot read " + path).c_str());
+    return;
+  }
+  struct Coded {
+    const unsigned char *data;
+    size_t length;
+    SprDecoder decode;
+    Bytes pixels;
+    Bytes z;
+  };
+  std::vector<Coded> images;
+  size_t total = 0, largest = 1;
+  for (int slot = 0; slot < archive->images->capacity; slot++) {
+    const SprImage *image = SprArchiveImage(archive, slot);
+    if (!image || image->storageKind < kSprRle8 || image->storageKind > kSprLz5 || image->dataLength < 4) continue;
+    Coded c{(const unsigned char *)image->data, (size_t)image->dataLength, SprDecoderTable[image->storageKind], {}, {}};
+    c.pixels.resize(SprDecodedSize(c.data, c.length));
+    c.decode(c.data, c.length, c.pixels.data());
+    uLongf zlen = compressBound((uLong)c.pixels.size());
+    c.z.resize(zlen);
+    compress2(c.z.data(), &zlen, c.pixels.data(), (uLong)c.pixels.size(), Z_DEFAULT_COMPRESSION);
+    c.z.resize(zlen);
+    total += c.pixels.size();
+    largest = std::max(largest, c.pixels.size());
+    images.push_back(std::move(c));
+  }
+  if (images.empty()) state.SkipWithError("no compressed sprites");
+  Bytes dest(largest);
+  auto decodeAll = [&] {
+    for (const Coded &c : images) {
+      c.decode(c.data, c.length, dest.data());
+      benchmark::DoNotOptimize(dest.data());
+      benchmark::ClobberMemory();
+    }
+  };
+  for (auto _ : state) decodeAll();
+  const double tCodec = Time(decodeAll, 10);
+  const double tMemcpy = Time([&] {
+    for (const Coded &c : images) {
+      std::memcpy(dest.data(), c.pixels.data(), c.pixels.size());
+      benchmark::DoNotOptimize(dest.data());
+      benchmark::ClobberMemory();
+    }
+  }, 10);
+  const double tInflate = Time([&] {
+    for (const Coded &c : images) {
+      uLongf n = (uLongf)dest.size();
+      uncompress(dest.data(), &n, c.z.data(), (uLong)c.z.size());
+      benchmark::DoNotOptimize(dest.data());
+    }
+  }, 10);
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)total);
+  state.counters["images"] = (double)images.size();
+  state.counters["vs_memcpy"] = tMemcpy / tCodec;
+  state.counters["vs_inflate"] = tInflate / tCodec;
+  SprArchiveFree(archive);
+  UseWidestPath();
 }
 
 void ArchiveReadBench(benchmark::State &state) {
@@ -225,18 +311,139 @@ void DecodeCacheHitBench(benchmark::State &state) {
   SprArchiveFree(target);
 }
 
+// The decode cache's miss and fill with 0, 1,000, 9,000 and 10,000 images of
+// 16 x 16 pixels cached in a pool with room for all: a miss is a request for
+// an image not cached and its drop again (so that the count stays), a fill
+// adds 1,000 images after those cached. Then misses in pools just full with
+// 1,000 and 10,000 images, where each miss evicts. Counters: nanoseconds per
+// miss, per image filled and per evicting miss, each as a ratio to the same
+// with none cached (or with 1,000 when evicting), and the decoder alone on
+// one image (the least a miss can cost).
+void DecodeCacheMissBench(benchmark::State &state) {
+  constexpr int kSide = 16, kFill = 1000, kMost = 10000, kFresh = 64;
+  const int counts[] = {0, 1000, 9000, 10000};
+  std::vector<Bytes> coded;
+  for (int i = 0; i < kMost + kFill + kFresh; i++) {
+    Bytes px = Sprite(kSide, kSide, i);
+    px[0] = (uint8_t)i;
+    coded.push_back(Rle8Encode(px.data(), px.size()));
+  }
+  auto request = [&](int i) {
+    unsigned char *out = nullptr;
+    const Bytes &c = coded[(size_t)i];
+    if (!SprDecodeCached(c.data(), kSprRle8, c.size(), &out)) std::abort();
+    benchmark::DoNotOptimize(out);
+  };
+  const uint32_t blockBytes = kPoolHeader + kSide * kSide;
+  Pool *saved = SprDecodePool;
+  // A pool of `room` blocks holding the first `cached` images.
+  auto makePool = [&](int cached, uint32_t roomBlocks) {
+    SprDecodePool = PoolCreate(roomBlocks * blockBytes + kPoolHeader);
+    for (int i = 0; i < cached; i++) request(i);
+  };
+  const int freshFrom = kMost + kFill;
+  auto timeMiss = [&](int cached, uint32_t roomBlocks) {
+    makePool(cached, roomBlocks);
+    int next = 0;
+    const double t = Time([&] {
+      const int i = freshFrom + next++ % kFresh;
+      request(i);
+      SprCacheDrop(coded[(size_t)i].data());
+    }, 500);
+    PoolFree(SprDecodePool);
+    return t;
+  };
+  auto timeFill = [&](int cached) {
+    double best = 1e9;
+    for (int batch = 0; batch < 5; batch++) {
+      makePool(cached, kMost + kFill + kFresh);
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < kFill; i++) request(kMost + i);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kFill);
+      PoolFree(SprDecodePool);
+    }
+    return best;
+  };
+  makePool(0, kMost + kFill + kFresh);
+  int spin = 0;
+  for (auto _ : state) {
+    const int i = freshFrom + spin++ % kFresh;
+    request(i);
+    SprCacheDrop(coded[(size_t)i].data());
+  }
+  PoolFree(SprDecodePool);
+
+  const uint32_t roomy = kMost + kFill + kFresh;
+  double miss[4], fill[4];
+  for (int k = 0; k < 4; k++) {
+    miss[k] = timeMiss(counts[k], roomy);
+    fill[k] = timeFill(counts[k]);
+  }
+  // A full pool: requests go round more images than it holds, so that each
+  // misses and evicts the one used longest ago.
+  auto timeEvict = [&](int cached) {
+    makePool(cached, (uint32_t)cached);
+    int next = cached;
+    const double t = Time([&] { request(next++ % (cached + kFresh)); }, 500);
+    PoolFree(SprDecodePool);
+    return t;
+  };
+  const double evict1000 = timeEvict(1000), evict10000 = timeEvict(10000);
+  SprDecodePool = saved;
+  Bytes dest(kSide * kSide);
+  const Bytes &one = coded[(size_t)freshFrom];
+  const double decode = Time([&] {
+    CodecRle8Decode(one.data(), one.size(), dest.data());
+    benchmark::DoNotOptimize(dest.data());
+  }, 500);
+  for (int k = 0; k < 4; k++) {
+    const std::string n = std::to_string(counts[k]);
+    state.counters["miss_ns_" + n] = miss[k] * 1e9;
+    state.counters["fill_ns_" + n] = fill[k] * 1e9;
+    if (k) {
+      state.counters["miss_" + n + "_vs_0"] = miss[k] / miss[0];
+      state.counters["fill_" + n + "_vs_0"] = fill[k] / fill[0];
+    }
+  }
+  state.counters["evict_ns_1000"] = evict1000 * 1e9;
+  state.counters["evict_ns_10000"] = evict10000 * 1e9;
+  state.counters["evict_10000_vs_1000"] = evict10000 / evict1000;
+  state.counters["decode_ns"] = decode * 1e9;
+}
+
+// The decoder rows, for each path.
+const bool decodeRows = [] {
+  const struct {
+    const char *name;
+    int kind;
+    Picture picture;
+  } pictures[] = {
+      {"rle8", kSprRle8, kPictureSprite},           {"rle5", kSprRle5, kPictureSprite},
+      {"lz5", kSprLz5, kPictureSprite},             {"rle8_dithered", kSprRle8, kPictureDithered},
+      {"rle5_dithered", kSprRle5, kPictureDithered}, {"lz5_dithered", kSprLz5, kPictureDithered},
+      {"rle8_opaque", kSprRle8, kPictureOpaque},     {"rle5_opaque", kSprRle5, kPictureOpaque},
+      {"lz5_opaque", kSprLz5, kPictureOpaque},
+  };
+  const struct {
+    const char *name;
+    int path;
+  } paths[] = {{"sse2", kBlitPathSse2}, {"avx2", kBlitPathAvx2}};
+  for (const auto &p : paths) {
+    for (const auto &c : pictures)
+      benchmark::RegisterBenchmark((std::string("DecodeBench/") + c.name + "/" + p.name).c_str(), DecodeBench, c.kind,
+                                   c.picture, p.path);
+    for (const char *character : {"ember", "frost"})
+      benchmark::RegisterBenchmark((std::string("DemoSpritesBench/demo_") + character + "/" + p.name).c_str(),
+                                   DemoSpritesBench, character, p.path)
+          ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
+
 }  // namespace
 
-BENCHMARK_CAPTURE(DecodeBench, rle8, kSprRle8, kPictureSprite);
-BENCHMARK_CAPTURE(DecodeBench, rle5, kSprRle5, kPictureSprite);
-BENCHMARK_CAPTURE(DecodeBench, lz5, kSprLz5, kPictureSprite);
-BENCHMARK_CAPTURE(DecodeBench, rle8_dithered, kSprRle8, kPictureDithered);
-BENCHMARK_CAPTURE(DecodeBench, rle5_dithered, kSprRle5, kPictureDithered);
-BENCHMARK_CAPTURE(DecodeBench, lz5_dithered, kSprLz5, kPictureDithered);
-BENCHMARK_CAPTURE(DecodeBench, rle8_opaque, kSprRle8, kPictureOpaque);
-BENCHMARK_CAPTURE(DecodeBench, rle5_opaque, kSprRle5, kPictureOpaque);
-BENCHMARK_CAPTURE(DecodeBench, lz5_opaque, kSprLz5, kPictureOpaque);
 BENCHMARK(ArchiveReadBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeCacheHitBench);
+BENCHMARK(DecodeCacheMissBench)->Iterations(20000);
 
 BENCHMARK_MAIN();

@@ -203,6 +203,10 @@ size_t CodecLz5Decode(const unsigned char *data, size_t length, unsigned char *d
 extern const SprDecoder SprDecoderTable[5];
 // Decoded size word of compressed data (0 when length < 4).
 uint32_t SprDecodedSize(const void *data, size_t length);
+// The decoders' path (a kBlitPath value; AVX-512 runs the AVX2 form), the
+// widest this CPU runs being taken at start-up; every path decodes the same
+// pixels. 0 (nothing changed) when unsupported.
+int SprCodecPathSetForTests(int path);
 
 // ============================================================================
 // Decode pool and decode cache
@@ -220,11 +224,14 @@ constexpr uint32_t kPoolHeader = sizeof(PoolBlock);
 constexpr uint32_t kPoolAlign = 8;
 constexpr uint32_t kPoolMinRest = kPoolHeader + kPoolAlign;  // smallest free rest split off
 
+struct PoolPages;
+
 struct Pool {
   uint32_t size;           // buffer bytes, a multiple of 1024
   unsigned char *buffer;
   int64_t clock;           // cost of the window the last allocation chose
   KeyIndex index;          // offset of the first block of each key (when built)
+  PoolPages *pages;        // where the blocks start and the free room lies, by page of the buffer
 };
 
 extern Pool *SprDecodePool;  // the decode cache's pool, made at start-up
@@ -392,6 +399,15 @@ void ScreenPresent(SprArchive *target);
 // The scaler of ScreenPresent (nearest-neighbour zoom); replaceable by tests.
 // Returns a new surface the caller frees, or null.
 extern SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY);
+// Writes the RGB565 frame into dst with its top-left corner at (x, y), inside
+// dst's clip rectangle, bit for bit as SDL_BlitSurface would, in vectors on the
+// unscaled blits' path. 0 (nothing written) when frame is not plain RGB565 or
+// dst's format is one left to SDL_BlitSurface (RGB565 itself, which SDL copies;
+// paletted; channels wider than eight bits).
+int ScreenConvertBlit(SDL_Surface *frame, SDL_Surface *dst, int x, int y);
+// The RGB565 frame as the OpenGL screen texture's bytes: R, G, B, A per pixel,
+// each channel's bits at the top of its byte, alpha 255, rows of w * 4 bytes.
+void ScreenConvertToRgba(SDL_Surface *frame, unsigned char *rgba);
 
 // ============================================================================
 // PNG writer

@@ -505,6 +505,9 @@ static SDL_Surface *VideoZoomNearest(SDL_Surface *source, double zoomX, double z
 
 SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY) = VideoZoomNearest;
 
+// The engine converts the frame into the window's format itself; SDL's blit
+// takes only what it does not (an RGB565 window, which SDL copies; a paletted
+// one; a scaled copy, which is 32-bit).
 static void ScreenBlitToWindow(SDL_Surface *frame, int x, int y) {
   if (!VideoSurface) return;
   SDL_Rect at;
@@ -512,7 +515,7 @@ static void ScreenBlitToWindow(SDL_Surface *frame, int x, int y) {
   at.y = static_cast<Sint16>(y);
   at.w = 0;
   at.h = 0;
-  SDL_BlitSurface(frame, nullptr, VideoSurface, &at);
+  if (!ScreenConvertBlit(frame, VideoSurface, at.x, at.y)) SDL_BlitSurface(frame, nullptr, VideoSurface, &at);
   SDL_UpdateRect(VideoSurface, 0, 0, 0, 0);
 }
 

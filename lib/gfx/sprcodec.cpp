@@ -2,9 +2,13 @@
 // over the coded bytes and stops at whichever comes first: the end of the
 // data, the decoded size, or a packet that is cut off or would copy from
 // before the first pixel. Pixels the data did not reach are set to 0.
+//
+// Each decoder has a form for the baseline instruction set and one for
+// processors with AVX2 (which carry SSSE3's byte shuffle and BMI's bit
+// scans): the same pixels, chosen once at start-up.
 #include "lib/gfx/gfx.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -99,47 +103,54 @@ size_t Finish(unsigned char *dest, unsigned char *o, unsigned char *oEnd) {
   return (size_t)(o - dest);
 }
 
-}  // namespace
+#define KORVA_CODEC_AVX2 __attribute__((target("avx2,bmi,bmi2")))
 
-size_t CodecRle8Decode(const unsigned char *data, size_t length, unsigned char *dest) {
-  if (!data || length < 4) return 0;
-  const unsigned char *p = data + 4, *end = data + length;
-  unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
-  const Vec topBits = _mm_set1_epi8((char)0xC0), runCode = _mm_set1_epi8(0x40);
-  // A run: count in the low six bits of a byte 01xxxxxx, then the value. At
-  // most 63 long, it needs no more than the slack.
+// ============================================================================
+// RLE8
+// ============================================================================
+
+// One token away from the ends (17 bytes readable, room for 15 + kSlack):
+// a run of up to 63 in whole 64-byte stores, or the literals up to the next
+// run code, sixteen at a time, with that run. Fewer than sixteen literals end
+// at a run code, taken at once (17 bytes readable and 15 past the literals
+// writable leave enough for it). A single literal before a run, the
+// commonest, is told by its neighbour alone, so that where the next token
+// lies does not wait on the count of literals.
+inline void Rle8Step(const unsigned char *&p, unsigned char *&o) {
+  // A run: count in the low six bits of a byte 01xxxxxx, then the value.
   auto wideRun = [&] {
     const size_t n = *p & 0x3F;
     FillWide(o, p[1], n);
     o += n;
     p += 2;
   };
+  if ((*p & 0xC0) == 0x40) {
+    wideRun();
+    return;
+  }
+  if ((p[1] & 0xC0) == 0x40) {
+    *o++ = *p++;
+    wideRun();
+    return;
+  }
+  const Vec x = Load16(p);
+  Store16(o, x);
+  const unsigned runs =
+      (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8((char)0xC0)), _mm_set1_epi8(0x40)));
+  const size_t lit = runs ? (size_t)__builtin_ctz(runs) : 16;  // at least 1: p[0] is no run code
+  o += lit;
+  p += lit;
+  if (lit < 16) wideRun();
+}
+
+// Tokens one by one from p on, each cut to what is left near the ends.
+inline size_t Rle8Tokens(const unsigned char *p, const unsigned char *end, unsigned char *dest, unsigned char *o,
+                         unsigned char *oEnd) {
   while (p < end && o < oEnd) {
     if (end - p >= 17 && (size_t)(oEnd - o) >= 15 + kSlack) {
-      if ((*p & 0xC0) == 0x40) {
-        wideRun();
-        continue;
-      }
-      // Literal bytes up to the next run code, sixteen at a time. Fewer than
-      // sixteen end at a run code, taken at once (17 bytes readable and 15
-      // past the literals writable leave enough for it). A single literal
-      // before a run, the commonest, is told by its neighbour alone, so that
-      // where the next token lies does not wait on the count of literals.
-      if ((p[1] & 0xC0) == 0x40) {
-        *o++ = *p++;
-        wideRun();
-        continue;
-      }
-      const Vec x = Load16(p);
-      Store16(o, x);
-      const unsigned runs = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, topBits), runCode));
-      const size_t lit = runs ? (size_t)__builtin_ctz(runs) : 16;  // at least 1: p[0] is no run code
-      o += lit;
-      p += lit;
-      if (lit < 16) wideRun();
+      Rle8Step(p, o);
       continue;
     }
-    // Near an end: each token cut to what is left.
     if ((*p & 0xC0) == 0x40) {
       if (end - p < 2) break;
       o = Run(o, oEnd, p[1], *p & 0x3F);
@@ -156,7 +167,157 @@ size_t CodecRle8Decode(const unsigned char *data, size_t length, unsigned char *
   return Finish(dest, o, oEnd);
 }
 
-size_t CodecRle5Decode(const unsigned char *data, size_t length, unsigned char *dest) {
+// The run codes of a 64-byte stretch that begins at a token: bytes 01xxxxxx,
+// but for the value right after a run code, whatever it looks like. So in a
+// row of bytes 01xxxxxx the first, third, fifth ... are run codes.
+inline uint64_t Rle8RunCodes(const unsigned char *p) {
+  const Vec topBits = _mm_set1_epi8((char)0xC0), runCode = _mm_set1_epi8(0x40);
+  uint64_t like = 0;
+  for (int i = 0; i < 4; i++) {
+    const Vec x = Load16(p + 16 * i);
+    like |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, topBits), runCode)) << (16 * i);
+  }
+  constexpr uint64_t kEven = 0x5555555555555555ull;
+  // Adding the first bit of each row that begins at an even byte clears that
+  // row (the carry stops at the byte after it, which is not alike).
+  const uint64_t firsts = like & ~(like << 1);
+  const uint64_t fromEven = like & ~(like + (firsts & kEven));
+  return (fromEven & kEven) | (like & ~fromEven & ~kEven);
+}
+
+// Sixteen bits as sixteen bytes of 00 or FF.
+inline Vec BitsToBytes(unsigned bits) {
+  const Vec bitOf = _mm_set_epi8((char)0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, (char)0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1);
+  Vec lanes = _mm_cvtsi32_si128((int)(bits & 0xFFFF));
+  lanes = _mm_unpacklo_epi8(lanes, lanes);
+  lanes = _mm_unpacklo_epi16(lanes, lanes);
+  lanes = _mm_unpacklo_epi32(lanes, lanes);  // the low eight bits in bytes 0-7, the high in 8-15
+  return _mm_cmpeq_epi8(_mm_and_si128(lanes, bitOf), bitOf);
+}
+
+// Sixteen copies of each byte value.
+struct SplatTable {
+  alignas(16) unsigned char bytes[256][16];
+};
+constexpr SplatTable MakeSplatTable() {
+  SplatTable t{};
+  for (unsigned v = 0; v < 256; v++)
+    for (unsigned i = 0; i < 16; i++) t.bytes[v][i] = (unsigned char)v;
+  return t;
+}
+constexpr SplatTable kSplat = MakeSplatTable();
+
+// Set bits of x, without the instruction the baseline lacks.
+inline int BitCount(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (int)((x * kEveryByte) >> 56);
+}
+
+constexpr unsigned char kLiteralRow = 0x80;  // count of a token of three literals or more
+constexpr int kFewTokens = 28;              // a stretch of so few tokens or fewer goes token by token
+
+// RLE8 by stretches of 64 coded bytes while 65 are readable (a run code at
+// the last has its value after them). The tokens of a stretch are found at
+// once: their counts and colours by the place of their first byte, a row of
+// three literals or more being one token. Then each token is written as 32
+// bytes of its colour (64 for a longer run; a row of literals is copied),
+// while there is room for 64 past it. The next stretch starts after the last
+// token's bytes. Whatever the place of a token, finding it does not wait for
+// the one before, which is what the token-by-token walk cannot avoid; but a
+// stretch of few tokens, long ones, costs less token by token.
+__attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *data, size_t length,
+                                                          unsigned char *dest) {
+  if (!data || length < 4) return 0;
+  const unsigned char *p = data + 4, *end = data + length;
+  unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
+  if (oEnd - o < 64) return Rle8Tokens(p, end, dest, o, oEnd);
+  unsigned char *const oLast = oEnd - 64;
+  alignas(16) unsigned char counts[64], values[64];
+  const Vec low6 = _mm_set1_epi8(0x3F), one = _mm_set1_epi8(1), literalRow = _mm_set1_epi8((char)kLiteralRow);
+  while (end - p >= 65) {
+    const uint64_t codes = Rle8RunCodes(p);
+    // Rows of literals are copied sixteen bytes at a time from the data
+    // (reading at most 16 past the stretch), so only with 80 bytes readable.
+    uint64_t rowFirsts = 0, rowRests = 0;
+    if (end - p >= 80) {
+      const uint64_t literal = ~codes & ~(codes << 1);
+      rowFirsts = literal & ~(literal << 1) & (literal >> 1) & (literal >> 2);
+      rowRests = literal & ~(literal + rowFirsts) & ~rowFirsts;
+    }
+    uint64_t starts = ~(codes << 1) & ~rowRests;
+    if (BitCount(starts) <= kFewTokens && end - p >= 64 + 17) {
+      // Token by token up to the end of the stretch (or a little past it):
+      // 17 bytes stay readable throughout.
+      for (const unsigned char *stop = p + 64; p < stop;) {
+        if ((size_t)(oEnd - o) < 15 + kSlack) return Rle8Tokens(p, end, dest, o, oEnd);
+        Rle8Step(p, o);
+      }
+      continue;
+    }
+    for (int i = 0; i < 4; i++) {
+      const Vec isCode = BitsToBytes((unsigned)(codes >> (16 * i)));
+      const Vec isRow = BitsToBytes((unsigned)(rowFirsts >> (16 * i)));
+      const Vec x = Load16(p + 16 * i), next = Load16(p + 16 * i + 1);
+      const Vec count = _mm_or_si128(_mm_and_si128(isCode, _mm_and_si128(x, low6)), _mm_andnot_si128(isCode, one));
+      Store16(counts + 16 * i, _mm_or_si128(_mm_andnot_si128(isRow, count), _mm_and_si128(isRow, literalRow)));
+      Store16(values + 16 * i, _mm_or_si128(_mm_and_si128(isCode, next), _mm_andnot_si128(isCode, x)));
+    }
+    do {
+      const unsigned i = (unsigned)__builtin_ctzll(starts);
+      if (o > oLast) return Rle8Tokens(p + i, end, dest, o, oEnd);
+      starts &= starts - 1;
+      size_t n = counts[i];
+      const Vec x = _mm_load_si128((const Vec *)kSplat.bytes[values[i]]);
+      Store16(o, x);
+      Store16(o + 16, x);
+      if (n > 32) {
+        if (n == kLiteralRow) {
+          // Up to the next token, or the end of the stretch.
+          n = (starts ? (unsigned)__builtin_ctzll(starts) : 64) - i;
+          if ((size_t)(oEnd - o) < n + kSlack) return Rle8Tokens(p + i, end, dest, o, oEnd);
+          for (size_t k = 0; k < n; k += 16) Store16(o + k, Load16(p + i + k));
+        } else {
+          Store16(o + 32, x);
+          Store16(o + 48, x);
+        }
+      }
+      o += n;
+    } while (starts);
+    p += 64 + (codes >> 63);
+  }
+  return Rle8Tokens(p, end, dest, o, oEnd);
+}
+
+size_t Rle8Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
+  return Rle8Stretches(data, length, dest);
+}
+KORVA_CODEC_AVX2 size_t Rle8Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
+  return Rle8Stretches(data, length, dest);
+}
+
+// ============================================================================
+// RLE5
+// ============================================================================
+
+// The packed bytes of a packet, one 8-byte store apiece (room for eight
+// pixels from each, and 16 more).
+inline unsigned char *Rle5PackedOneByOne(const unsigned char *p, size_t packed, const unsigned char *, unsigned char *o) {
+  for (size_t i = 0; i < packed; i++) {
+    const unsigned b = p[i];
+    Store8(o, kPacked.colours[b]);
+    o += kPacked.lengths[b];
+  }
+  return o;
+}
+
+// RLE5 packet by packet; `writePacked` writes a packet's packed bytes (p,
+// count, end of the data, output) where there is room for 8 pixels from each
+// and 16 more, and returns the new output position.
+template <class WritePacked>
+__attribute__((always_inline)) inline size_t Rle5Packets(const unsigned char *data, size_t length, unsigned char *dest,
+                                                        WritePacked writePacked) {
   if (!data || length < 4) return 0;
   const unsigned char *p = data + 4, *end = data + length;
   unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
@@ -176,13 +337,8 @@ size_t CodecRle5Decode(const unsigned char *data, size_t length, unsigned char *
     o = Run(o, oEnd, colour, run + 1);
     const size_t packed = k & 0x7F;
     const size_t avail = std::min(packed, (size_t)(end - p));
-    if (avail == packed && (size_t)(oEnd - o) >= 8 * packed) {
-      // Room for eight pixels from each: one 8-byte store apiece.
-      for (size_t i = 0; i < packed; i++) {
-        const unsigned b = p[i];
-        Store8(o, kPacked.colours[b]);
-        o += kPacked.lengths[b];
-      }
+    if (avail == packed && (size_t)(oEnd - o) >= 8 * packed + 16) {
+      o = writePacked(p, packed, end, o);
     } else {
       for (size_t i = 0; i < avail && o < oEnd; i++) o = Run(o, oEnd, (unsigned char)(p[i] & 0x1F), (p[i] >> 5) + 1);
     }
@@ -192,11 +348,118 @@ size_t CodecRle5Decode(const unsigned char *data, size_t length, unsigned char *
   return Finish(dest, o, oEnd);
 }
 
-size_t CodecLz5Decode(const unsigned char *data, size_t length, unsigned char *dest) {
-  if (!data || length < 4) return 0;
-  const unsigned char *p = data + 4, *end = data + length;
-  unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
-  unsigned flags = 0, flagsLeft = 0, gathered = 0, gatheredBits = 0;
+size_t Rle5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
+  return Rle5Packets(data, length, dest, Rle5PackedOneByOne);
+}
+
+// Packed bytes of RLE5 in groups of sixteen, each group written by byte
+// shuffles of its colours: four bytes of at most four pixels each make one
+// 16-byte store, else two bytes (at most sixteen pixels) do. For a quad with
+// lengths a, b, c, d (0..3 for 1..4 pixels) at place q of its group, the
+// shuffle repeats colour 4q a+1 times, then 4q+1 b+1 times and so on; for a
+// pair with lengths a, b (0..7) at place j, colour 2j a+1 times, then 2j+1.
+struct QuadTable {
+  alignas(16) unsigned char shuffle[4][256][16];  // [place][a | b << 2 | c << 4 | d << 6]
+  uint8_t pixels[256];
+};
+constexpr QuadTable MakeQuadTable() {
+  QuadTable t{};
+  for (unsigned q = 0; q < 4; q++) {
+    for (unsigned m = 0; m < 256; m++) {
+      unsigned n = 0;
+      for (unsigned k = 0; k < 4; k++)
+        for (unsigned r = 0; r <= ((m >> (2 * k)) & 3); r++) t.shuffle[q][m][n++] = (unsigned char)(4 * q + k);
+      t.pixels[m] = (uint8_t)n;
+      for (; n < 16; n++) t.shuffle[q][m][n] = (unsigned char)(4 * q + 3);
+    }
+  }
+  return t;
+}
+constexpr QuadTable kQuads = MakeQuadTable();
+
+struct PairTable {
+  alignas(16) unsigned char shuffle[8][64][16];  // [place][a | b << 3]
+};
+constexpr PairTable MakePairTable() {
+  PairTable t{};
+  for (unsigned j = 0; j < 8; j++)
+    for (unsigned a = 0; a < 8; a++)
+      for (unsigned b = 0; b < 8; b++)
+        for (unsigned i = 0; i < 16; i++) t.shuffle[j][a | (b << 3)][i] = (unsigned char)(i <= a ? 2 * j : 2 * j + 1);
+  return t;
+}
+constexpr PairTable kPairs = MakePairTable();
+
+// The first `pairs` pairs of the group x (lengths - 1 in len, colours in
+// colour): room for 16 past each.
+KORVA_CODEC_AVX2 inline unsigned char *Rle5Pairs(unsigned char *o, Vec len, Vec colour, int pairs) {
+  alignas(16) uint16_t at[8], pixels[8];
+  // 16-bit lane j holds the lengths of bytes 2j and 2j + 1: its table entry
+  // (a | b << 3 at place j) as a byte offset, and its pixels a + b + 2.
+  const Vec index = _mm_or_si128(_mm_and_si128(len, _mm_set1_epi16(7)), _mm_srli_epi16(len, 5));
+  _mm_store_si128((Vec *)at, _mm_slli_epi16(_mm_add_epi16(index, _mm_setr_epi16(0, 64, 128, 192, 256, 320, 384, 448)), 4));
+  _mm_store_si128((Vec *)pixels, _mm_add_epi16(_mm_maddubs_epi16(len, _mm_set1_epi8(1)), _mm_set1_epi16(2)));
+  const unsigned char *table = &kPairs.shuffle[0][0][0];
+  for (int j = 0; j < pairs; j++) {
+    Store16(o, _mm_shuffle_epi8(colour, _mm_load_si128((const Vec *)(table + at[j]))));
+    o += pixels[j];
+  }
+  return o;
+}
+
+// A packet's packed bytes sixteen at a time, then by pairs when sixteen are
+// readable, then one by one.
+KORVA_CODEC_AVX2 inline unsigned char *Rle5PackedShuffled(const unsigned char *p, size_t packed,
+                                                          const unsigned char *end, unsigned char *o) {
+  const Vec seven = _mm_set1_epi8(7), low5 = _mm_set1_epi8(0x1F), three = _mm_set1_epi8(3);
+  alignas(16) uint32_t quads[4];
+  size_t i = 0;
+  for (; i + 16 <= packed; i += 16) {
+    const Vec x = Load16(p + i);
+    const Vec len = _mm_and_si128(_mm_srli_epi16(x, 5), seven);  // pixels - 1 of each
+    const Vec colours = _mm_and_si128(x, low5);
+    if (_mm_movemask_epi8(_mm_cmpgt_epi8(len, three)) == 0) {
+      // 32-bit lane q: a + 4b + 16c + 64d of bytes 4q to 4q + 3.
+      _mm_store_si128((Vec *)quads,
+                      _mm_madd_epi16(_mm_maddubs_epi16(len, _mm_set1_epi16(0x0401)), _mm_set1_epi32(0x00100001)));
+      for (int q = 0; q < 4; q++) {
+        Store16(o, _mm_shuffle_epi8(colours, _mm_load_si128((const Vec *)kQuads.shuffle[q][quads[q]])));
+        o += kQuads.pixels[quads[q]];
+      }
+    } else {
+      o = Rle5Pairs(o, len, colours, 8);
+    }
+  }
+  if (packed - i >= 2 && end - (p + i) >= 16) {
+    const Vec x = Load16(p + i);
+    const int pairs = (int)(packed - i) / 2;
+    o = Rle5Pairs(o, _mm_and_si128(_mm_srli_epi16(x, 5), seven), _mm_and_si128(x, low5), pairs);
+    i += 2 * (size_t)pairs;
+  }
+  return Rle5PackedOneByOne(p + i, packed - i, end, o);
+}
+
+KORVA_CODEC_AVX2 size_t Rle5Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
+  return Rle5Packets(data, length, dest, Rle5PackedShuffled);
+}
+
+// ============================================================================
+// LZ5
+// ============================================================================
+
+// Where an LZ5 decode stands: the next coded byte, the next pixel, the flag
+// bits left of the current group, and the offset bits gathered so far.
+struct Lz5State {
+  const unsigned char *p;
+  unsigned char *o;
+  unsigned flags, flagsLeft, gathered, gatheredBits;
+};
+
+// LZ5 packet by packet from s on, each cut to what is left near the ends.
+inline size_t Lz5Packets(Lz5State s, const unsigned char *end, unsigned char *dest, unsigned char *oEnd) {
+  const unsigned char *p = s.p;
+  unsigned char *o = s.o;
+  unsigned flags = s.flags, flagsLeft = s.flagsLeft, gathered = s.gathered, gatheredBits = s.gatheredBits;
   while (p < end && o < oEnd) {
     if (flagsLeft == 0) {
       flags = *p++;
@@ -243,6 +506,139 @@ size_t CodecLz5Decode(const unsigned char *data, size_t length, unsigned char *d
     o += len;
   }
   return Finish(dest, o, oEnd);
+}
+
+size_t Lz5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
+  if (!data || length < 4) return 0;
+  return Lz5Packets({data + 4, dest, 0, 0, 0, 0}, data + length, dest, dest + SprDecodedSize(data, length));
+}
+
+// For a copy from d bytes back: the shuffle that makes its first 16 bytes from
+// the 16 at d back (byte i is byte i mod d of them, for d up to 16), and the
+// step back from which the rest can be copied sixteen bytes at a time: d, or
+// for d below 16 the first multiple of d from 16 on (the copy repeats every d
+// bytes, and those bytes are written by then).
+struct RepeatTable {
+  alignas(16) unsigned char shuffle[17][16];
+  uint16_t step[1025];
+};
+constexpr RepeatTable MakeRepeatTable() {
+  RepeatTable t{};
+  for (unsigned d = 1; d <= 16; d++)
+    for (unsigned i = 0; i < 16; i++) t.shuffle[d][i] = (unsigned char)(i % d);
+  for (unsigned d = 1; d <= 1024; d++) t.step[d] = (uint16_t)(d >= 16 ? d : d * ((16 + d - 1) / d));
+  return t;
+}
+constexpr RepeatTable kRepeat = MakeRepeatTable();
+
+// len pixels from distance back, with room for len + kSlack: in whole 16-byte
+// stores, 32 bytes at least and 64 for more than 32.
+KORVA_CODEC_AVX2 inline void Lz5CopyWide(unsigned char *o, size_t distance, size_t len) {
+  Store16(o, _mm_shuffle_epi8(Load16(o - distance),
+                              _mm_load_si128((const Vec *)kRepeat.shuffle[distance < 16 ? distance : 16])));
+  const size_t step = kRepeat.step[distance];
+  Store16(o + 16, Load16(o + 16 - step));
+  if (len > 32) {
+    Store16(o + 32, Load16(o + 32 - step));
+    Store16(o + 48, Load16(o + 48 - step));
+    for (size_t i = 64; i < len; i += 16) Store16(o + i, Load16(o + i - step));
+  }
+}
+
+// LZ5 away from the ends, where any packet fits: its parts are picked
+// without branching on its form. Then packet by packet.
+KORVA_CODEC_AVX2 size_t Lz5Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
+  if (!data || length < 4) return 0;
+  const unsigned char *p = data + 4, *end = data + length;
+  unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
+  unsigned flags = 0, flagsLeft = 0, gathered = 0, gatheredBits = 0;
+  constexpr size_t kLongest = 263;  // a run of 255 + 8
+  // A flag byte and a packet of up to three bytes readable.
+  while (end - p >= 4 && (size_t)(oEnd - o) >= kLongest + kSlack) {
+    if (flagsLeft == 0) {
+      flags = *p++;
+      flagsLeft = 8;
+    }
+    const unsigned flag = flags & 1;
+    flags >>= 1;
+    flagsLeft--;
+    const unsigned c = p[0];
+    if (flag == 0) {  // a run of colour c & 1F
+      const size_t packedCount = c >> 5;
+      const size_t count = packedCount ? packedCount : (size_t)p[1] + 8;
+      p += packedCount ? 1 : 2;
+      const Vec x = _mm_load_si128((const Vec *)kSplat.bytes[c & 0x1F]);
+      Store16(o, x);
+      Store16(o + 16, x);
+      if (count > 32) FillWide(o + 32, c & 0x1F, count - 32);
+      o += count;
+      continue;
+    }
+    // A short copy (its offset in the next byte, or for every fourth the
+    // top bits of the last four copy bytes) or a long one.
+    const bool isShort = (c & 0x3F) != 0;
+    const unsigned g = ((gathered << 2) | (c >> 6)) & 0xFF;
+    const bool fromGathered = isShort && gatheredBits + 2 == 8;
+    const size_t offset = isShort ? (fromGathered ? g : p[1]) : (p[1] | ((c & 0xC0) << 2));
+    const size_t len = isShort ? (c & 0x3F) + 1 : (size_t)p[2] + 3;
+    p += isShort ? (fromGathered ? 1 : 2) : 3;
+    gathered = isShort ? g : gathered;
+    gatheredBits = isShort ? (fromGathered ? 0 : gatheredBits + 2) : gatheredBits;
+    if (offset + 1 > (size_t)(o - dest)) return Finish(dest, o, oEnd);  // would copy from before the first pixel
+    Lz5CopyWide(o, offset + 1, len);
+    o += len;
+  }
+  return Lz5Packets({p, o, flags, flagsLeft, gathered, gatheredBits}, end, dest, oEnd);
+}
+
+// ============================================================================
+// Paths
+// ============================================================================
+
+struct CodecPath {
+  SprDecoder rle8, rle5, lz5;
+};
+const CodecPath kCodecPaths[2] = {
+    {Rle8Sse2, Rle5Sse2, Lz5Sse2},
+    {Rle8Avx2, Rle5Avx2, Lz5Avx2},
+};
+
+bool CodecPathSupported(int path) {
+  switch (path) {
+    case kBlitPathSse2: return true;
+    case kBlitPathAvx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    default: return false;
+  }
+}
+
+int CodecPathWidest() {
+  __builtin_cpu_init();  // the choice is made before main, maybe before the CPU was read
+  return CodecPathSupported(kBlitPathAvx2) ? kBlitPathAvx2 : kBlitPathSse2;
+}
+
+// Read by every decode, on whichever thread decodes.
+const CodecPath *codecPath = &kCodecPaths[CodecPathWidest()];
+
+}  // namespace
+
+int SprCodecPathSetForTests(int path) {
+  if (path == kBlitPathAvx512) path = kBlitPathAvx2;
+  if (!CodecPathSupported(path)) return 0;
+  codecPath = &kCodecPaths[path];
+  return 1;
+}
+
+size_t CodecRle8Decode(const unsigned char *data, size_t length, unsigned char *dest) {
+  return codecPath->rle8(data, length, dest);
+}
+
+size_t CodecRle5Decode(const unsigned char *data, size_t length, unsigned char *dest) {
+  return codecPath->rle5(data, length, dest);
+}
+
+size_t CodecLz5Decode(const unsigned char *data, size_t length, unsigned char *dest) {
+  return codecPath->lz5(data, length, dest);
 }
 
 const SprDecoder SprDecoderTable[5] = {nullptr, nullptr, CodecRle8Decode, CodecRle5Decode, CodecLz5Decode};

@@ -315,21 +315,7 @@ void VideoGlPresent(SDL_Surface *frame) {
     VideoGlCurTex = &VideoGlScreenTex;
     VideoGlTexReady = 1;
   }
-  // Rows are read at the surface's pitch: odd widths have padded rows.
-  if (SDL_MUSTLOCK(frame)) SDL_LockSurface(frame);
-  unsigned char *out = rgba.data();
-  for (int y = 0; y < height; y++) {
-    const uint16_t *row = reinterpret_cast<const uint16_t *>(static_cast<const unsigned char *>(frame->pixels) +
-                                                              static_cast<size_t>(y) * frame->pitch);
-    for (int x = 0; x < width; x++) {
-      const unsigned v = row[x];
-      *out++ = static_cast<unsigned char>((v >> 8) & 0xF8);
-      *out++ = static_cast<unsigned char>((v >> 3) & 0xFC);
-      *out++ = static_cast<unsigned char>((v << 3) & 0xF8);
-      *out++ = 255;
-    }
-  }
-  if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
+  ScreenConvertToRgba(frame, rgba.data());
   VideoGlTexUpload(rgba.data(), width, height);
   VideoGlPadEdges(rgba, width, height);
   VideoGlDrawQuad(VideoSurface ? VideoSurface->w : VideoWidth, VideoSurface ? VideoSurface->h : VideoHeight);

@@ -1,6 +1,7 @@
-// The three pixel decoders on arbitrary data: byte 0 picks the decoder, the
-// rest is the compressed data. The destination is exactly the decoded size
-// (capped), and the data sits in a block of its own size.
+// The three pixel decoders on arbitrary data: byte 0 picks the decoder and
+// the vector path (of those this processor runs), the rest is the compressed
+// data. The destination is exactly the decoded size (capped), and the data
+// sits in a block of its own size.
 #include "lib/gfx/gfx.h"
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
   const int kind = kSprRle8 + data[0] % 3;
+  SprCodecPathSetForTests(data[0] / 3 % 2 ? kBlitPathAvx2 : kBlitPathSse2);
   std::vector<uint8_t> coded(data + 1, data + size);
   if (coded.size() >= 4) {
     // Keep decoded sizes within 256 KB.

@@ -267,12 +267,19 @@ TEST(SprCodecWitness, SameResultsAsTheEarlierDecoders) {
     if (b.size() >= 4) PutU32(b, 0, rng() % 2000);
     inputs.push_back(b);
   }
-  for (int kind = kSprRle8; kind <= kSprLz5; kind++) {
-    for (size_t i = 0; i < inputs.size(); i++) {
-      const Result want = DecodeWith(kOld[kind], inputs[i]);
-      const Result got = DecodeWith(SprDecoderTable[kind], inputs[i]);
-      ASSERT_EQ(got.produced, want.produced) << "kind " << kind << " input " << i;
-      ASSERT_EQ(got.pixels, want.pixels) << "kind " << kind << " input " << i;
+  // Every path this processor runs, the widest last (it stays in use).
+  int paths = 0;
+  for (int path : {kBlitPathSse2, kBlitPathAvx2}) {
+    if (!SprCodecPathSetForTests(path)) continue;
+    paths++;
+    for (int kind = kSprRle8; kind <= kSprLz5; kind++) {
+      for (size_t i = 0; i < inputs.size(); i++) {
+        const Result want = DecodeWith(kOld[kind], inputs[i]);
+        const Result got = DecodeWith(SprDecoderTable[kind], inputs[i]);
+        ASSERT_EQ(got.produced, want.produced) << "path " << path << " kind " << kind << " input " << i;
+        ASSERT_EQ(got.pixels, want.pixels) << "path " << path << " kind " << kind << " input " << i;
+      }
     }
   }
+  EXPECT_GE(paths, 1);
 }
