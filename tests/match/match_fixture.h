@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/app/app.h"
@@ -43,13 +44,20 @@ inline void PumpHook() {
 // The leak checker's call, present in sanitizer builds only.
 extern "C" void __lsan_ignore_object(const void *object) __attribute__((weak));
 
+// The SDL 1.2 layer drops the display surface of its mode set when SDL quits,
+// so a later start-up in the same process (tests sharing one) leaves it
+// behind: it is not the engine's to free.
+inline void MatchFixtureIgnoreDisplaySurface() {
+  if (__lsan_ignore_object && SDL_GetVideoSurface()) __lsan_ignore_object(SDL_GetVideoSurface());
+}
+
 // The engine started in-process as the program starts it, in the current
-// folder (a copy of the demo game), on the step clock with the pump hook
-// installed: the command line (args after the program's name), the start-up
+// folder (a copy of the demo game), on the step clock: the command line
+// (args after the program's name, parsed into options) and the start-up
 // (started is set once it returned; a fatal exit unwinds as the installed
-// hook throws it) and, for a normal run, the roster and stage list. Call
-// with ASSERT_NO_FATAL_FAILURE; stop with MatchFixtureEngineStop.
-inline void MatchFixtureEngineStart(std::vector<std::string> args, int *normalMode, bool *started) {
+// hook throws it).
+inline void MatchFixtureEngineInit(std::vector<std::string> args, CmdLineOptions *options, int *normalMode,
+                                   bool *started) {
   LogResetForTests();
   matchloop::clockNow = 0;
   matchloop::onFrame = nullptr;
@@ -58,14 +66,19 @@ inline void MatchFixtureEngineStart(std::vector<std::string> args, int *normalMo
   args.insert(args.begin(), "korva");
   std::vector<char *> argv;
   for (std::string &arg : args) argv.push_back(arg.data());
-  CmdLineOptions options{};
-  CmdLineParse(&options, (int)argv.size(), argv.data());
-  GameInit(normalMode, options);
+  *options = CmdLineOptions{};
+  CmdLineParse(options, (int)argv.size(), argv.data());
+  GameInit(normalMode, *options);
   *started = true;
-  // The SDL 1.2 layer drops the display surface of its mode set when SDL
-  // quits, so a later start-up in the same process leaves it behind: it is
-  // not the engine's to free.
-  if (__lsan_ignore_object && SDL_GetVideoSurface()) __lsan_ignore_object(SDL_GetVideoSurface());
+  MatchFixtureIgnoreDisplaySurface();
+}
+
+// MatchFixtureEngineInit with the pump hook installed and, for a normal run,
+// the roster and stage list loaded. Call with ASSERT_NO_FATAL_FAILURE; stop
+// with MatchFixtureEngineStop.
+inline void MatchFixtureEngineStart(std::vector<std::string> args, int *normalMode, bool *started) {
+  CmdLineOptions options;
+  MatchFixtureEngineInit(std::move(args), &options, normalMode, started);
   InputSetPumpHook(matchloop::PumpHook);
   if (!*normalMode) return;
   GameVars &g = *Game;
