@@ -1,9 +1,18 @@
-// Sprite blits onto a 640 x 480 target: a 128 x 128 silhouette in every mode
+// Sprite blits onto a 640 x 480 target, on every vector path this CPU runs
+// (each row's name starts with its path): a 128 x 128 silhouette in every mode
 // and geometry, and Normal draws of sprites of other shapes and sizes. Each
-// benchmark reports its speed against references timed in the same run: SDL's
-// own blit of the same 8-bit colour-keyed surface onto the 16-bit target, and
-// memcpy of the bytes the draw covers (speed_vs_x = reference time / our time,
-// so above 1 means faster than the reference).
+// benchmark reports its speed against references timed in the same run, the
+// two timed in turns so that both see the same load on the machine:
+//   speed_vs_sdl     SDL's blit of an 8-bit colour-keyed surface of the same
+//                    picture onto the 16-bit target: the sprite itself for
+//                    unscaled draws; for scaled and rotated ones a surface
+//                    holding the picture the draw makes, so both cover the
+//                    same pixels;
+//   speed_vs_memcpy  memcpy of the bytes the draw covers;
+//   pixel_vs_unscaled  (scaled and rotated draws) time per covered pixel of
+//                    the same mode's unscaled draw of the sprite over this
+//                    draw's, on the same path.
+// speed_vs_x = reference time / our time, so above 1 means faster.
 #include "lib/gfx/gfx.h"
 
 #include <SDL.h>
@@ -27,21 +36,38 @@ struct Sprite {
   SDL_Surface *sdl = nullptr;
   std::vector<uint8_t> pixels;
   int w = 0, h = 0;
+  int sdlX = 0, sdlY = 0;  // where SDL's blit puts the surface to cover what our draw covers
 };
 
+// The benchmarks' colour of index i.
+PalColour ColourOf(int i) { return {(uint8_t)(i * 37 & 0xF8), (uint8_t)(i * 91 & 0xFC), (uint8_t)(i * 53 & 0xF8), 0}; }
+
+// An 8-bit colour-keyed SDL surface of the pixels in the benchmarks' colours.
+SDL_Surface *SdlSurface(int w, int h, const uint8_t *pixels) {
+  SDL_Color cols[256];
+  for (int i = 0; i < 256; i++) {
+    PalColour c = ColourOf(i);
+    cols[i] = {c.r, c.g, c.b, 0};
+  }
+  SDL_Surface *sdl = SDL_CreateRGBSurface(0, w, h, 8, 0, 0, 0, 0);
+  SDL_SetColors(sdl, cols, 0, 256);
+  SDL_SetColorKey(sdl, SDL_SRCCOLORKEY, 0);
+  for (int y = 0; y < h; y++) std::memcpy((uint8_t *)sdl->pixels + y * sdl->pitch, &pixels[(size_t)y * w], w);
+  return sdl;
+}
+
 // A one-image archive and the matching colour-keyed SDL surface of the same
-// pixels and colours; the axis is at the bottom centre, as a fighter's.
-Sprite MakeSprite(int w, int h, std::vector<uint8_t> pixels) {
+// pixels and colours; the axis is at the bottom centre, as a fighter's. With
+// `identity`, colour i is the RGB565 word i, so a draw leaves the indices it
+// drew on the target.
+Sprite MakeSprite(int w, int h, std::vector<uint8_t> pixels, bool identity = false) {
   Sprite sp;
   sp.w = w;
   sp.h = h;
   sp.pixels = std::move(pixels);
   PalColour cols[256];
-  SDL_Color sdlCols[256];
-  for (int i = 0; i < 256; i++) {
-    cols[i] = {(uint8_t)(i * 37 & 0xF8), (uint8_t)(i * 91 & 0xFC), (uint8_t)(i * 53 & 0xF8), 0};
-    sdlCols[i] = {cols[i].r, cols[i].g, cols[i].b, 0};
-  }
+  for (int i = 0; i < 256; i++)
+    cols[i] = identity ? PalColour{0, (uint8_t)((i >> 5) << 2), (uint8_t)((i & 31) << 3), 0} : ColourOf(i);
   sp.archive = SprArchiveCreate(1, 1);
   PalRecord pal;
   PalInit(&pal, 256, cols, 1);
@@ -60,22 +86,21 @@ Sprite MakeSprite(int w, int h, std::vector<uint8_t> pixels) {
   image.palSlot = 0;
   SprImageBuildRows(&image);
   SprArchiveAddImage(sp.archive, &image, 0, 0);
-  sp.sdl = SDL_CreateRGBSurface(0, w, h, 8, 0, 0, 0, 0);
-  SDL_SetColors(sp.sdl, sdlCols, 0, 256);
-  SDL_SetColorKey(sp.sdl, SDL_SRCCOLORKEY, 0);
-  for (int y = 0; y < h; y++)
-    std::memcpy((uint8_t *)sp.sdl->pixels + y * sp.sdl->pitch, &sp.pixels[(size_t)y * w], w);
+  if (!identity) sp.sdl = SdlSurface(w, h, sp.pixels.data());
+  sp.sdlX = kX - w / 2;
+  sp.sdlY = kY - (h - 1);
   return sp;
 }
 
 struct Scene {
   SprArchive *target = nullptr;
-  SprArchive *sprite = nullptr;
-  SDL_Surface *sdlSprite = nullptr;
-  Sprite silhouette;  // owns sprite and sdlSprite
-  std::vector<uint16_t> copyRow;
+  Sprite silhouette;
+  Sprite identity;  // the silhouette's pixels in the identity colours
+  Sprite solid;     // as large as the silhouette, every pixel index 1, in the identity colours
   bool ok = false;
 };
+
+SDL_Surface *TargetSurface();
 
 // A fighter-like blob: an ellipse of varied colours with holes and a ragged edge.
 Scene &GetScene() {
@@ -95,19 +120,18 @@ Scene &GetScene() {
       bool hole = ((x / 9 + y / 13) % 7) == 0;
       pixels[y * kS + x] = r < 1.0 && !hole ? (uint8_t)(1 + (x * 7 + y * 3 + (seed >> 20) % 5) % 255) : 0;
     }
-  s.silhouette = MakeSprite(kS, kS, std::move(pixels));
-  s.sprite = s.silhouette.archive;
-  s.sdlSprite = s.silhouette.sdl;
-  s.copyRow.assign(kS * 2, 0x1234);
-  s.ok = s.target && s.sprite && s.sdlSprite;
+  s.silhouette = MakeSprite(kS, kS, pixels);
+  s.identity = MakeSprite(kS, kS, pixels, true);
+  s.solid = MakeSprite(kS, kS, std::vector<uint8_t>(kS * kS, 1), true);
+  s.ok = s.target && s.silhouette.archive && s.silhouette.sdl && s.identity.archive && s.solid.archive;
   return s;
 }
 
 SDL_Surface *TargetSurface() { return ScreenTargetSurface(GetScene().target, 0); }
 
-void SdlBlit() {
-  SDL_Rect at = {(Sint16)(kX - kS / 2), (Sint16)(kY - (kS - 1)), 0, 0};
-  SDL_BlitSurface(GetScene().sdlSprite, nullptr, TargetSurface(), &at);
+void SdlBlit(const Sprite &sp) {
+  SDL_Rect at = {(Sint16)sp.sdlX, (Sint16)sp.sdlY, 0, 0};
+  SDL_BlitSurface(sp.sdl, nullptr, TargetSurface(), &at);
 }
 
 // memcpy of `w` x `h` 16-bit pixels into the target, row by row.
@@ -118,14 +142,22 @@ void CopyCovered(int w, int h) {
     std::memcpy((uint8_t *)t->pixels + y * t->pitch, src.data(), (size_t)std::min(w, kTW) * 2);
 }
 
-double NsPerCall(const std::function<void()> &fn, int reps = 200) {
-  double best = 1e30;
-  for (int round = 0; round < 5; round++) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; i++) fn();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / reps);
-  }
+double NsOnce(const std::function<void()> &fn, int reps) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < reps; i++) fn();
+  auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / reps;
+}
+
+// The best time per call of each function, timed in turns of about 0.2 ms
+// each: short turns, many of them, so that the best of each is one the
+// machine's other work did not break into.
+std::vector<double> NsPerCall(const std::vector<std::function<void()>> &fns) {
+  std::vector<int> reps;
+  for (const auto &fn : fns) reps.push_back((int)std::clamp(200000.0 / NsOnce(fn, 20), 5.0, 20000.0));
+  std::vector<double> best(fns.size(), 1e30);
+  for (int round = 0; round < 60; round++)
+    for (size_t i = 0; i < fns.size(); i++) best[i] = std::min(best[i], NsOnce(fns[i], reps[i]));
   return best;
 }
 
@@ -149,59 +181,130 @@ bool SameAsSdl(benchmark::State &state, const std::function<void()> &sdl, const 
   return false;
 }
 
-void Run(benchmark::State &state, const std::function<void()> &ours, int coveredW, int coveredH) {
+// ---------------------------------------------------------------------------
+// Vector paths
+// ---------------------------------------------------------------------------
+
+const char *const kPathNames[kBlitPathCount] = {"sse2", "avx2", "avx512"};
+
+// Chooses `path` for the draws that follow, or skips the benchmark when it cannot.
+bool OnPath(benchmark::State &state, int path) {
+  if (BlitPathSetForTests(path)) return true;
+  state.SkipWithError("vector path not supported");
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The silhouette in every mode and geometry
+// ---------------------------------------------------------------------------
+
+// A draw of the silhouette: the archive it draws from decides the colours.
+using Draw = void (*)(SprArchive *archive);
+
+// What a draw covers, as SDL would blit it: a surface as large as the
+// rectangle the draw covers, holding the picture it makes in the benchmarks'
+// colours, placed where the draw puts it. The same Normal draw of a solid
+// image in the identity colours finds the rectangle, of the silhouette in the
+// identity colours the picture.
+Sprite Covered(Draw normal) {
+  Scene &s = GetScene();
+  ScreenTargetSelect(s.target);
+  SDL_FillRect(TargetSurface(), nullptr, 0);
+  normal(s.solid.archive);
+  std::vector<uint16_t> px = TargetCopy();
+  int l = kTW, t = kTH, r = -1, b = -1;
+  for (int y = 0; y < kTH; y++)
+    for (int x = 0; x < kTW; x++)
+      if (px[(size_t)y * kTW + x]) l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+  Sprite out;
+  if (r < 0) return out;
+  SDL_FillRect(TargetSurface(), nullptr, 0);
+  normal(s.identity.archive);
+  px = TargetCopy();
+  out.w = r - l + 1;
+  out.h = b - t + 1;
+  out.pixels.resize((size_t)out.w * out.h);
+  for (int y = 0; y < out.h; y++)
+    for (int x = 0; x < out.w; x++) out.pixels[(size_t)y * out.w + x] = (uint8_t)px[(size_t)(t + y) * kTW + l + x];
+  out.sdl = SdlSurface(out.w, out.h, out.pixels.data());
+  out.sdlX = l;
+  out.sdlY = t;
+  return out;
+}
+
+void Normal(SprArchive *a) { BlitDrawNormal(a, 0, kX, kY); }
+void Add(SprArchive *a) { BlitDrawAdd(a, 0, kX, kY); }
+void AddAlpha200_100(SprArchive *a) { BlitDrawAddAlpha(a, 0, kX, kY, 200, 100); }
+void AddAlpha128_128(SprArchive *a) { BlitDrawAddAlpha(a, 0, kX, kY, 128, 128); }
+void X2(SprArchive *a) { BlitDrawNormalScale(a, 0, kX, kY + 100, 2, 2); }
+void X2H(SprArchive *a) { BlitDrawNormalScale(a, 0, kX, kY + 100, -2, 2); }
+void X3(SprArchive *a) { BlitDrawNormalScale(a, 0, kX, kY + 200, 3, 3); }
+void X1_5(SprArchive *a) { BlitDrawNormalScale(a, 0, kX, kY + 60, 1.5f, 1.5f); }
+void Half(SprArchive *a) { BlitDrawNormalScale(a, 0, kX, kY, 0.5f, 0.5f); }
+void Rotate30(SprArchive *a) { BlitDrawNormalRotate(a, 0, kX, kY + 60, 30, 1, 1, 1, 1); }
+
+struct Case {
+  const char *name;
+  Draw draw;
+  Draw normal;    // a scaled or rotated draw: the Normal draw of the same geometry; else null
+  Draw unscaled;  // a scaled or rotated draw: the same mode's unscaled draw
+};
+
+void RunCase(benchmark::State &state, int path, const Case &c) {
   Scene &s = GetScene();
   if (!s.ok) {
     state.SkipWithError("cannot make the scene");
     return;
   }
+  if (!OnPath(state, path)) return;
+  Sprite covered = c.normal ? Covered(c.normal) : Sprite{};
+  const Sprite &ref = c.normal ? covered : s.silhouette;
+  if (!ref.sdl) {
+    state.SkipWithError("the draw covers nothing");
+    return;
+  }
   ScreenTargetSelect(s.target);
+  SprArchive *sprite = s.silhouette.archive;
+  Draw normal = c.normal ? c.normal : c.draw == Normal ? Normal : nullptr;
+  if (normal && !SameAsSdl(state, [&] { SdlBlit(ref); }, [&] { normal(sprite); })) return;
   for (auto _ : state) {
-    ours();
+    c.draw(sprite);
     benchmark::ClobberMemory();
   }
-  double mine = NsPerCall(ours);
-  state.counters["speed_vs_sdl"] = NsPerCall(SdlBlit) / mine;
-  state.counters["speed_vs_memcpy"] = NsPerCall([&] { CopyCovered(coveredW, coveredH); }) / mine;
+  std::vector<std::function<void()>> fns = {[&] { c.draw(sprite); }, [&] { SdlBlit(ref); },
+                                            [&] { CopyCovered(ref.w, ref.h); }};
+  if (c.unscaled) fns.push_back([&] { c.unscaled(sprite); });
+  std::vector<double> ns = NsPerCall(fns);
+  state.counters["speed_vs_sdl"] = ns[1] / ns[0];
+  state.counters["speed_vs_memcpy"] = ns[2] / ns[0];
+  if (c.unscaled) state.counters["pixel_vs_unscaled"] = (ns[3] / (kS * kS)) / (ns[0] / ((double)ref.w * ref.h));
+  if (covered.sdl) SDL_FreeSurface(covered.sdl);
 }
 
-void BM_Normal(benchmark::State &state) {
-  Scene &s = GetScene();
-  if (!SameAsSdl(state, SdlBlit, [&] { BlitDrawNormal(s.sprite, 0, kX, kY); })) return;
-  Run(state, [&] { BlitDrawNormal(s.sprite, 0, kX, kY); }, kS, kS);
-}
-void BM_NormalH(benchmark::State &state) {
-  Run(state, [] { BlitDrawNormalH(GetScene().sprite, 0, kX, kY); }, kS, kS);
-}
-void BM_Add(benchmark::State &state) { Run(state, [] { BlitDrawAdd(GetScene().sprite, 0, kX, kY); }, kS, kS); }
-void BM_Sub(benchmark::State &state) { Run(state, [] { BlitDrawSub(GetScene().sprite, 0, kX, kY); }, kS, kS); }
-void BM_AddAlpha(benchmark::State &state) {
-  Run(state, [] { BlitDrawAddAlpha(GetScene().sprite, 0, kX, kY, 128, 128); }, kS, kS);
-}
-void BM_AddAlpha200_100(benchmark::State &state) {
-  Run(state, [] { BlitDrawAddAlpha(GetScene().sprite, 0, kX, kY, 200, 100); }, kS, kS);
-}
-void BM_StretchX2(benchmark::State &state) {
-  Run(state, [] { BlitDrawNormalScale(GetScene().sprite, 0, kX, kY + 100, 2, 2); }, 2 * kS, 2 * kS);
-}
-void BM_StretchHalf(benchmark::State &state) {
-  Run(state, [] { BlitDrawNormalScale(GetScene().sprite, 0, kX, kY, 0.5f, 0.5f); }, kS / 2, kS / 2);
-}
-void BM_AddStretchX2(benchmark::State &state) {
-  Run(state, [] { BlitDrawAddScale(GetScene().sprite, 0, kX, kY + 100, 2, 2); }, 2 * kS, 2 * kS);
-}
-void BM_Rotate30(benchmark::State &state) {
-  Run(state, [] { BlitDrawNormalRotate(GetScene().sprite, 0, kX, kY + 60, 30, 1, 1, 1, 1); }, kS, kS);
-}
-void BM_AddAlpha200_100StretchX2(benchmark::State &state) {
-  Run(state, [] { BlitDrawAddAlphaScale(GetScene().sprite, 0, kX, kY + 100, 2, 2, 200, 100); }, 2 * kS, 2 * kS);
-}
-void BM_AddAlpha200_100Rotate30(benchmark::State &state) {
-  Run(state, [] { BlitDrawAddAlphaRotate(GetScene().sprite, 0, kX, kY + 60, 30, 1, 1, 1, 1, 200, 100); }, kS, kS);
-}
-void BM_AddAlphaRotate30(benchmark::State &state) {
-  Run(state, [] { BlitDrawAddAlphaRotate(GetScene().sprite, 0, kX, kY + 60, 30, 1, 1, 1, 1, 128, 128); }, kS, kS);
-}
+
+const Case kCases[] = {
+    {"Normal", Normal, nullptr, nullptr},
+    {"NormalH", [](SprArchive *a) { BlitDrawNormalH(a, 0, kX, kY); }, nullptr, nullptr},
+    {"Add", Add, nullptr, nullptr},
+    {"Sub", [](SprArchive *a) { BlitDrawSub(a, 0, kX, kY); }, nullptr, nullptr},
+    {"AddAlpha", AddAlpha128_128, nullptr, nullptr},
+    {"AddAlpha200_100", AddAlpha200_100, nullptr, nullptr},
+    {"StretchX2", X2, X2, Normal},
+    {"StretchX2H", X2H, X2H, Normal},
+    {"StretchX3", X3, X3, Normal},
+    {"StretchX1_5", X1_5, X1_5, Normal},
+    {"StretchHalf", Half, Half, Normal},
+    {"AddStretchX2", [](SprArchive *a) { BlitDrawAddScale(a, 0, kX, kY + 100, 2, 2); }, X2, Add},
+    {"AddAlpha200_100StretchX2",
+     [](SprArchive *a) { BlitDrawAddAlphaScale(a, 0, kX, kY + 100, 2, 2, 200, 100); }, X2, AddAlpha200_100},
+    {"Rotate30", Rotate30, Rotate30, Normal},
+    {"AddAlphaRotate30",
+     [](SprArchive *a) { BlitDrawAddAlphaRotate(a, 0, kX, kY + 60, 30, 1, 1, 1, 1, 128, 128); }, Rotate30,
+     AddAlpha128_128},
+    {"AddAlpha200_100Rotate30",
+     [](SprArchive *a) { BlitDrawAddAlphaRotate(a, 0, kX, kY + 60, 30, 1, 1, 1, 1, 200, 100); }, Rotate30,
+     AddAlpha200_100},
+};
 
 // ---------------------------------------------------------------------------
 // Normal draws of other shapes and sizes, each against SDL's blit of the same
@@ -242,13 +345,12 @@ struct SpriteSet {
   std::vector<Sprite> sprites;
 };
 
-SpriteSet &Set(const char *name) {
+SpriteSet &Set(const std::string &n) {
   static std::vector<std::pair<std::string, SpriteSet>> sets;
   for (auto &s : sets)
-    if (s.first == name) return s.second;
+    if (s.first == n) return s.second;
   GetScene();
   SpriteSet set;
-  std::string n = name;
   if (n == "silhouette") set.sprites.push_back(GetScene().silhouette);
   if (n == "opaque") set.sprites.push_back(MakeSprite(kS, kS, Solid(kS, kS, false)));
   if (n == "scattered") set.sprites.push_back(MakeSprite(kS, kS, Solid(kS, kS, true)));
@@ -270,65 +372,52 @@ void OursSet(const SpriteSet &set) {
   for (const Sprite &sp : set.sprites) BlitDrawNormal(sp.archive, 0, kX, kY);
 }
 void SdlSet(const SpriteSet &set) {
-  for (const Sprite &sp : set.sprites) {
-    SDL_Rect at = {(Sint16)(kX - sp.w / 2), (Sint16)(kY - (sp.h - 1)), 0, 0};
-    SDL_BlitSurface(sp.sdl, nullptr, TargetSurface(), &at);
-  }
+  for (const Sprite &sp : set.sprites) SdlBlit(sp);
 }
 void CopySet(const SpriteSet &set) {
   for (const Sprite &sp : set.sprites) CopyCovered(sp.w, sp.h);
 }
 
-void RunSet(benchmark::State &state, const char *name) {
+void RunSet(benchmark::State &state, int path, const std::string &name) {
   Scene &s = GetScene();
+  if (!OnPath(state, path)) return;
   const SpriteSet &set = Set(name);
   ScreenTargetSelect(s.target);
   for (const Sprite &sp : set.sprites)
-    if (!SameAsSdl(state, [&] { SdlSet(SpriteSet{{sp}}); }, [&] { BlitDrawNormal(sp.archive, 0, kX, kY); })) return;
+    if (!SameAsSdl(state, [&] { SdlBlit(sp); }, [&] { BlitDrawNormal(sp.archive, 0, kX, kY); })) return;
   for (auto _ : state) {
     OursSet(set);
     benchmark::ClobberMemory();
   }
-  size_t pixels = 0;
-  for (const Sprite &sp : set.sprites) pixels += (size_t)sp.w * sp.h;
-  int reps = (int)std::clamp<size_t>(200000 / pixels, 200, 20000);
-  double mine = NsPerCall([&] { OursSet(set); }, reps);
-  double sdl = NsPerCall([&] { SdlSet(set); }, reps);
-  state.counters["ns_per_draw"] = mine / (double)set.sprites.size();
-  state.counters["speed_vs_sdl"] = sdl / mine;
-  state.counters["speed_vs_memcpy"] = NsPerCall([&] { CopySet(set); }, reps) / mine;
+  std::vector<double> ns = NsPerCall({[&] { OursSet(set); }, [&] { SdlSet(set); }, [&] { CopySet(set); }});
+  state.counters["ns_per_draw"] = ns[0] / (double)set.sprites.size();
+  state.counters["speed_vs_sdl"] = ns[1] / ns[0];
+  state.counters["speed_vs_memcpy"] = ns[2] / ns[0];
 }
 
-void BM_NormalSilhouette(benchmark::State &state) { RunSet(state, "silhouette"); }
-void BM_NormalOpaque(benchmark::State &state) { RunSet(state, "opaque"); }
-void BM_NormalScattered(benchmark::State &state) { RunSet(state, "scattered"); }
-void BM_Normal16x16(benchmark::State &state) { RunSet(state, "small16"); }
-void BM_Normal32x32(benchmark::State &state) { RunSet(state, "small32"); }
-void BM_NormalSixteenSprites(benchmark::State &state) { RunSet(state, "sixteen"); }
-void BM_Normal1x1(benchmark::State &state) { RunSet(state, "dot"); }
-
-BENCHMARK(BM_NormalSilhouette);
-BENCHMARK(BM_NormalOpaque);
-BENCHMARK(BM_NormalScattered);
-BENCHMARK(BM_Normal16x16);
-BENCHMARK(BM_Normal32x32);
-BENCHMARK(BM_NormalSixteenSprites);
-BENCHMARK(BM_Normal1x1);
-
-BENCHMARK(BM_Normal);
-BENCHMARK(BM_NormalH);
-BENCHMARK(BM_Add);
-BENCHMARK(BM_Sub);
-BENCHMARK(BM_AddAlpha);
-BENCHMARK(BM_AddAlpha200_100);
-BENCHMARK(BM_StretchX2);
-BENCHMARK(BM_StretchHalf);
-BENCHMARK(BM_AddStretchX2);
-BENCHMARK(BM_Rotate30);
-BENCHMARK(BM_AddAlphaRotate30);
-BENCHMARK(BM_AddAlpha200_100StretchX2);
-BENCHMARK(BM_AddAlpha200_100Rotate30);
+const std::pair<const char *, const char *> kSets[] = {
+    {"NormalSilhouette", "silhouette"}, {"NormalOpaque", "opaque"},   {"NormalScattered", "scattered"},
+    {"Normal16x16", "small16"},         {"Normal32x32", "small32"},   {"NormalSixteenSprites", "sixteen"},
+    {"Normal1x1", "dot"},
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  const int chosen = BlitPathCurrent();
+  for (int path = 0; path < kBlitPathCount; path++) {
+    if (!BlitPathSupported(path)) continue;
+    const std::string prefix = std::string(kPathNames[path]) + "/";
+    for (const auto &[name, set] : kSets)
+      benchmark::RegisterBenchmark((prefix + name).c_str(),
+                                   [path, set = std::string(set)](benchmark::State &st) { RunSet(st, path, set); });
+    for (const Case &c : kCases)
+      benchmark::RegisterBenchmark((prefix + c.name).c_str(),
+                                   [path, c](benchmark::State &st) { RunCase(st, path, c); });
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  BlitPathSetForTests(chosen);
+  return 0;
+}

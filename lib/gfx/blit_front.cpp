@@ -51,9 +51,9 @@ void BlitSurfaceToTarget(SprArchive *archive, int slot, int x, int y) {
 
 void BlitDrawNormal(SprArchive *archive, int slot, int x, int y) {
   if (!TargetDepthOk()) return;
-  const SprImage *image = BlitImage(archive, slot);
+  SprImage *image = BlitImage(archive, slot);
   if (!image) return;
-  if (image->bitsPerPixel <= 8) BlitNormal(archive, slot, x, y);
+  if (image->bitsPerPixel <= 8) UnscaledMember<false, false>(archive, slot, image, x, y, kModeNormal, {});
   else if (image->storageKind == kSprSurface) BlitSurfaceToTarget(archive, slot, x, y);
 }
 

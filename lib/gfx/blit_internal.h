@@ -290,11 +290,21 @@ inline __m128i Mix8(const Op &op, __m128i d, __m128i s) {
   else return s;
 }
 
+// No byte of w is 0: a group of a keyed draw with no transparent pixel.
+inline bool NoZeroByte(uint64_t w) { return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) == 0; }
+
 // Combines dst[0..7] with their source colours s, byte n of `order` holding
 // the index for dst[n]; the pixels of index 0 stay as they are when the
-// operation is keyed. No branch inside the group.
+// operation is keyed. No branch inside the group but one: a Normal group
+// with no transparent pixel is stored without reading the target.
 template <class Op>
-inline void Combine8(uint16_t *dst, uint64_t order, __m128i s, const Op &op) {
+[[gnu::always_inline]] inline void Combine8(uint16_t *dst, uint64_t order, __m128i s, const Op &op) {
+  if constexpr (!kBlends<Op>) {
+    if (!kKeyed<Op> || NoZeroByte(order)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), s);
+      return;
+    }
+  }
   __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst));
   __m128i r = Mix8(op, d, s);
   if constexpr (kKeyed<Op>) {
@@ -304,6 +314,45 @@ inline void Combine8(uint16_t *dst, uint64_t order, __m128i s, const Op &op) {
   }
   _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), r);
 }
+
+// Colours of the eight indices of w, byte n giving lane n: two chains of four,
+// each colour read from the table straight into its lane.
+[[gnu::always_inline]] inline __m128i Look8(const uint16_t *tab, uint64_t w) {
+  uint32_t a = (uint32_t)w, b = (uint32_t)(w >> 32);
+  __m128i lo = _mm_cvtsi32_si128(tab[a & 255]), hi = _mm_cvtsi32_si128(tab[b & 255]);
+  lo = _mm_insert_epi16(lo, tab[(a >> 8) & 255], 1);
+  hi = _mm_insert_epi16(hi, tab[(b >> 8) & 255], 1);
+  a >>= 16;
+  b >>= 16;
+  lo = _mm_insert_epi16(lo, tab[a & 255], 2);
+  hi = _mm_insert_epi16(hi, tab[b & 255], 2);
+  lo = _mm_insert_epi16(lo, tab[a >> 8], 3);
+  hi = _mm_insert_epi16(hi, tab[b >> 8], 3);
+  return _mm_unpacklo_epi64(lo, hi);
+}
+
+// The eight indices of pixels j..j+7 of a row from src, byte n for pixel j + n;
+// a flipped row is read backwards from src.
+template <bool kBack>
+[[gnu::always_inline]] inline uint64_t Indices8(const uint8_t *src, int j) {
+  uint64_t w;
+  std::memcpy(&w, kBack ? src - j - 7 : src + j, 8);
+  return kBack ? __builtin_bswap64(w) : w;
+}
+
+// Keeps the two halves of sixteen indices in general registers: the compiler
+// would read them as one vector and take each half out of it, which costs
+// more than the second load.
+[[gnu::always_inline]] inline void HoldIndices(uint64_t &w0, uint64_t &w1) { __asm__("" : "+r"(w0), "+r"(w1)); }
+
+// The indices `order` of pixels n-8..n-1 of a row whose pixels before j
+// (j > n - 8) are done: the lanes already done count as transparent when the
+// operation is keyed (Opaque draws them again, to the same colours).
+template <class Op>
+[[gnu::always_inline]] inline uint64_t LastGroupOrder(uint64_t order, int j, int n) {
+  if constexpr (kKeyed<Op>) return order & ~0ull << (8 * (8 - (n - j)));
+  else return order;
+}
 #endif
 
 // ---------------------------------------------------------------------------
@@ -311,9 +360,6 @@ inline void Combine8(uint16_t *dst, uint64_t order, __m128i s, const Op &op) {
 // at a time, look their colours up into one vector and combine the eight with
 // the target in one select, without a branch per pixel.
 // ---------------------------------------------------------------------------
-
-// Longest span the stretched walk samples at once; wider draws go in pieces.
-constexpr int kSpanChunk = 1024;
 
 #if KORVA_BLIT_WIDE
 template <int kLane>
@@ -340,47 +386,6 @@ inline __m128i Gather8(const Op &op, const At &at, uint64_t *order) {
 }
 #endif
 
-// idx[j] = src[cols[j]] for j < n and, when the operation uses the table,
-// clr[j] its colour (filled eight at a time, up to n rounded down to eight).
-template <class Op>
-inline void SampleRow(const uint8_t *src, const int32_t *cols, int n, uint8_t *idx, uint16_t *clr, const Op &op) {
-  int j = 0;
-#if KORVA_BLIT_WIDE
-  for (; j + 8 <= n; j += 8) {
-    uint64_t order;
-    const int32_t *cj = cols + j;
-    __m128i c = Gather8<false>(op, [&](int k) { return src[cj[k]]; }, &order);
-    std::memcpy(idx + j, &order, 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(clr + j), c);
-  }
-#endif
-  for (; j < n; j++) idx[j] = src[cols[j]];
-  (void)clr;
-  (void)op;
-}
-
-// Combines n target pixels with source indices idx[0..n) and their colours
-// clr[0..n) as SampleRow left them (read in whole groups of eight only).
-template <class Op>
-inline void CombineSpan(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int n, const Op &op) {
-  int j = 0;
-#if KORVA_BLIT_WIDE
-  if (VectorOk(op)) {
-    for (; j + 8 <= n; j += 8) {
-      uint64_t order;
-      std::memcpy(&order, idx + j, 8);
-      if (!Op::kDrawsZero && order == 0) continue;
-      __m128i sv = _mm_setzero_si128();
-      if constexpr (kLooksUp<Op>) sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + j));
-      Combine8(dst + j, order, sv, op);
-    }
-  }
-#endif
-  (void)clr;
-  for (; j < n; j++)
-    if (Op::kDrawsZero || idx[j]) dst[j] = op(dst[j], idx[j]);
-}
-
 // ---------------------------------------------------------------------------
 // Stretched geometry and walk
 // ---------------------------------------------------------------------------
@@ -403,35 +408,156 @@ struct StretchPlan {
 int StretchPlanMake(int w, int h, int ax, int ay, float x, float y, float W, float H, bool flipH,
                     bool flipV, const Clip &clip, StretchPlan *out);
 
-// Source rows are sampled once into rows of indices and colours; a target row
-// that samples the same source row as the one above reuses them.
+// One pixel at a time, the walk for operations the vector forms do not cover:
+// column j samples source column uWhole + ((u + j du) >> 16) (mirrored when
+// flipped) on every row, row k source row vWhole + ((v + k dv) >> 16).
 template <bool kH, bool kV, class Op>
-void WalkStretch(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &opArg) {
-  const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
-  int32_t cols[kSpanChunk];
-  alignas(16) uint8_t idx[kSpanChunk];
-  alignas(16) uint16_t clr[kSpanChunk];
-  for (int j0 = 0; j0 < p.ncols; j0 += kSpanChunk) {
-    const int n = p.ncols - j0 < kSpanChunk ? p.ncols - j0 : kSpanChunk;
-    // Column j samples uWhole + ((u + j du) >> 16), the same on every row.
-    int64_t pos = p.u + (int64_t)j0 * p.du;
-    for (int j = 0; j < n; j++, pos += p.du) {
-      int64_t c = p.uWhole + (pos >> 16);
-      cols[j] = (int32_t)(kH ? s.w - 1 - c : c);
-    }
-    int64_t vacc = p.v, sampled = -1;
-    for (int k = 0; k < p.nrows; k++) {
-      int64_t sr = p.vWhole + (vacc >> 16);
-      vacc += p.dv;
-      if (sr != sampled) {
-        sampled = sr;
-        const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr);
-        SampleRow(src, cols, n, idx, clr, op);
-      }
-      CombineSpan(DstRow(d, p.first + k) + p.c0 + j0, idx, clr, n, op);
+void WalkStretchPlain(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &op) {
+  int64_t vacc = p.v;
+  for (int k = 0; k < p.nrows; k++, vacc += p.dv) {
+    const int64_t sr = p.vWhole + (vacc >> 16);
+    const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr);
+    const uint8_t *base = kH ? src + (s.w - 1 - p.uWhole) : src + p.uWhole;
+    uint16_t *dst = DstRow(d, p.first + k) + p.c0;
+    int64_t pos = p.u;
+    for (int j = 0; j < p.ncols; j++, pos += p.du) {
+      uint8_t i = kH ? base[-(pos >> 16)] : base[pos >> 16];
+      if (Op::kDrawsZero || i) dst[j] = op(dst[j], i);
     }
   }
 }
+
+// The vector walks sample a source row once into a row of indices and one of
+// their colours, one entry per target column, and combine every target row
+// that samples that source row with the two. They go in pieces of at most
+// kSpanChunk target columns; kSpanPad entries after a row's last take the
+// groups that run past it.
+constexpr int kSpanChunk = 1024;
+constexpr int kSpanPad = 64;
+
+// How one piece of a stretched draw, n target columns wide, samples a source
+// row. At twice or four times the size (factor 2 or 4, steps of exactly
+// 1 / factor), the piece reads `lanes` source columns in target order, lane k
+// being source column first + k (first - k flipped), and target column j takes
+// lane (phase + j) / factor. Otherwise (factor 0) target column j takes source
+// column at[j].
+struct StretchCols {
+  int n;
+  int factor, phase;
+  int lanes, first;
+  int32_t at[kSpanChunk];
+};
+
+// The piece of target columns j0.. of a draw on an image w wide.
+template <bool kH>
+void StretchColsMake(const StretchPlan &p, int w, int j0, StretchCols *c) {
+  const int n = c->n = p.ncols - j0 < kSpanChunk ? p.ncols - j0 : kSpanChunk;
+  const int64_t pos = p.u + (int64_t)j0 * p.du;
+  c->factor = p.du == 32768 ? 2 : p.du == 16384 ? 4 : 0;
+  if (c->factor) {
+    // With du = 65536 / factor, (frac + j du) >> 16 = (frac / du + j) / factor
+    // in whole numbers.
+    const int64_t frac = pos & 0xFFFF, col = p.uWhole + (pos >> 16);
+    c->phase = (int)(frac / p.du);
+    c->lanes = (c->phase + n - 1) / c->factor + 1;
+    c->first = (int)(kH ? w - 1 - col : col);
+    return;
+  }
+  for (int j = 0; j < n; j++) {
+    int64_t col = p.uWhole + ((pos + (int64_t)j * p.du) >> 16);
+    c->at[j] = (int32_t)(kH ? w - 1 - col : col);
+  }
+}
+
+// The indices of the piece's lanes in source row src, then at least
+// kSpanPad - 8 zeros. Written eight at a time, as the vector walks read them:
+// a read that several smaller writes make up waits until they have all left
+// the processor.
+template <bool kH>
+inline void LaneIndices(const uint8_t *src, const StretchCols &c, uint8_t *lane) {
+  const uint8_t *from = src + c.first;
+  const int n = c.lanes;
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, kH ? from - k - 7 : from + k, 8);
+    if (kH) w = __builtin_bswap64(w);
+    std::memcpy(lane + k, &w, 8);
+  }
+  uint64_t w = 0;
+  for (int m = 0; k + m < n; m++) w |= (uint64_t)(kH ? from[-(k + m)] : from[k + m]) << (8 * m);
+  std::memcpy(lane + k, &w, 8);
+  std::memset(lane + k + 8, 0, kSpanPad - 8);
+}
+
+#if KORVA_BLIT_WIDE
+// The index and colour of each target column of a piece of factor 0 in
+// source row src, eight at a time: the indices gathered into one word, their
+// colours into one vector.
+template <class Op>
+void SampleRow(const uint8_t *src, const StretchCols &c, uint8_t *idx, uint16_t *clr, const Op &op) {
+  const int n = c.n;
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    uint64_t order;
+    const int32_t *cj = c.at + j;
+    __m128i cv = Gather8<false>(op, [&](int k) { return src[cj[k]]; }, &order);
+    std::memcpy(idx + j, &order, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(clr + j), cv);
+  }
+  // The rest one by one: the row's last group ends on its last column.
+  for (; j < n; j++) {
+    idx[j] = src[c.at[j]];
+    if constexpr (kLooksUp<Op>) clr[j] = op.tab[idx[j]];
+  }
+}
+
+// Bytes kShift..kShift+15 of the 32 bytes a then b.
+template <int kShift>
+[[gnu::always_inline]] inline __m128i Join(__m128i a, __m128i b) {
+  if constexpr (kShift == 0) return a;
+  else return _mm_or_si128(_mm_srli_si128(a, kShift), _mm_slli_si128(b, 16 - kShift));
+}
+
+// ExpandLanes for one factor and phase: each group of target columns from one
+// read of the lanes, widened by unpacking and shifted by the phase.
+template <int kFactor, int kPhase, bool kIdx, bool kClr>
+void ExpandLanesAt(int n, const uint8_t *lane, const uint16_t *laneClr, uint8_t *idx, uint16_t *clr) {
+  auto get = [](const void *at) { return _mm_loadu_si128(static_cast<const __m128i *>(at)); };
+  // Target column j takes entry j + phase of the lanes each repeated kFactor
+  // times; eight colours and sixteen indices a group.
+  if (kClr)
+    for (int q = 0; q < n; q += 8) {
+      __m128i v = get(laneClr + q / kFactor), a = _mm_unpacklo_epi16(v, v), b = _mm_unpackhi_epi16(v, v);
+      if (kFactor == 4) b = _mm_unpackhi_epi16(a, a), a = _mm_unpacklo_epi16(a, a);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(clr + q), Join<2 * kPhase>(a, b));
+    }
+  if (kIdx)
+    for (int q = 0; q < n; q += 16) {
+      __m128i v = get(lane + q / kFactor), a = _mm_unpacklo_epi8(v, v), b = _mm_unpackhi_epi8(v, v);
+      if (kFactor == 4) b = _mm_unpackhi_epi8(a, a), a = _mm_unpacklo_epi8(a, a);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(idx + q), Join<kPhase>(a, b));
+    }
+}
+
+// The index (when kIdx) and colour (when kClr) of each target column of a
+// piece of factor 2 or 4 from its lanes': a lane's colour is read once and
+// written as many times as the factor, in vectors. Written in the groups the
+// walks read, up to 16 entries past the last column; the lanes are read up
+// to 16 past the last.
+template <bool kIdx, bool kClr>
+void ExpandLanes(const StretchCols &c, const uint8_t *lane, const uint16_t *laneClr, uint8_t *idx, uint16_t *clr) {
+  const int n = c.n;
+  switch (c.factor * 4 + c.phase) {
+    case 8: ExpandLanesAt<2, 0, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
+    case 9: ExpandLanesAt<2, 1, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
+    case 16: ExpandLanesAt<4, 0, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
+    case 17: ExpandLanesAt<4, 1, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
+    case 18: ExpandLanesAt<4, 2, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
+    default: ExpandLanesAt<4, 3, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
+  }
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Rotated geometry and walk

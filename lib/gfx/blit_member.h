@@ -71,7 +71,7 @@ struct BlitSources {
   if (mode == kModeShadow) return 1;
   PalRecord *pal = archive->palOverride;
   if (!pal) {
-    pal = TableGet<PalRecord>(archive->palettes, image->palSlot);
+    pal = static_cast<PalRecord *>(TableGet(archive->palettes, image->palSlot));
     if (!pal || !pal->colours) return 0;
   }
   // Up to date unless an effect changed since its last rebuild.
@@ -104,8 +104,9 @@ void BlitWithOp(Mode mode, const ModeArgs &m, const BlitSources &s, Walk &&walk)
 }
 
 // The members by geometry, mode and flip (blit_unscaled.cpp, blit_stretch.cpp, blit_rotate.cpp).
+// The unscaled member takes the image its caller found (null draws nothing).
 template <bool kH, bool kV>
-void UnscaledMember(SprArchive *archive, int slot, int x, int y, Mode mode, const ModeArgs &m);
+void UnscaledMember(SprArchive *archive, int slot, SprImage *image, int x, int y, Mode mode, const ModeArgs &m);
 template <bool kH, bool kV>
 void StretchMember(SprArchive *archive, int slot, float x, float y, float W, float H, Mode mode,
                    const ModeArgs &m);

@@ -112,6 +112,7 @@ int StretchPlanMake(int w, int h, int ax, int ay, float x, float y, float W, flo
 // ============================================================================
 
 #include "lib/gfx/blit_member.h"
+#include "lib/gfx/blit_vector.h"
 
 namespace blitcore {
 
@@ -125,7 +126,7 @@ void StretchMember(SprArchive *archive, int slot, float x, float y, float W, flo
   if (!image) return;
   if (std::isnan(x) || std::isnan(y)) return;
   if (mode != kModeShadow && StretchSameSize(image->width, image->height, W, H)) {
-    UnscaledMember<kH, kV>(archive, slot, UtilTruncToInt(x), UtilTruncToInt(y), mode, m);
+    UnscaledMember<kH, kV>(archive, slot, image, UtilTruncToInt(x), UtilTruncToInt(y), mode, m);
     return;
   }
   Clip clip;

@@ -89,9 +89,8 @@ int BlitPathSetForTests(int path) {
 namespace blitcore {
 
 template <bool kH, bool kV>
-void UnscaledMember(SprArchive *archive, int slot, int x, int y, Mode mode, const ModeArgs &m) {
+void UnscaledMember(SprArchive *archive, int slot, SprImage *image, int x, int y, Mode mode, const ModeArgs &m) {
   if (!BlitFoldAlphaMode(&mode, m)) return;
-  SprImage *image = BlitImage(archive, slot);
   Clip clip;
   if (!image || !BlitClip(&clip)) return;
   UnscaledPlan plan;
@@ -103,14 +102,20 @@ void UnscaledMember(SprArchive *archive, int slot, int x, int y, Mode mode, cons
   else BlitWithOp(mode, m, s, [&](const auto &op) { WalkUnscaled<kH, kV>(plan, s.src, s.dst, op); });
 }
 
-template void UnscaledMember<false, false>(SprArchive *, int, int, int, Mode, const ModeArgs &);
-template void UnscaledMember<true, false>(SprArchive *, int, int, int, Mode, const ModeArgs &);
-template void UnscaledMember<false, true>(SprArchive *, int, int, int, Mode, const ModeArgs &);
-template void UnscaledMember<true, true>(SprArchive *, int, int, int, Mode, const ModeArgs &);
+template void UnscaledMember<false, false>(SprArchive *, int, SprImage *, int, int, Mode, const ModeArgs &);
+template void UnscaledMember<true, false>(SprArchive *, int, SprImage *, int, int, Mode, const ModeArgs &);
+template void UnscaledMember<false, true>(SprArchive *, int, SprImage *, int, int, Mode, const ModeArgs &);
+template void UnscaledMember<true, true>(SprArchive *, int, SprImage *, int, int, Mode, const ModeArgs &);
 
 }  // namespace blitcore
 
 using namespace blitcore;
+
+// The member on the image in the slot.
+template <bool kH, bool kV>
+static void Unscaled(SprArchive *a, int slot, int x, int y, Mode mode, const ModeArgs &m) {
+  UnscaledMember<kH, kV>(a, slot, BlitImage(a, slot), x, y, mode, m);
+}
 
 static ModeArgs Alpha(int a, int b) {
   ModeArgs m;
@@ -119,28 +124,28 @@ static ModeArgs Alpha(int a, int b) {
   return m;
 }
 
-void BlitNormal(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, false>(a, slot, x, y, kModeNormal, {}); }
-void BlitNormalH(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, false>(a, slot, x, y, kModeNormal, {}); }
-void BlitNormalV(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, true>(a, slot, x, y, kModeNormal, {}); }
-void BlitNormalHV(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, true>(a, slot, x, y, kModeNormal, {}); }
-void BlitOpaque(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, false>(a, slot, x, y, kModeOpaque, {}); }
-void BlitAdd(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, false>(a, slot, x, y, kModeAdd, {}); }
-void BlitAddH(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, false>(a, slot, x, y, kModeAdd, {}); }
-void BlitAddV(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, true>(a, slot, x, y, kModeAdd, {}); }
-void BlitAddHV(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, true>(a, slot, x, y, kModeAdd, {}); }
-void BlitSub(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, false>(a, slot, x, y, kModeSub, {}); }
-void BlitSubH(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, false>(a, slot, x, y, kModeSub, {}); }
-void BlitSubV(SprArchive *a, int slot, int x, int y) { UnscaledMember<false, true>(a, slot, x, y, kModeSub, {}); }
-void BlitSubHV(SprArchive *a, int slot, int x, int y) { UnscaledMember<true, true>(a, slot, x, y, kModeSub, {}); }
+void BlitNormal(SprArchive *a, int slot, int x, int y) { Unscaled<false, false>(a, slot, x, y, kModeNormal, {}); }
+void BlitNormalH(SprArchive *a, int slot, int x, int y) { Unscaled<true, false>(a, slot, x, y, kModeNormal, {}); }
+void BlitNormalV(SprArchive *a, int slot, int x, int y) { Unscaled<false, true>(a, slot, x, y, kModeNormal, {}); }
+void BlitNormalHV(SprArchive *a, int slot, int x, int y) { Unscaled<true, true>(a, slot, x, y, kModeNormal, {}); }
+void BlitOpaque(SprArchive *a, int slot, int x, int y) { Unscaled<false, false>(a, slot, x, y, kModeOpaque, {}); }
+void BlitAdd(SprArchive *a, int slot, int x, int y) { Unscaled<false, false>(a, slot, x, y, kModeAdd, {}); }
+void BlitAddH(SprArchive *a, int slot, int x, int y) { Unscaled<true, false>(a, slot, x, y, kModeAdd, {}); }
+void BlitAddV(SprArchive *a, int slot, int x, int y) { Unscaled<false, true>(a, slot, x, y, kModeAdd, {}); }
+void BlitAddHV(SprArchive *a, int slot, int x, int y) { Unscaled<true, true>(a, slot, x, y, kModeAdd, {}); }
+void BlitSub(SprArchive *a, int slot, int x, int y) { Unscaled<false, false>(a, slot, x, y, kModeSub, {}); }
+void BlitSubH(SprArchive *a, int slot, int x, int y) { Unscaled<true, false>(a, slot, x, y, kModeSub, {}); }
+void BlitSubV(SprArchive *a, int slot, int x, int y) { Unscaled<false, true>(a, slot, x, y, kModeSub, {}); }
+void BlitSubHV(SprArchive *a, int slot, int x, int y) { Unscaled<true, true>(a, slot, x, y, kModeSub, {}); }
 void BlitAddAlpha(SprArchive *a, int slot, int x, int y, int sf, int df) {
-  UnscaledMember<false, false>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
+  Unscaled<false, false>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
 }
 void BlitAddAlphaH(SprArchive *a, int slot, int x, int y, int sf, int df) {
-  UnscaledMember<true, false>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
+  Unscaled<true, false>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
 }
 void BlitAddAlphaV(SprArchive *a, int slot, int x, int y, int sf, int df) {
-  UnscaledMember<false, true>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
+  Unscaled<false, true>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
 }
 void BlitAddAlphaHV(SprArchive *a, int slot, int x, int y, int sf, int df) {
-  UnscaledMember<true, true>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
+  Unscaled<true, true>(a, slot, x, y, kModeAlpha, Alpha(sf, df));
 }

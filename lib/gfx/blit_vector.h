@@ -1,5 +1,5 @@
-// The unscaled and rotated walks on each vector path. A group of pixels is
-// looked up in the colour table, blended and kept or dropped by its
+// The unscaled, stretched and rotated walks on each vector path. A group of
+// pixels is looked up in the colour table, blended and kept or dropped by its
 // transparency all at once, with no branch inside the group: a group mixing
 // transparent and opaque pixels costs what a solid one costs. Only the walks'
 // files and their tests include this header: the wider paths carry their
@@ -82,50 +82,149 @@ void WalkPlain(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
 
 namespace sse2 {
 
-// Colours of the eight indices at px (stored backwards when kBack), inserted
-// in two chains of four.
-template <bool kBack>
-inline __m128i Look8(const uint16_t *tab, const uint8_t *px) {
-  auto c = [tab, px](int n) -> int { return tab[kBack ? px[7 - n] : px[n]]; };
-  __m128i lo = _mm_cvtsi32_si128(c(0)), hi = _mm_cvtsi32_si128(c(4));
-  lo = _mm_insert_epi16(lo, c(1), 1);
-  hi = _mm_insert_epi16(hi, c(5), 1);
-  lo = _mm_insert_epi16(lo, c(2), 2);
-  hi = _mm_insert_epi16(hi, c(6), 2);
-  lo = _mm_insert_epi16(lo, c(3), 3);
-  hi = _mm_insert_epi16(hi, c(7), 3);
-  return _mm_unpacklo_epi64(lo, hi);
-}
-
-// Eight target pixels with their indices: byte n of w for d[n], read from px
-// (backwards when kBack).
-template <bool kBack, class Op>
-inline void Group8(uint16_t *dst, const uint8_t *px, uint64_t w, const Op &op) {
+// Eight target pixels with their indices: byte n of w for d[n].
+template <class Op>
+[[gnu::always_inline]] inline void Group8(uint16_t *dst, uint64_t w, const Op &op) {
   __m128i s = _mm_setzero_si128();
-  if constexpr (kLooksUp<Op>) s = Look8<kBack>(op.tab, px);
+  if constexpr (kLooksUp<Op>) s = Look8(op.tab, w);
   Combine8(dst, w, s, op);
 }
 
-// Pixels j.. of a row in groups of eight, then one by one.
-template <bool kBack, class Op>
-inline void SpanFrom(uint16_t *dst, const uint8_t *src, int j, int n, const Op &op) {
-  for (; j + 8 <= n; j += 8) {
-    const uint8_t *px = kBack ? src - j - 7 : src + j;
-    uint64_t w;
-    std::memcpy(&w, px, 8);
-    if (kBack) w = __builtin_bswap64(w);
-    if (kKeyed<Op> && w == 0) continue;  // a transparent run costs one test
-    Group8<kBack>(dst + j, px, w, op);
+// Sixteen target pixels from dst on combined with their colours s0 (the
+// first eight) and s1, their indices' transparency in `keep` (a byte 0xFF for
+// each index 0, as one compare gives it) and in `clear` (its mask of bytes):
+// a Normal sixteen with no transparent pixel is stored without reading the
+// target.
+template <class Op>
+[[gnu::always_inline]] inline void Combine16(uint16_t *dst, __m128i keep, int clear, __m128i s0, __m128i s1,
+                                             const Op &op) {
+  __m128i *at = reinterpret_cast<__m128i *>(dst);
+  if constexpr (!kBlends<Op>) {
+    if (!kKeyed<Op> || clear == 0) {
+      _mm_storeu_si128(at, s0);
+      _mm_storeu_si128(at + 1, s1);
+      return;
+    }
   }
-  SpanPlain<kBack>(dst, src, j, n, op);
+  __m128i d0 = _mm_loadu_si128(at), d1 = _mm_loadu_si128(at + 1);
+  __m128i r0 = Mix8(op, d0, s0), r1 = Mix8(op, d1, s1);
+  if constexpr (kKeyed<Op>) {
+    // Each lane r ^ ((r ^ d) & keep): the target where the index is 0.
+    __m128i k0 = _mm_unpacklo_epi8(keep, keep), k1 = _mm_unpackhi_epi8(keep, keep);
+    r0 = _mm_xor_si128(r0, _mm_and_si128(_mm_xor_si128(r0, d0), k0));
+    r1 = _mm_xor_si128(r1, _mm_and_si128(_mm_xor_si128(r1, d1), k1));
+  }
+  _mm_storeu_si128(at, r0);
+  _mm_storeu_si128(at + 1, r1);
 }
 
+// Sixteen indices as one vector: w0 and w1 as Indices8 gave them for pixels
+// j.. and j + 8.., read again whole when the row runs forwards.
+template <bool kBack>
+[[gnu::always_inline]] inline __m128i Indices16(const uint8_t *src, int j, uint64_t w0, uint64_t w1) {
+  if (kBack) return _mm_unpacklo_epi64(_mm_cvtsi64_si128((long long)w0), _mm_cvtsi64_si128((long long)w1));
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + j));
+}
+
+// Pixels j.. of a row in groups of sixteen and eight, a transparent group
+// costing one test; a row of eight or more ends on a group that ends on its
+// last pixel.
+template <bool kBack, class Op>
+[[gnu::always_inline]] inline void SpanFrom(uint16_t *dst, const uint8_t *src, int j, int n, const Op &op) {
+  const __m128i zero = _mm_setzero_si128();
+  for (; j + 16 <= n; j += 16) {
+    uint64_t w0 = Indices8<kBack>(src, j), w1 = Indices8<kBack>(src, j + 8);
+    HoldIndices(w0, w1);
+    __m128i keep = zero;
+    int clear = 0;
+    if constexpr (kKeyed<Op>) {
+      keep = _mm_cmpeq_epi8(Indices16<kBack>(src, j, w0, w1), zero);
+      clear = _mm_movemask_epi8(keep);
+      if (clear == 0xFFFF) continue;
+    }
+    __m128i s0 = zero, s1 = zero;
+    if constexpr (kLooksUp<Op>) s0 = Look8(op.tab, w0), s1 = Look8(op.tab, w1);
+    Combine16(dst + j, keep, clear, s0, s1, op);
+  }
+  if (j + 8 <= n) {
+    uint64_t w = Indices8<kBack>(src, j);
+    if (!kKeyed<Op> || w) Group8(dst + j, w, op);
+    j += 8;
+  }
+  if (j == n) return;
+  if (n < 8) {
+    SpanPlain<kBack>(dst, src, j, n, op);
+    return;
+  }
+  uint64_t w = LastGroupOrder<Op>(Indices8<kBack>(src, n - 8), j, n);
+  if (!kKeyed<Op> || w) Group8(dst + n - 8, w, op);
+}
+
+// The same out of line: the end of a wider path's row.
+template <bool kBack, class Op>
+[[gnu::noinline]] void SpanRest(uint16_t *dst, const uint8_t *src, int j, int n, const Op &op) {
+  SpanFrom<kBack>(dst, src, j, n, op);
+}
+
+// Out of line, so that the dispatch stays light for the smallest draws.
 template <bool kH, bool kV, class Op>
-void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
+[[gnu::noinline]] void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
+  const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
   for (int k = 0; k < p.height; k++) {
     RowPair row = UnscaledRow<kH, kV>(p, s, d, k);
     SpanFrom<kH>(row.dst, row.src, 0, p.width, op);
   }
+}
+
+// The stretched walks' rows: the colours of indices idx[0..n) (read in whole
+// groups) into clr, and a target row combined with a sampled row.
+template <class Op>
+void LookRow(const uint8_t *idx, int n, uint16_t *clr, const Op &op) {
+  if constexpr (kLooksUp<Op>)
+    for (int j = 0; j < n; j += 8) {
+      uint64_t w;
+      std::memcpy(&w, idx + j, 8);
+      __m128i c = kKeyed<Op> && w == 0 ? _mm_setzero_si128() : Look8(op.tab, w);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(clr + j), c);
+    }
+}
+
+// Target pixels j..n-1 combined with their indices idx and colours clr (only
+// the colours for Opaque, only the indices for Shadow). Out of line, as
+// SpanRest: the AVX2 rows end on it.
+template <class Op>
+[[gnu::noinline]] void CombineRow(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int j, int n, const Op &op) {
+  auto colours = [clr](int at) {
+    return kLooksUp<Op> ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + at)) : _mm_setzero_si128();
+  };
+  const __m128i zero = _mm_setzero_si128();
+  for (; j + 16 <= n; j += 16) {
+    __m128i keep = zero;
+    int clear = 0;
+    if constexpr (kKeyed<Op>) {
+      keep = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(idx + j)), zero);
+      clear = _mm_movemask_epi8(keep);
+      if (clear == 0xFFFF) continue;
+    }
+    Combine16(dst + j, keep, clear, colours(j), colours(j + 8), op);
+  }
+  if (j + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, idx + j, 8);
+    if (!kKeyed<Op> || w) Combine8(dst + j, w, colours(j), op);
+    j += 8;
+  }
+  if (j == n) return;
+  if (n < 8) {  // Opaque has colours only
+    for (; j < n; j++)
+      if constexpr (!kKeyed<Op>) dst[j] = clr[j];
+      else if (idx[j]) dst[j] = op(dst[j], idx[j]);
+    return;
+  }
+  uint64_t w;
+  std::memcpy(&w, idx + n - 8, 8);
+  w = LastGroupOrder<Op>(w, j, n);
+  if (!kKeyed<Op> || w) Combine8(dst + n - 8, w, colours(n - 8), op);
 }
 
 }  // namespace sse2
@@ -141,38 +240,93 @@ namespace avx2 {
 KORVA_BLIT_CHANNELS(KORVA_AVX2, __m256i, _mm256_, 256)
 KORVA_BLIT_MIX(KORVA_AVX2, __m256i, _mm256_)
 
-template <bool kBack, class Op>
-KORVA_AVX2 inline void Group16(uint16_t *dst, const uint8_t *px, __m128i idx, const Op &op) {
-  __m256i s = _mm256_setzero_si256();
-  // Fetched one by one: on the machines measured that beats a gather.
-  if constexpr (kLooksUp<Op>) {
-    __m128i first = sse2::Look8<kBack>(op.tab, kBack ? px + 8 : px);
-    __m128i second = sse2::Look8<kBack>(op.tab, kBack ? px : px + 8);
-    s = _mm256_set_m128i(second, first);
+// The colours of sixteen indices, bytes 0-7 of them in w0 and 8-15 in w1,
+// fetched one by one: on the machines measured that beats a gather.
+template <class Op>
+[[gnu::always_inline]] KORVA_AVX2 inline __m256i Look16(uint64_t w0, uint64_t w1, const Op &op) {
+  if constexpr (!kLooksUp<Op>) return _mm256_setzero_si256();
+  else return _mm256_set_m128i(Look8(op.tab, w1), Look8(op.tab, w0));
+}
+
+// Sixteen target pixels combined with their colours s, their indices'
+// transparency in `keep` and `clear` as sse2::Combine16 takes them.
+template <class Op>
+[[gnu::always_inline]] KORVA_AVX2 inline void Combine16(uint16_t *dst, __m128i keep, int clear, __m256i s,
+                                                        const Op &op) {
+  if constexpr (!kBlends<Op>) {
+    if (!kKeyed<Op> || clear == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), s);
+      return;
+    }
   }
   __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst));
   __m256i r = Mix(op, d, s);
   if constexpr (kKeyed<Op>) {
-    __m256i keep = _mm256_cmpeq_epi16(_mm256_cvtepu8_epi16(idx), _mm256_setzero_si256());
-    r = _mm256_blendv_epi8(r, d, keep);
+    // As the baseline's: the target where the index is 0.
+    r = _mm256_xor_si256(r, _mm256_and_si256(_mm256_xor_si256(r, d), _mm256_cvtepi8_epi16(keep)));
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), r);
 }
 
-template <bool kH, bool kV, class Op>
-KORVA_AVX2 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
+// A row's pixels in groups of sixteen, then of eight, as sse2::SpanFrom.
+template <bool kBack, class Op>
+KORVA_AVX2 inline void SpanFrom(uint16_t *dst, const uint8_t *src, int n, const Op &op) {
   const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    uint64_t w0 = Indices8<kBack>(src, j), w1 = Indices8<kBack>(src, j + 8);
+    HoldIndices(w0, w1);
+    __m128i keep = _mm_setzero_si128();
+    int clear = 0;
+    if constexpr (kKeyed<Op>) {
+      __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kBack ? src - j - 15 : src + j));
+      if (kBack) idx = _mm_shuffle_epi8(idx, reverse);
+      keep = _mm_cmpeq_epi8(idx, _mm_setzero_si128());
+      clear = _mm_movemask_epi8(keep);
+      if (clear == 0xFFFF) continue;
+    }
+    Combine16(dst + j, keep, clear, Look16(w0, w1, op), op);
+  }
+  if (j < n) sse2::SpanRest<kBack>(dst, src, j, n, op);
+}
+
+template <bool kH, bool kV, class Op>
+KORVA_AVX2 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
+  const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
   for (int k = 0; k < p.height; k++) {
     RowPair row = UnscaledRow<kH, kV>(p, s, d, k);
-    int j = 0;
-    for (; j + 16 <= p.width; j += 16) {
-      __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kH ? row.src - j - 15 : row.src + j));
-      if (kH) idx = _mm_shuffle_epi8(idx, reverse);
-      if (kKeyed<Op> && _mm_testz_si128(idx, idx)) continue;
-      Group16<kH>(row.dst + j, kH ? row.src - j - 15 : row.src + j, idx, op);
-    }
-    sse2::SpanFrom<kH>(row.dst, row.src, j, p.width, op);
+    SpanFrom<kH>(row.dst, row.src, p.width, op);
   }
+}
+
+// The stretched walks' rows, as the baseline's.
+template <class Op>
+KORVA_AVX2 void LookRow(const uint8_t *idx, int n, uint16_t *clr, const Op &op) {
+  for (int j = 0; j < n; j += 16) {
+    uint64_t w0, w1;
+    std::memcpy(&w0, idx + j, 8);
+    std::memcpy(&w1, idx + j + 8, 8);
+    HoldIndices(w0, w1);
+    __m256i c = kKeyed<Op> && (w0 | w1) == 0 ? _mm256_setzero_si256() : Look16(w0, w1, op);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(clr + j), c);
+  }
+}
+
+template <class Op>
+KORVA_AVX2 void CombineRow(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int n, const Op &op) {
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m128i keep = _mm_setzero_si128();
+    int clear = 0;
+    if constexpr (kKeyed<Op>) {
+      keep = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(idx + j)), _mm_setzero_si128());
+      clear = _mm_movemask_epi8(keep);
+      if (clear == 0xFFFF) continue;
+    }
+    __m256i s = kLooksUp<Op> ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(clr + j)) : _mm256_setzero_si256();
+    Combine16(dst + j, keep, clear, s, op);
+  }
+  if (j < n) sse2::CombineRow(dst, idx, clr, j, n, op);
 }
 
 }  // namespace avx2
@@ -327,8 +481,8 @@ KORVA_AVX512 void WalkRotate(RotatePlan p, const SrcView &s, const DstView &d, c
 }  // namespace avx512
 #endif
 
-// The path the unscaled and rotated draws take (a kBlitPath value), chosen
-// before main; tests may pick another.
+// The path the draws take (a kBlitPath value), chosen before main; tests may
+// pick another.
 extern int pathInUse;
 
 // The rotated walk on the path in use.
@@ -342,6 +496,74 @@ void WalkRotate(const RotatePlan &p, const SrcView &s, const DstView &d, const O
   }
 #endif
   WalkRotateBase<kMirror>(p, s, d, op);
+}
+
+#if KORVA_BLIT_WIDE
+// The stretched walk with the rows of one path (kWide: AVX2). Each source row
+// is sampled once, when a target row first takes it: at twice or four times
+// the size, each of its pixels' colour is looked up once and written over its
+// columns; the target rows that take the same source row reuse what it gave.
+template <bool kWide, bool kH, bool kV, class Op>
+void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &opArg) {
+  const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
+  auto look = [&op](const uint8_t *idx, int n, uint16_t *clr) {
+#if KORVA_BLIT_PATHS
+    if constexpr (kWide) {
+      avx2::LookRow(idx, n, clr, op);
+      return;
+    }
+#endif
+    sse2::LookRow(idx, n, clr, op);
+  };
+  StretchCols c;
+  alignas(32) uint8_t lane[kSpanChunk + kSpanPad], idx[kSpanChunk + kSpanPad];
+  alignas(32) uint16_t laneClr[kSpanChunk + kSpanPad], clr[kSpanChunk + kSpanPad];
+  for (int j0 = 0; j0 < p.ncols; j0 += kSpanChunk) {
+    StretchColsMake<kH>(p, s.w, j0, &c);
+    int64_t vacc = p.v, sampled = -1;
+    for (int k = 0; k < p.nrows; k++, vacc += p.dv) {
+      const int64_t sr = p.vWhole + (vacc >> 16);
+      if (sr != sampled) {
+        sampled = sr;
+        const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr);
+        if (c.factor) {
+          LaneIndices<kH>(src, c, lane);
+          if constexpr (kLooksUp<Op>) look(lane, c.lanes + 16, laneClr);
+          ExpandLanes<kKeyed<Op>, kLooksUp<Op>>(c, lane, laneClr, idx, clr);
+        } else {
+          SampleRow(src, c, idx, clr, op);
+        }
+      }
+      uint16_t *dst = DstRow(d, p.first + k) + p.c0 + j0;
+#if KORVA_BLIT_PATHS
+      if constexpr (kWide) {
+        avx2::CombineRow(dst, idx, clr, c.n, op);
+        continue;
+      }
+#endif
+      sse2::CombineRow(dst, idx, clr, 0, c.n, op);
+    }
+  }
+}
+#endif
+
+// The stretched walk on the path in use. No AVX-512 form is built: that path
+// takes the AVX2 rows.
+template <bool kH, bool kV, class Op>
+void WalkStretch(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &op) {
+#if KORVA_BLIT_WIDE
+  if (VectorOk(op)) {
+#if KORVA_BLIT_PATHS
+    if (pathInUse == kBlitPathAvx2 || pathInUse == kBlitPathAvx512) {
+      WalkStretchRows<true, kH, kV>(p, s, d, op);
+      return;
+    }
+#endif
+    WalkStretchRows<false, kH, kV>(p, s, d, op);
+    return;
+  }
+#endif
+  WalkStretchPlain<kH, kV>(p, s, d, op);
 }
 
 }  // namespace blitcore

@@ -461,7 +461,7 @@ void BlitSubH(SprArchive *archive, int slot, int x, int y);
 void BlitSubV(SprArchive *archive, int slot, int x, int y);
 void BlitSubHV(SprArchive *archive, int slot, int x, int y);
 
-// Vector paths of the unscaled walks. Every path draws exactly the same pixels;
+// Vector paths of the sprite walks. Every path draws exactly the same pixels;
 // the widest this CPU runs is taken at start-up.
 enum {
   kBlitPathSse2 = 0,    // the baseline instruction set: eight pixels at a time
@@ -471,7 +471,7 @@ enum {
 };
 int BlitPathSupported(int path);  // 1 when this CPU and build run the path
 int BlitPathCurrent();
-// The path of the following unscaled draws; 0 (nothing changed) when unsupported.
+// The path of the following draws; 0 (nothing changed) when unsupported.
 int BlitPathSetForTests(int path);
 
 // ============================================================================

@@ -82,18 +82,13 @@ inline void CopyBack(unsigned char *d, size_t offset, size_t len, size_t room) {
   }
 }
 
-// What a packed byte of RLE5 stands for: its colour (low five bits) in eight
-// bytes, and its length (top three bits + 1).
+// The colour of a packed byte of RLE5 (its low five bits) in eight bytes.
 struct PackedTables {
   uint64_t colours[256];
-  uint8_t lengths[256];
 };
 constexpr PackedTables MakePackedTables() {
   PackedTables t{};
-  for (unsigned b = 0; b < 256; b++) {
-    t.colours[b] = (b & 0x1F) * kEveryByte;
-    t.lengths[b] = (uint8_t)((b >> 5) + 1);
-  }
+  for (unsigned b = 0; b < 256; b++) t.colours[b] = (b & 0x1F) * kEveryByte;
   return t;
 }
 constexpr PackedTables kPacked = MakePackedTables();
@@ -109,8 +104,31 @@ size_t Finish(unsigned char *dest, unsigned char *o, unsigned char *oEnd) {
 // RLE8
 // ============================================================================
 
+// Sixteen copies of each byte value.
+struct SplatTable {
+  alignas(16) unsigned char bytes[256][16];
+};
+constexpr SplatTable MakeSplatTable() {
+  SplatTable t{};
+  for (unsigned v = 0; v < 256; v++)
+    for (unsigned i = 0; i < 16; i++) t.bytes[v][i] = (unsigned char)v;
+  return t;
+}
+constexpr SplatTable kSplat = MakeSplatTable();
+
+// A run of n pixels (up to 64) of v: 32 bytes of it, 64 for more than 32.
+inline void ShortRun(unsigned char *o, unsigned char v, size_t n) {
+  const Vec x = _mm_load_si128((const Vec *)kSplat.bytes[v]);
+  Store16(o, x);
+  Store16(o + 16, x);
+  if (n > 32) {
+    Store16(o + 32, x);
+    Store16(o + 48, x);
+  }
+}
+
 // One token away from the ends (17 bytes readable, room for 15 + kSlack):
-// a run of up to 63 in whole 64-byte stores, or the literals up to the next
+// a run of up to 63 in whole 16-byte stores, or the literals up to the next
 // run code, sixteen at a time, with that run. Fewer than sixteen literals end
 // at a run code, taken at once (17 bytes readable and 15 past the literals
 // writable leave enough for it). A single literal before a run, the
@@ -120,7 +138,7 @@ inline void Rle8Step(const unsigned char *&p, unsigned char *&o) {
   // A run: count in the low six bits of a byte 01xxxxxx, then the value.
   auto wideRun = [&] {
     const size_t n = *p & 0x3F;
-    FillWide(o, p[1], n);
+    ShortRun(o, p[1], n);
     o += n;
     p += 2;
   };
@@ -194,18 +212,6 @@ inline Vec BitsToBytes(unsigned bits) {
   lanes = _mm_unpacklo_epi32(lanes, lanes);  // the low eight bits in bytes 0-7, the high in 8-15
   return _mm_cmpeq_epi8(_mm_and_si128(lanes, bitOf), bitOf);
 }
-
-// Sixteen copies of each byte value.
-struct SplatTable {
-  alignas(16) unsigned char bytes[256][16];
-};
-constexpr SplatTable MakeSplatTable() {
-  SplatTable t{};
-  for (unsigned v = 0; v < 256; v++)
-    for (unsigned i = 0; i < 16; i++) t.bytes[v][i] = (unsigned char)v;
-  return t;
-}
-constexpr SplatTable kSplat = MakeSplatTable();
 
 // Set bits of x, without the instruction the baseline lacks.
 inline int BitCount(uint64_t x) {
@@ -307,7 +313,7 @@ inline unsigned char *Rle5PackedOneByOne(const unsigned char *p, size_t packed, 
   for (size_t i = 0; i < packed; i++) {
     const unsigned b = p[i];
     Store8(o, kPacked.colours[b]);
-    o += kPacked.lengths[b];
+    o += (b >> 5) + 1;  // its length, counted: one load fewer than a table
   }
   return o;
 }
@@ -508,11 +514,6 @@ inline size_t Lz5Packets(Lz5State s, const unsigned char *end, unsigned char *de
   return Finish(dest, o, oEnd);
 }
 
-size_t Lz5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
-  if (!data || length < 4) return 0;
-  return Lz5Packets({data + 4, dest, 0, 0, 0, 0}, data + length, dest, dest + SprDecodedSize(data, length));
-}
-
 // For a copy from d bytes back: the shuffle that makes its first 16 bytes from
 // the 16 at d back (byte i is byte i mod d of them, for d up to 16), and the
 // step back from which the rest can be copied sixteen bytes at a time: d, or
@@ -531,11 +532,24 @@ constexpr RepeatTable MakeRepeatTable() {
 }
 constexpr RepeatTable kRepeat = MakeRepeatTable();
 
+// The first 16 pixels of a copy from distance back: for a distance below 16
+// the copy repeats its first `distance` bytes, by a byte shuffle where the
+// processor has one, else byte after byte.
+KORVA_CODEC_AVX2 inline Vec Lz5FirstShuffled(const unsigned char *o, size_t distance) {
+  return _mm_shuffle_epi8(Load16(o - distance), _mm_load_si128((const Vec *)kRepeat.shuffle[distance < 16 ? distance : 16]));
+}
+inline Vec Lz5FirstPlain(const unsigned char *o, size_t distance) {
+  if (distance >= 16) return Load16(o - distance);
+  alignas(16) unsigned char first[16];
+  for (size_t i = 0; i < 16; i++) first[i] = i < distance ? *(o - distance + i) : first[i - distance];
+  return _mm_load_si128((const Vec *)first);
+}
+
 // len pixels from distance back, with room for len + kSlack: in whole 16-byte
 // stores, 32 bytes at least and 64 for more than 32.
-KORVA_CODEC_AVX2 inline void Lz5CopyWide(unsigned char *o, size_t distance, size_t len) {
-  Store16(o, _mm_shuffle_epi8(Load16(o - distance),
-                              _mm_load_si128((const Vec *)kRepeat.shuffle[distance < 16 ? distance : 16])));
+template <class First>
+__attribute__((always_inline)) inline void Lz5CopyWide(unsigned char *o, size_t distance, size_t len, First first) {
+  Store16(o, first(o, distance));
   const size_t step = kRepeat.step[distance];
   Store16(o + 16, Load16(o + 16 - step));
   if (len > 32) {
@@ -547,7 +561,9 @@ KORVA_CODEC_AVX2 inline void Lz5CopyWide(unsigned char *o, size_t distance, size
 
 // LZ5 away from the ends, where any packet fits: its parts are picked
 // without branching on its form. Then packet by packet.
-KORVA_CODEC_AVX2 size_t Lz5Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
+template <class First>
+__attribute__((always_inline)) inline size_t Lz5Wide(const unsigned char *data, size_t length, unsigned char *dest,
+                                                    First first) {
   if (!data || length < 4) return 0;
   const unsigned char *p = data + 4, *end = data + length;
   unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
@@ -585,10 +601,17 @@ KORVA_CODEC_AVX2 size_t Lz5Avx2(const unsigned char *data, size_t length, unsign
     gathered = isShort ? g : gathered;
     gatheredBits = isShort ? (fromGathered ? 0 : gatheredBits + 2) : gatheredBits;
     if (offset + 1 > (size_t)(o - dest)) return Finish(dest, o, oEnd);  // would copy from before the first pixel
-    Lz5CopyWide(o, offset + 1, len);
+    Lz5CopyWide(o, offset + 1, len, first);
     o += len;
   }
   return Lz5Packets({p, o, flags, flagsLeft, gathered, gatheredBits}, end, dest, oEnd);
+}
+
+size_t Lz5Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
+  return Lz5Wide(data, length, dest, Lz5FirstPlain);
+}
+KORVA_CODEC_AVX2 size_t Lz5Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
+  return Lz5Wide(data, length, dest, Lz5FirstShuffled);
 }
 
 // ============================================================================

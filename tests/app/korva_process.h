@@ -35,6 +35,8 @@ struct DemoGameCopy {
   }
   std::string File(const std::string &name) const { return dir + "/" + name; }
   std::string Log() const { return TestReadFile(File("korva.log")); }
+  // Changes one setting of the copy's configuration.
+  void SetConfig(const std::string &group, const std::string &key, const std::string &value);
 };
 
 struct KorvaChild {
@@ -133,21 +135,23 @@ inline void SetKey(std::string &text, const std::string &group, const std::strin
   text = out;
 }
 
+inline void DemoGameCopy::SetConfig(const std::string &group, const std::string &key, const std::string &value) {
+  std::string cfg = TestReadFile(File("data/korva.cfg"));
+  SetKey(cfg, group, key, value);
+  std::ofstream(File("data/korva.cfg"), std::ios::binary) << cfg;
+}
+
 // A copy of the demo game set for unthrottled test runs: no first-run
-// rewrite or information box, the debug mode with speed-up on, and the given
-// round time.
+// rewrite or information box, the debug mode with speed-up on, the debug
+// keys (F1 and Ctrl+F1 knock a side out) that the shipped settings leave
+// off, and the given round time.
 struct TestGame : DemoGameCopy {
   explicit TestGame(int roundTime = 30) {
     SetConfig("Config", "FirstRun", "0");
     SetConfig("Debug", "Debug", "1");
+    SetConfig("Debug", "AllowDebugKeys", "1");
     SetConfig("Debug", "SpeedUp", "1");
     SetConfig("Options", "Time", std::to_string(roundTime));
-  }
-  // Changes one setting of the copy's configuration.
-  void SetConfig(const std::string &group, const std::string &key, const std::string &value) {
-    std::string cfg = TestReadFile(File("data/korva.cfg"));
-    SetKey(cfg, group, key, value);
-    std::ofstream(File("data/korva.cfg"), std::ios::binary) << cfg;
   }
   // The environment of a run: headless, the event script when there is one,
   // and env on top.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/frontend/frontend_local.h"
+#include "game/match/match.h"
 #include "tests/support/charwrite.h"
 #include "tests/support/tempdir.h"
 
@@ -277,7 +278,9 @@ TEST(SelectRoster, OnlyTheThreePortraitsAreReadUnbuffered) {
 namespace {
 
 // The demo game's roster: both placeholder characters and its stage are
-// kept, and both characters load whole.
+// kept, and both characters load whole. Its arcade ladder, whatever the
+// draw, opens with frost and ends with ember, so a player who takes the
+// first cell (ember, where the cursor starts) meets the other fighter first.
 TEST(SelectRoster, TheDemoGameRosterLoads) {
   TestTempDir dir;
   std::error_code ec;
@@ -307,6 +310,16 @@ TEST(SelectRoster, TheDemoGameRosterLoads) {
       EXPECT_EQ(s.grid[i].portraits->images->count, 3);
     }
     EXPECT_NE(CharCacheAcquire(i), nullptr) << GameErrorText();
+  }
+  CharList &list = Game->charList;
+  ASSERT_GE(s.grid[0].rosterIndex, 0);
+  EXPECT_STREQ(list.roster[s.grid[0].rosterIndex].defFile, "ember.def");
+  for (uint32_t seed : {1u, 2u, 3u, 77u, 12345u, 2147483646u}) {
+    RandomGenSeed(&Game->runtime.gameRandom, seed);
+    SelectArcadeOrderShuffle(&list, 1, list.arcadeMaxMatches);
+    ASSERT_EQ(list.arcadeLength, 2) << "seed " << seed;
+    EXPECT_STREQ(list.roster[list.arcadeOrder[0]].defFile, "frost.def") << "seed " << seed;
+    EXPECT_STREQ(list.roster[list.arcadeOrder[1]].defFile, "ember.def") << "seed " << seed;
   }
   CharCacheUnloadAll();
   SelectGridFree(&s);

@@ -41,6 +41,8 @@ class TurnsMatch : public ::testing::TestWithParam<int> {
   bool started = false;
 
   void SetUp() override {
+    // The shipped settings leave the debug keys off.
+    game.SetConfig("Debug", "AllowDebugKeys", "1");
     try {
       ASSERT_NO_FATAL_FAILURE(MatchFixtureEngineStart({"-nosound"}, &normalMode, &started));
     } catch (const FatalExit &fatal) {

@@ -455,11 +455,12 @@ void BlitReference::StretchedCases(uint64_t seed, int count) {
     int flip = m.mode == kOpaque ? 0 : rng.Int(0, 3);
     float x = rng.Pos(-10, kTargetW + 4), y = rng.Pos(-10, kTargetH + 4);
     float W, H;
-    switch (rng.Int(0, 4)) {
+    switch (rng.Int(0, 5)) {
       case 0: W = (float)img.w, H = (float)img.h; break;                // own size
       case 1: W = (float)img.w * 2, H = (float)img.h * 2; break;        // doubled
       case 2: W = (float)img.w * 0.5f, H = (float)img.h * 0.5f; break;  // halved
       case 3: W = rng.Real(0.1f, 3.0f), H = rng.Real(0.1f, 3.0f); break; // tiny
+      case 4: W = (float)(img.w * rng.Int(1, 5)), H = (float)(img.h * rng.Int(1, 5)); break;  // whole factors
       default: W = rng.Real(0.5f, 45.0f), H = rng.Real(0.5f, 40.0f); break;
     }
     if (rng.Int(0, 20) == 0) W = -W;

@@ -3,8 +3,8 @@
 // geometry far beyond what the members' reference test reaches: spans wider
 // than the walks' pieces, scales from a thousandth to thousands, clip edges,
 // flips and angles next to the quarter turns, every blend operation, and
-// images whose rows are padded, reversed or too wide for 32-bit offsets. The
-// rotated walk runs on every vector path this CPU has.
+// images whose rows are padded, reversed or too wide for 32-bit offsets. Both
+// walks run on every vector path this CPU has.
 #include "lib/gfx/blit_internal.h"
 #include "lib/gfx/blit_vector.h"
 #include "lib/gfx/gfx.h"
@@ -166,63 +166,83 @@ std::vector<uint16_t> Palette(Rng &rng) {
 // Cases
 // ---------------------------------------------------------------------------
 
+// On every vector path this CPU runs: the same cases on each.
 TEST(ScaledWalks, StretchedWalkMatchesTheFormerWalk) {
-  Rng rng{11};
-  Image img;
-  Target mine, former;
-  std::vector<uint16_t> palette = Palette(rng);
-  uint16_t scratch[256];
-  int failures = 0, drawn = 0;
-  for (int n = 0; n < 2500 && failures < 5; n++) {
-    bool wide = rng.Int(0, 9) == 0;
-    int w = wide ? rng.Int(300, 700) : rng.Int(1, 64), h = wide ? rng.Int(1, 8) : rng.Int(1, 64);
-    img.Make(rng, w, h, (Layout)rng.Int(0, 3));
-    Clip clip = RandomClip(rng);
-    float W, H;
-    switch (rng.Int(0, 5)) {
-      case 0: W = (float)w * 2, H = (float)h * 2; break;
-      case 1: W = (float)w * rng.Real(1.0f, 4.0f), H = (float)h * rng.Real(1.0f, 4.0f); break;
-      case 2: W = (float)w * rng.Real(0.05f, 1.0f), H = (float)h * rng.Real(0.05f, 1.0f); break;
-      case 3: W = rng.Real(0.001f, 2.0f), H = rng.Real(0.001f, 2.0f); break;        // a thousand to one
-      case 4: W = rng.Real(kTW, 5000.0f), H = rng.Real(kTH, 3000.0f); break;        // beyond the target
-      default: W = (float)w * rng.Factor(), H = (float)h * rng.Factor(); break;
-    }
-    W = std::fabs(W), H = std::fabs(H);
-    int flip = rng.Int(0, 3);
-    // Placed so that the picture reaches the clip, often across one of its edges.
-    float left = rng.Real((float)clip.l - W, (float)clip.r + 1.0f), top = rng.Real((float)clip.t - H, (float)clip.b + 1.0f);
-    if (rng.Int(0, 1)) left = std::floor(left), top = std::floor(top) + 0.5f;
-    int px = flip & 1 ? w - 1 - img.view.ax : img.view.ax, py = flip & 2 ? h - 1 - img.view.ay : img.view.ay;
-    float x = (float)(left + (double)px * W / w), y = (float)(top + (double)py * H / h);
-    StretchPlan plan;
-    if (!StretchPlanMake(w, h, img.view.ax, img.view.ay, x, y, W, H, flip & 1, flip & 2, clip, &plan)) continue;
-    for (auto &d : mine.px) d = (uint16_t)rng.Next();
-    former.px = mine.px;
-    std::string what;
-    WithRandomOp(rng, palette.data(), scratch, true, [&](const auto &op, const std::string &name) {
-      what = name;
-      switch (flip) {
-        case 0: WalkStretch<false, false>(plan, img.view, mine.View(clip), op);
-                FormerWalkStretch<false, false>(plan, img.view, former.View(clip), op); break;
-        case 1: WalkStretch<true, false>(plan, img.view, mine.View(clip), op);
-                FormerWalkStretch<true, false>(plan, img.view, former.View(clip), op); break;
-        case 2: WalkStretch<false, true>(plan, img.view, mine.View(clip), op);
-                FormerWalkStretch<false, true>(plan, img.view, former.View(clip), op); break;
-        default: WalkStretch<true, true>(plan, img.view, mine.View(clip), op);
-                 FormerWalkStretch<true, true>(plan, img.view, former.View(clip), op); break;
+  const int chosen = BlitPathCurrent();
+  for (int path = 0; path < kBlitPathCount; path++) {
+    if (!BlitPathSupported(path)) continue;
+    ASSERT_EQ(BlitPathSetForTests(path), 1);
+    SCOPED_TRACE("vector path " + std::to_string(path));
+    Rng rng{11};
+    Image img;
+    Target mine, former;
+    std::vector<uint16_t> palette = Palette(rng);
+    uint16_t scratch[256];
+    int failures = 0, drawn = 0, whole = 0;
+    for (int n = 0; n < 3000 && failures < 5; n++) {
+      bool wide = rng.Int(0, 9) == 0;
+      int w = wide ? rng.Int(300, 700) : rng.Int(1, 64), h = wide ? rng.Int(1, 8) : rng.Int(1, 64);
+      img.Make(rng, w, h, (Layout)rng.Int(0, 3));
+      Clip clip = RandomClip(rng);
+      float W, H;
+      switch (rng.Int(0, 6)) {
+        case 0: W = (float)w * 2, H = (float)h * 2; break;
+        case 1: W = (float)w * rng.Real(1.0f, 4.0f), H = (float)h * rng.Real(1.0f, 4.0f); break;
+        case 2: W = (float)w * rng.Real(0.05f, 1.0f), H = (float)h * rng.Real(0.05f, 1.0f); break;
+        case 3: W = rng.Real(0.001f, 2.0f), H = rng.Real(0.001f, 2.0f); break;        // a thousand to one
+        case 4: W = rng.Real(kTW, 5000.0f), H = rng.Real(kTH, 3000.0f); break;        // beyond the target
+        case 5: {  // whole factors, each axis on its own
+          const int factors[] = {1, 2, 2, 3, 4, 4, 5, 8, 16};
+          W = (float)w * factors[rng.Int(0, 8)], H = (float)h * factors[rng.Int(0, 8)];
+          break;
+        }
+        default: W = (float)w * rng.Factor(), H = (float)h * rng.Factor(); break;
       }
-    });
-    drawn++;
-    if (mine.px != former.px) {
-      failures++;
-      ADD_FAILURE() << what << " image " << w << "x" << h << " at " << x << "," << y << " size " << W << "x" << H
-                    << " flip " << flip << " clip " << clip.l << "," << clip.t << "-" << clip.r << "," << clip.b;
+      W = std::fabs(W), H = std::fabs(H);
+      int flip = rng.Int(0, 3);
+      // Placed so that the picture reaches the clip, often across one of its
+      // edges, on whole, half and arbitrary positions.
+      float left = rng.Real((float)clip.l - W, (float)clip.r + 1.0f), top = rng.Real((float)clip.t - H, (float)clip.b + 1.0f);
+      switch (rng.Int(0, 2)) {
+        case 0: left = std::floor(left), top = std::floor(top) + 0.5f; break;
+        case 1: left = std::floor(left) + (float)rng.Int(0, 7) / 8.0f, top = std::floor(top); break;
+        default: break;
+      }
+      int px = flip & 1 ? w - 1 - img.view.ax : img.view.ax, py = flip & 2 ? h - 1 - img.view.ay : img.view.ay;
+      float x = (float)(left + (double)px * W / w), y = (float)(top + (double)py * H / h);
+      StretchPlan plan;
+      if (!StretchPlanMake(w, h, img.view.ax, img.view.ay, x, y, W, H, flip & 1, flip & 2, clip, &plan)) continue;
+      for (auto &d : mine.px) d = (uint16_t)rng.Next();
+      former.px = mine.px;
+      std::string what;
+      WithRandomOp(rng, palette.data(), scratch, true, [&](const auto &op, const std::string &name) {
+        what = name;
+        switch (flip) {
+          case 0: WalkStretch<false, false>(plan, img.view, mine.View(clip), op);
+                  FormerWalkStretch<false, false>(plan, img.view, former.View(clip), op); break;
+          case 1: WalkStretch<true, false>(plan, img.view, mine.View(clip), op);
+                  FormerWalkStretch<true, false>(plan, img.view, former.View(clip), op); break;
+          case 2: WalkStretch<false, true>(plan, img.view, mine.View(clip), op);
+                  FormerWalkStretch<false, true>(plan, img.view, former.View(clip), op); break;
+          default: WalkStretch<true, true>(plan, img.view, mine.View(clip), op);
+                   FormerWalkStretch<true, true>(plan, img.view, former.View(clip), op); break;
+        }
+      });
+      drawn++;
+      if (plan.du == 32768 || plan.du == 16384) whole++;
+      if (mine.px != former.px) {
+        failures++;
+        ADD_FAILURE() << what << " image " << w << "x" << h << " at " << x << "," << y << " size " << W << "x" << H
+                      << " flip " << flip << " clip " << clip.l << "," << clip.t << "-" << clip.r << "," << clip.b
+                      << " steps " << plan.du << "," << plan.dv;
+      }
     }
+    EXPECT_GT(drawn, 1000);  // the random geometry must reach the walks
+    EXPECT_GT(whole, 300);   // and often at twice and four times the size
   }
-  EXPECT_GT(drawn, 1000);  // the random geometry must reach the walks
+  ASSERT_EQ(BlitPathSetForTests(chosen), 1);
 }
 
-// On every vector path this CPU runs: the same cases on each.
 TEST(ScaledWalks, RotatedWalkMatchesTheFormerWalk) {
   const int chosen = BlitPathCurrent();
   for (int path = 0; path < kBlitPathCount; path++) {

@@ -283,3 +283,37 @@ TEST(SprCodecWitness, SameResultsAsTheEarlierDecoders) {
   }
   EXPECT_GE(paths, 1);
 }
+
+// LZ5 copies from every short distance, each repeating its first bytes, of
+// lengths about the 16- and 32-byte steps of the wide copy, followed by
+// enough pixels that the copy is made away from the end; and the same cut by
+// the decoded size and by the end of the data mid-packet.
+TEST(SprCodecWitness, Lz5RepeatsAtShortDistances) {
+  std::vector<Bytes> inputs;
+  for (size_t distance = 1; distance <= 40; distance++) {
+    for (size_t len : {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 300}) {
+      Bytes px(distance + len + 400, 31);  // the colours of the copy repeat within 0..30
+      for (size_t i = 0; i < distance + len; i++) px[i] = (uint8_t)(i < distance ? (i * 7 + 3) % 31 : px[i - distance]);
+      const Bytes coded = Lz5Encode(px.data(), px.size());
+      ASSERT_FALSE(coded.empty());
+      inputs.push_back(coded);
+      for (uint32_t size : {(uint32_t)px.size() - 1, (uint32_t)(distance + len / 2), (uint32_t)px.size() + 40}) {
+        Bytes b = coded;
+        PutU32(b, 0, size);
+        inputs.push_back(b);
+      }
+      for (size_t n = coded.size() > 8 ? coded.size() - 8 : 4; n < coded.size(); n++)
+        inputs.emplace_back(coded.begin(), coded.begin() + (long)n);
+      ASSERT_EQ(DecodeWith(OldLz5Decode, coded).pixels, px);
+    }
+  }
+  for (int path : {kBlitPathSse2, kBlitPathAvx2}) {
+    if (!SprCodecPathSetForTests(path)) continue;
+    for (size_t i = 0; i < inputs.size(); i++) {
+      const Result want = DecodeWith(OldLz5Decode, inputs[i]);
+      const Result got = DecodeWith(SprDecoderTable[kSprLz5], inputs[i]);
+      ASSERT_EQ(got.produced, want.produced) << "path " << path << " input " << i;
+      ASSERT_EQ(got.pixels, want.pixels) << "path " << path << " input " << i;
+    }
+  }
+}

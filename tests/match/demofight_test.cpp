@@ -38,12 +38,13 @@ struct DemoFightScope {
   DemoFightScope &operator=(const DemoFightScope &) = delete;
 };
 
-// Whether an action exists, runs for a finite time and shows only images of
-// the archive.
-::testing::AssertionResult ActionShows(AnimSet *anims, SprArchive *sprites, int number) {
+// Whether an action exists, runs for a finite time (unless it may hold its
+// last picture) and shows only images of the archive.
+::testing::AssertionResult ActionShows(AnimSet *anims, SprArchive *sprites, int number, bool holdsLast = false) {
   const AnimAction *action = anims ? (const AnimAction *)TableFindItem(anims->actions, 0, number) : nullptr;
   if (!action) return ::testing::AssertionFailure() << "no action " << number;
-  if (action->totalTime <= 0) return ::testing::AssertionFailure() << "action " << number << " never ends";
+  if (action->totalTime <= 0 && !holdsLast)
+    return ::testing::AssertionFailure() << "action " << number << " never ends";
   for (int i = 0; i < action->elementCount; i++) {
     const AnimElem *e = (const AnimElem *)TableFindItem(action->elements, 0, i);
     if (!e || !SprArchiveFindImage(sprites, e->group, e->number))
@@ -180,11 +181,13 @@ TEST(DemoFight, FightEffectsAndCommonSoundsHoldWhatCharactersName) {
   DemoFightScope s;
   ASSERT_EQ(FightDefLoad("data/fight.def"), 1) << GameErrorText();
   const FightDef &f = Game->fightDef;
-  // Hit sparks light to special, guard sparks, the super flash, the dust.
-  for (int action : {0, 1, 2, 3, 40, 41, 100, 120})
-    EXPECT_TRUE(ActionShows(f.fightfxAnims, f.fightfxSprites, action));
+  // Hit sparks light to special, guard sparks, the super flash, the dust;
+  // the continue screen's countdown and its mirror, whose nought stays.
+  for (int action : {0, 1, 2, 3, 40, 41, 100, 120}) EXPECT_TRUE(ActionShows(f.fightfxAnims, f.fightfxSprites, action));
+  for (int action : {200, 201}) EXPECT_TRUE(ActionShows(f.fightfxAnims, f.fightfxSprites, action, true));
   const auto common = SoundsOf("data/common.snd");
-  const SndPair kCommon[] = {{5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {6, 0}, {6, 1}, {7, 0}, {7, 1}, {20, 0}};
+  const SndPair kCommon[] = {{5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {6, 0},
+                             {6, 1}, {7, 0}, {7, 1}, {20, 0}, {30, 0}, {30, 1}};
   for (const SndPair &pair : kCommon) EXPECT_TRUE(HasSound(common, pair)) << pair.group << "," << pair.number;
 }
 

@@ -440,6 +440,26 @@ std::vector<Frame> CommandFrames(const CmdDef &def, const PadKeys &m, const std:
   return frames;
 }
 
+// Whether a player stands in control on the ground, doing nothing.
+bool StandsReady(const Player *p) {
+  return p->StateNo == 0 && p->Ctrl && p->PosY == 0.0f && p->MoveType == kMoveTypeIdle;
+}
+
+// The player's projectiles in flight.
+int ProjectileCount(const Player *p) {
+  int n = 0;
+  if (p->Projectiles && p->Projectiles->table)
+    for (auto [slot, proj] : TableUsed<Projectile>(p->Projectiles->table)) (void)slot, (void)proj, n++;
+  return n;
+}
+
+// Neither player runs out of life, nor the round of time.
+void KeepTheRoundGoing(Player *p1, Player *p2) {
+  Game->match.timeLeft = 60 * 60;
+  PlayerSetLife(p1, p1->LifeMax);
+  PlayerSetLife(p2, p2->LifeMax);
+}
+
 class DemoCommands : public DemoGame, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(DemoCommands, EachCommandEntersTheStateOfItsEntry) {
@@ -485,15 +505,6 @@ TEST_P(DemoCommands, EachCommandEntersTheStateOfItsEntry) {
   std::vector<int> visited;
   std::vector<std::string> failures;
   bool done = false;
-  auto ready = [&](const Player *p) {
-    return p->StateNo == 0 && p->Ctrl && p->PosY == 0.0f && p->MoveType == kMoveTypeIdle;
-  };
-  auto projectiles = [](const Player *p) {
-    int n = 0;
-    if (p->Projectiles && p->Projectiles->table)
-      for (auto [slot, proj] : TableUsed<Projectile>(p->Projectiles->table)) (void)slot, (void)proj, n++;
-    return n;
-  };
   auto helpers = [&] {
     int n = 0;
     for (int slot = kPlayerRootSlots + 1; slot <= g.players.slotCount; slot++)
@@ -514,16 +525,14 @@ TEST_P(DemoCommands, EachCommandEntersTheStateOfItsEntry) {
     Player *p1 = P(1), *p2 = P(2);
     if (!p1 || !p2) return;
     // Neither runs out of life, power or time.
-    g.match.timeLeft = 60 * 60;
-    PlayerSetLife(p1, p1->LifeMax);
-    PlayerSetLife(p2, p2->LifeMax);
+    KeepTheRoundGoing(p1, p2);
     PlayerSetPower(p1, p1->PowerMaxRef ? *p1->PowerMaxRef : p1->PowerMax);
     const CommandEntry &entry = entries[index];
     waited++;
     switch (phase) {
       case kWaitReady:
-        readyFrames = ready(p1) && (ready(p2) || p2->StateType == kStateTypeLie) && projectiles(p1) == 0 &&
-                              helpers() == 0
+        readyFrames = StandsReady(p1) && (StandsReady(p2) || p2->StateType == kStateTypeLie) &&
+                              ProjectileCount(p1) == 0 && helpers() == 0
                           ? readyFrames + 1
                           : 0;
         if (readyFrames >= 10) {
@@ -575,7 +584,7 @@ TEST_P(DemoCommands, EachCommandEntersTheStateOfItsEntry) {
           next("");
         } else if (waited > 30) {
           std::string states;
-          for (int s : visited) states += " " + std::to_string(s);
+          for (int s : visited) states += ' ' + std::to_string(s);
           next(entry.label + " (\"" + entry.command + "\"): wanted state " + std::to_string(entry.state) +
                ", went through" + states);
         }
@@ -598,6 +607,210 @@ TEST_P(DemoCommands, EachCommandEntersTheStateOfItsEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCharacters, DemoCommands, ::testing::Values("ember", "frost"));
+
+// A fireball motion (down, down-forward, forward, light punch) finished in
+// the last frames of a whiffed light punch comes out once the punch is over:
+// the command stays on for the few ticks until the fighter has control again.
+TEST_P(DemoCommands, AFireballFinishedInTheLastFramesOfALightPunchComesOut) {
+  const std::string name = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start({name, name == "ember" ? "frost" : "ember", "-nosound", "-seed", "5"}));
+  GameVars &g = *Game;
+  constexpr int kPunch = 200, kFireball = 1000;
+  // The x press of the motion lands on one of the punch's last three frames.
+  const int fromEnd[] = {4, 3, 2};
+  size_t index = 0;
+  enum Phase { kWaitReady, kPunching, kWatch } phase = kWaitReady;
+  int readyFrames = 0, waited = 0, pressAt = -1, lastTime = -1;
+  std::map<int, std::vector<std::pair<int, bool>>> keys;  // by the punch's state time
+  std::vector<int> visited;
+  std::vector<std::string> failures;
+  bool done = false;
+  auto next = [&](const std::string &failure) {
+    if (!failure.empty()) failures.push_back(failure);
+    keys.clear();
+    phase = kWaitReady;
+    readyFrames = waited = 0;
+    if (++index >= std::size(fromEnd)) done = true, g.endGameLoop = 1;
+  };
+  onFrame = [&] {
+    if (done || g.match.roundState != kRoundFight) return;
+    Player *p1 = P(1), *p2 = P(2);
+    if (!p1 || !p2) return;
+    KeepTheRoundGoing(p1, p2);
+    const PadKeys k = P1Keys(1);
+    waited++;
+    switch (phase) {
+      case kWaitReady: {
+        readyFrames = StandsReady(p1) && ProjectileCount(p1) == 0 ? readyFrames + 1 : 0;
+        if (readyFrames < 10) {
+          if (waited > 900) next("never stood ready again");
+          break;
+        }
+        // Far apart, so that the punch hits nothing and no contact cancels it.
+        p1->PosX = -100.0f;
+        p2->PosX = 100.0f;
+        if (p1->Facing != 1) PlayerTurn(p1);
+        if (p2->Facing != -1) PlayerTurn(p2);
+        PushKey(k.buttons[3]);  // x: the light punch
+        phase = kPunching;
+        waited = 0;
+        pressAt = -1;
+        visited.clear();
+        break;
+      }
+      case kPunching:
+        if (p1->StateNo == kPunch && pressAt < 0) {
+          const AnimAction *action = TableGet<AnimAction>(p1->Anim->set->actions, p1->Anim->actionSlot);
+          ASSERT_NE(action, nullptr);
+          ASSERT_GT(action->totalTime, 8);
+          pressAt = action->totalTime - fromEnd[index];
+          PushKey(k.buttons[3], false);
+          keys[pressAt - 6] = {{k.down, true}};
+          keys[pressAt - 4] = {{k.fwd, true}};
+          keys[pressAt - 2] = {{k.down, false}};
+          keys[pressAt] = {{k.buttons[3], true}};
+          keys[pressAt + 2] = {{k.buttons[3], false}, {k.fwd, false}};
+          visited = {kPunch};
+          lastTime = -1;
+        }
+        // The motion's keys by the punch's state time, until the punch ends
+        // or starts over.
+        if (pressAt >= 0 && (p1->StateNo != kPunch || p1->StateTime < lastTime)) {
+          visited.push_back(p1->StateNo);
+          for (const auto &[at, events] : keys)
+            if (at > lastTime)
+              for (const auto &[key, down] : events) PushKey(key, false);
+          phase = kWatch, waited = 0;
+        } else if (pressAt >= 0) {
+          for (int at = lastTime + 1; at <= p1->StateTime; at++)
+            if (auto found = keys.find(at); found != keys.end())
+              for (const auto &[key, down] : found->second) PushKey(key, down);
+          lastTime = p1->StateTime;
+        } else if (waited > 30) {
+          next("the light punch never started (state " + std::to_string(p1->StateNo) + ")");
+        }
+        break;
+      case kWatch:
+        if (visited.back() != p1->StateNo) visited.push_back(p1->StateNo);
+        if (p1->StateNo == kFireball) {
+          next("");
+        } else if (waited > 30) {
+          std::string states;
+          for (int st : visited) states += ' ' + std::to_string(st);
+          next("x on the punch's frame " + std::to_string(pressAt) + ": went through" + states);
+        }
+        break;
+    }
+  };
+  g.cmdLine.tickLimit = 60 * 60 * 2;
+  EXPECT_EQ(RunMatch(), 1) << g.errorText;
+  EXPECT_TRUE(done) << "stopped at case " << index;
+  std::string failed;
+  for (const std::string &f : failures) failed += f + "\n";
+  EXPECT_EQ(failed, "");
+}
+
+// ============================================================================
+// Debug keys
+// ============================================================================
+
+// With the shipped settings F1 and Ctrl+F1, which knock out player 2 or 1
+// when the debug keys are allowed, do nothing in a fight: the title offers
+// F1 for its information box. A copy that allows the keys shows that the
+// presses arrive.
+TEST_F(DemoGame, F1InAFightKnocksNobodyOutWithTheShippedSettings) {
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "debug keys allowed" : "shipped settings");
+    if (allowed) game.SetConfig("Debug", "AllowDebugKeys", "1");
+    ASSERT_NO_FATAL_FAILURE(Start({"ember", "frost", "-nosound", "-seed", "3"}));
+    GameVars &g = *Game;
+    int fightFrames = 0;
+    // The lowest life each player had: a knock-out ends the round at once
+    // and the next one fills the bars again, so every frame counts.
+    int32_t life[2] = {INT32_MAX, INT32_MAX}, lifeMax[2] = {0, 0};
+    onFrame = [&] {
+      for (int n = 0; n < 2; n++)
+        if (const Player *p = P(n + 1)) life[n] = std::min(life[n], p->Life), lifeMax[n] = p->LifeMax;
+      if (g.match.roundState != kRoundFight) return;
+      const int frame = fightFrames++;
+      if (frame == 30) PushKey(SDLK_F1);  // player 2
+      if (frame == 31) PushKey(SDLK_F1, false);
+      if (frame == 50) PushKey(SDLK_LCTRL);
+      if (frame == 52) PushKey(SDLK_F1);  // Ctrl+F1: player 1
+      if (frame == 53) PushKey(SDLK_F1, false);
+      if (frame == 54) PushKey(SDLK_LCTRL, false);
+      if (frame == 70) g.endGameLoop = 1;
+    };
+    g.cmdLine.tickLimit = 60 * 20;
+    EXPECT_EQ(RunMatch(), 1) << g.errorText;
+    for (int n = 0; n < 2; n++) {
+      EXPECT_GT(lifeMax[n], 0) << "player " << n + 1;
+      EXPECT_EQ(life[n], allowed ? 0 : lifeMax[n]) << "player " << n + 1;
+    }
+    Shutdown();
+  }
+}
+
+// ============================================================================
+// The fight screen over the stage
+// ============================================================================
+
+// The stage's front layer is drawn after the fight screen's back and middle
+// layers: through a fight of two computer players with full power (bars and
+// level digits shown), none of those layers' pixels lies under a pixel of
+// the front layer, wherever the camera goes.
+TEST_F(DemoGame, TheStagesFrontLayerCoversNothingOfTheFightScreen) {
+  ASSERT_NO_FATAL_FAILURE(
+      Start({"ember", "frost", "-p1.ai", "1", "-p2.ai", "1", "-rounds", "1", "-nosound", "-seed", "13"}));
+  GameVars &g = *Game;
+  SprArchive *scratch = ScreenTargetCreate(g.config.videoWidth, g.config.videoHeight);
+  ASSERT_NE(scratch, nullptr);
+  // The pixels one draw sets on a cleared scratch target.
+  auto drawn = [&](const std::function<void()> &draw) {
+    SprArchive *was = ScreenCurTarget;
+    ScreenTargetSelect(scratch);
+    const int sentinel = ScreenMapRGB(255, 0, 255);
+    ScreenClear(sentinel);
+    draw();
+    std::vector<bool> set((size_t)ScreenTargetWidth * (size_t)ScreenTargetHeight);
+    const SDL_Surface *surface = ScreenTargetSurface(scratch, 0);
+    for (int y = 0; y < ScreenTargetHeight; y++)
+      for (int x = 0; x < ScreenTargetWidth; x++)
+        set[(size_t)y * (size_t)ScreenTargetWidth + (size_t)x] =
+            ((const uint16_t *)((const uint8_t *)surface->pixels + y * surface->pitch))[x] != sentinel;
+    ScreenTargetSelect(was);
+    return set;
+  };
+  int fightFrames = 0, samples = 0, lowest = 0;
+  std::string covered;
+  onFrame = [&] {
+    if (g.match.roundState != kRoundFight) return;
+    for (int n = 1; n <= 2; n++)
+      if (Player *p = P(n)) PlayerSetPower(p, p->PowerMaxRef ? *p->PowerMaxRef : p->PowerMax);
+    // Once the bars have filled, every third of a second.
+    if (++fightFrames < 90 || fightFrames % 20 != 0) return;
+    samples++;
+    const std::vector<bool> fight = drawn([] {
+      FightDraw(0);
+      FightDraw(1);
+    });
+    const std::vector<bool> front = drawn([&] { BGSetDraw(g.stageBG, 1); });
+    int both = 0, first = -1;
+    for (size_t i = 0; i < fight.size(); i++) {
+      if (fight[i]) lowest = std::max(lowest, (int)(i / (size_t)g.config.videoWidth));
+      if (fight[i] && front[i] && both++ == 0) first = (int)i;
+    }
+    if (both && covered.empty())
+      covered = std::to_string(both) + " pixels at tick " + std::to_string(g.runtime.gameTime) + ", the first at " +
+                std::to_string(first % g.config.videoWidth) + "," + std::to_string(first / g.config.videoWidth);
+  };
+  g.cmdLine.tickLimit = 60 * 25;
+  EXPECT_EQ(RunMatch(), 1) << g.errorText;
+  SprArchiveFree(scratch);
+  EXPECT_GE(samples, 20);
+  EXPECT_GT(lowest, g.config.videoHeight * 3 / 4) << "the power bars were not drawn";
+  EXPECT_EQ(covered, "");
+}
 
 // ============================================================================
 // Computer against computer

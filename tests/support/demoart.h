@@ -34,8 +34,9 @@ std::vector<uint8_t> DemoTuneModule();
 // The motif's binary files with their names as the demo's texts give them
 // (the texts themselves are left empty): "system.sff" (screen backgrounds,
 // select cells and cursors, team menu, the emblem), "fight.sff" (bars,
-// face frames, timer, win icons), "fightfx.sff" (hit and guard sparks, dust)
-// and the sounds "system.snd", "fight.snd" and "common.snd".
+// face frames, timer, win icons), "fightfx.sff" (hit and guard sparks, dust,
+// the continue screen's countdown) and the sounds "system.snd", "fight.snd"
+// and "common.snd".
 MotifFixture DemoMotifArt();
 
 // The binary files of one of the demo game's two characters (variant 0

@@ -168,7 +168,7 @@ Canvas KOMark(int size) {
 }
 
 // ----------------------------------------------------------------------------
-// Banners: capital letters of a 5 x 7 cell drawn in blocks
+// Banners: capital letters and digits of a 5 x 7 cell drawn in blocks
 // ----------------------------------------------------------------------------
 
 struct Glyph {
@@ -193,6 +193,16 @@ const Glyph kGlyphs[] = {
   {'T', {"XXXXX", "..X..", "..X..", "..X..", "..X..", "..X..", "..X.."}},
   {'U', {"X...X", "X...X", "X...X", "X...X", "X...X", "X...X", ".XXX."}},
   {'V', {"X...X", "X...X", "X...X", "X...X", "X...X", ".X.X.", "..X.."}},
+  {'0', {".XXX.", "X...X", "X...X", "X...X", "X...X", "X...X", ".XXX."}},
+  {'1', {"..X..", ".XX..", "..X..", "..X..", "..X..", "..X..", ".XXX."}},
+  {'2', {".XXX.", "X...X", "....X", "...X.", "..X..", ".X...", "XXXXX"}},
+  {'3', {"XXXX.", "....X", "....X", ".XXX.", "....X", "....X", "XXXX."}},
+  {'4', {"...X.", "..XX.", ".X.X.", "X..X.", "XXXXX", "...X.", "...X."}},
+  {'5', {"XXXXX", "X....", "XXXX.", "....X", "....X", "X...X", ".XXX."}},
+  {'6', {".XXX.", "X....", "X....", "XXXX.", "X...X", "X...X", ".XXX."}},
+  {'7', {"XXXXX", "....X", "...X.", "..X..", ".X...", ".X...", ".X..."}},
+  {'8', {".XXX.", "X...X", "X...X", ".XXX.", "X...X", "X...X", ".XXX."}},
+  {'9', {".XXX.", "X...X", "X...X", ".XXXX", "....X", "....X", ".XXX."}},
   {'!', {"..X..", "..X..", "..X..", "..X..", "..X..", ".....", "..X.."}},
   {'.', {".....", ".....", ".....", ".....", ".....", ".....", "..X.."}},
 };
@@ -293,6 +303,11 @@ void DemoFightArt(MotifFixture &art) {
   for (int frame = 0; frame < 4; frame++) fx.images.push_back(GuardArc(33, frame, 4).Image(41, frame, 16, 16));
   for (int frame = 0; frame < 6; frame++) fx.images.push_back(SuperFlash(frame, 6).Image(100, frame, 32, 32));
   for (int frame = 0; frame < 4; frame++) fx.images.push_back(Dust(frame).Image(120, frame, 16, 13));
+  // The continue screen's countdown: 200,n shows the digit n.
+  for (int digit = 0; digit <= 9; digit++) {
+    const Canvas c = Banner(std::string(1, (char)('0' + digit)), kAmber, false);
+    fx.images.push_back(c.Image(200, digit, c.w / 2, c.h / 2));
+  }
 
   // The announcer's tones and the power level chimes.
   art.fightSounds = {"fight.snd",
@@ -309,7 +324,8 @@ void DemoFightArt(MotifFixture &art) {
     art.fightSounds.sounds.push_back(
         {1, (uint32_t)round, ToneRun(rate, std::vector<double>(kScale, kScale + round), 300 / (round + 1) + 40, 0.6)});
 
-  // The common sounds the characters' hits, guards and falls name.
+  // The common sounds the characters' hits, guards and falls and the common
+  // states name.
   art.commonSounds = {"common.snd",
                       {{5, 0, Thump(rate, 90, 45.0, 7, 220)},
                        {5, 1, Thump(rate, 130, 30.0, 11, 160)},
@@ -320,7 +336,10 @@ void DemoFightArt(MotifFixture &art) {
                        {6, 1, Burst(rate, 110, 40.0, 29)},
                        {7, 0, Thump(rate, 200, 16.0, 31, 70)},
                        {7, 1, Thump(rate, 320, 10.0, 37, 50)},
-                       {20, 0, Tones(rate, {880, 1320, 1760}, 90, 0.6)}}};
+                       {20, 0, Tones(rate, {880, 1320, 1760}, 90, 0.6)},
+                       // The continue countdown's tick and its last, low tone.
+                       {30, 0, Tones(rate, {1568}, 45, 0.45)},
+                       {30, 1, Tones(rate, {392, 262}, 180, 0.6)}}};
 }
 
 }  // namespace demoart

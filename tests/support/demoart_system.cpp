@@ -12,7 +12,8 @@ namespace demoart {
 
 namespace {
 
-// The title: a night sky over a glowing grid that runs to the horizon.
+// The title: a night sky over a glowing grid that runs to the horizon, and
+// a plate for the menu.
 Canvas TitleBackground() {
   Canvas c(kScreenW, kScreenH);
   const int horizon = 168;
@@ -47,6 +48,13 @@ Canvas TitleBackground() {
       c.Set(x, y, Shade(kTeal, 0.55));
     }
   }
+  // A dark plate behind the title menu (the motif puts the menu at 160,138
+  // with its window from 126 to 198): the grid runs round the items rather
+  // than through their letters, and the box cursor's glow shows on it.
+  const int left = 98, right = 221, top = 123, bottom = 201;
+  c.Fill(left, top, right, bottom, Shade(kBlue, 0.06));
+  c.Frame(left, top, right, bottom, Shade(kTeal, 0.6));
+  c.Frame(left + 1, top + 1, right - 1, bottom - 1, Shade(kTeal, 0.25));
   return c;
 }
 

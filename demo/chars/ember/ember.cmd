@@ -14,9 +14,11 @@ b = b
 c = c
 s = s
 
+; A command stays on for five ticks after its last input, so a move entered
+; in the last frames of another comes out as soon as the fighter can act.
 [Defaults]
 command.time = 15
-command.buffer.time = 1
+command.buffer.time = 5
 
 ;-| Super |--------------------------------------------------------------
 [Command]
@@ -218,6 +220,8 @@ trigger1 = statetype = S
 trigger1 = ctrl
 
 ; Crouching normals: down held while the button goes down.
+; A light punch repeats itself late in the punch, unless its button ends a
+; special move's motion: that move comes out once the punch is over.
 [State -1, crouch light punch]
 type = ChangeState
 value = 400
@@ -226,6 +230,7 @@ trigger1 = statetype != A
 trigger1 = ctrl
 trigger2 = stateno = 400
 trigger2 = time > 6
+trigger2 = command != "rising_flame"
 
 [State -1, crouch strong punch]
 type = ChangeState
@@ -263,6 +268,7 @@ trigger1 = statetype = S
 trigger1 = ctrl
 trigger2 = stateno = 200
 trigger2 = time > 6
+trigger2 = command != "flame" && command != "rising_flame"
 
 [State -1, strong punch]
 type = ChangeState

@@ -12,9 +12,11 @@ b = b
 c = c
 s = s
 
+; A command stays on for five ticks after its last input, so a move entered
+; in the last frames of another comes out as soon as the fighter can act.
 [Defaults]
 command.time = 15
-command.buffer.time = 1
+command.buffer.time = 5
 
 ;---------------------------------------------------------------------------
 ; The super: two quarter circles forward and a kick.
@@ -236,6 +238,8 @@ trigger1 = ctrl
 
 ;---------------------------------------------------------------------------
 ; Standing attacks.
+; The light punches repeat late in the punch, unless their button ends the
+; ice shard's motion: the shard comes out once the punch is over.
 [State -1, Stand light punch]
 type = ChangeState
 value = 200
@@ -243,7 +247,7 @@ triggerall = command = "x"
 triggerall = command != "holddown"
 triggerall = statetype = S
 trigger1 = ctrl
-trigger2 = stateno = 200 && time > 6
+trigger2 = stateno = 200 && time > 6 && command != "shard_low"
 
 [State -1, Stand strong punch]
 type = ChangeState
@@ -280,7 +284,7 @@ value = 400
 triggerall = command = "x"
 triggerall = statetype = C
 trigger1 = ctrl
-trigger2 = stateno = 400 && time > 6
+trigger2 = stateno = 400 && time > 6 && command != "shard_low"
 
 [State -1, Crouch strong punch]
 type = ChangeState
