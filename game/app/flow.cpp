@@ -142,7 +142,10 @@ void MainAttractSetup() {
   FlowSideClear(g.team[0]);
   FlowSideClear(g.team[1]);
   g.matchSetup.matchType = kMatchNormal;
+  // No arcade or survival rules: a survival run before must not leave its
+  // win counts or its endless clock to the demo fight.
   g.matchSetup.arcadeSide = 0;
+  g.matchSetup.survivalSide = 0;
   for (int side = 0; side < 2; side++) {
     Team &team = g.team[side];
     TeamMember &member = team.lineups[0].members[0];
@@ -288,9 +291,13 @@ FlowStep FlowSelect(Flow &flow) {
   } else if (!g.stageFile[0]) {
     TextCopy(g.stageFile, sizeof g.stageFile, g.startStage);
   }
-  g.training.open = 0;
-  g.training.page = 0;
-  g.training.enabled = setup.matchType == kMatchTraining ? 1 : 0;
+  // A training match starts with its menu open on the first row, so that the
+  // first pause shows it; the dummy control (the page) stays as the last
+  // training match left it.
+  const int training = setup.matchType == kMatchTraining ? 1 : 0;
+  g.training.item = g.training.value = 0;
+  g.training.open = training;
+  g.training.enabled = training;
   return kFlowNextMatch;
 }
 

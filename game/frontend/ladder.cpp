@@ -159,7 +159,11 @@ void SelectSurvivalOpponents(Team *team, int side, int firstCall) {
   team->totalMembers = 2 * t;
   team->lineupIndex = 0;
   if (!firstCall) {
-    for (int m = 0; m < 4; m++) PaletteGiveBack(team->lineups[0].members[m]);
+    // Only the line-up's members hold palettes: the slots past them are
+    // unused records, and a zero-filled one reads as the first roster entry
+    // with palette 0, which would free that palette under whoever holds it.
+    const TeamLineup &leaving = team->lineups[0];
+    for (int m = 0; m < leaving.memberCount && m < 4; m++) PaletteGiveBack(leaving.members[m]);
     team->lineups[0] = team->lineups[1];
     memcpy(team->persist[0], team->persist[1], sizeof team->persist[0]);
     memset(team->persist[1], 0, sizeof team->persist[1]);

@@ -478,7 +478,9 @@ void ConfirmMember(SelectScreenState &s, int side, const SelectStep &st, int cel
   // Numbered by its place in its own line-up: every turns member is the
   // first of a line-up and plays as the side's player 1 or 2.
   tm.playerNo = t + 2 * lu.memberCount + 1;
-  tm.inputSide = mem.inputSide;
+  // A member picked with another side's keys (the training dummy) plays with
+  // its own side's; a co-operative partner plays with the keys it picked with.
+  tm.inputSide = st.inputSide == t ? mem.inputSide : t;
   tm.aiControlled = mem.aiControlled;
   tm.palette = SelectPalettePick(ri, ci.palKeymap[b] - 1);
   const bool arcade = ArcadeMode(s.mode);

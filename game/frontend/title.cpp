@@ -287,7 +287,8 @@ void TitleMenuRun() {
       }
     }
 
-    if ((bits & kButtonBits) || run.box.active) run.idle = 0;
+    // Any key of a player's map counts, the arrows that move the cursor too.
+    if (bits || run.box.active) run.idle = 0;
     else run.idle++;
     if (!run.chosen && g.match.demo.titleWaitTime != -1 && run.idle > g.match.demo.titleWaitTime &&
         g.charList.count > 0)

@@ -142,6 +142,9 @@ void FightComboDraw(int side);
 // ends the pause.
 int TrainingMenuInput(int code);
 void TrainingMenuDraw();
+// In a training match, puts the dummy under the menu's dummy control: the
+// training dummy or the computer player, or its own side's keys for "Manual".
+void TrainingDummyStart();
 
 // ============================================================================
 // Match start, game loop and post-match screens

@@ -108,6 +108,7 @@ void MatchStart() {
   PlayerTeamRotate(1);
   PlayerLoadSide(0);
   PlayerLoadSide(1);
+  TrainingDummyStart();
   MatchSideTotalsSet();
   for (int n = 1; n <= g.players.slotCount; n++)
     if (Player *p = SlotPlayer(n)) p->PowerShown = p->Power = p->RoundsExisted = 0;

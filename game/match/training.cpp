@@ -103,14 +103,21 @@ void RefreshValues(TrainingMenu &m, int page, const Player *dummy) {
   if (!InRange(m.value, p.rows[m.item].count)) m.value = values[m.item];
 }
 
-void UpdateDummy(int page, const int32_t *values, Player *dummy) {
+// A dummy control value on the dummy: computer-controlled, as the training
+// dummy or the computer player, or for "Manual" left to its keys.
+void SetControl(int control, Player *dummy) {
   AIBlock &ai = dummy->AI;
-  if (values[kRowControl] == kControlManual) {
+  if (control == kControlManual) {
     ai.AIControlled = 0;
   } else {
     ai.AIControlled = 1;
-    ai.TrainControl = values[kRowControl];
+    ai.TrainControl = control;
   }
+}
+
+void UpdateDummy(int page, const int32_t *values, Player *dummy) {
+  AIBlock &ai = dummy->AI;
+  SetControl(values[kRowControl], dummy);
   if (page == kControlAI) ai.AILevel = values[kRowLevel] + 1;
   if (page == kControlCooperative) {
     ai.TrainGuard = values[kRowGuard];
@@ -180,6 +187,11 @@ int TrainingMenuInput(int code) {
     for (int b = 1; b <= kReleasedButtons; b++)
       if (dummy->Buttons.held[b]) InputButtonsPush(&dummy->Buttons, b + kInputButtonRelease);
   return result;
+}
+
+void TrainingDummyStart() {
+  if (!Game || Game->matchSetup.matchType != kMatchTraining) return;
+  if (Player *dummy = TrainingDummy()) SetControl(PageOf(Game->training), dummy);
 }
 
 void TrainingMenuDraw() {

@@ -123,12 +123,16 @@ TEST_F(QuickVersusFixture, MissingCharacterIsFatal) {
   }
 }
 
-TEST(AttractSetup, RandomCharactersOrNobody) {
+// The demo fight after an arcade or survival run: random characters under
+// normal rules, whatever the run before left.
+TEST(AttractSetup, RandomCharactersUnderNormalRulesOrNobody) {
   AppBlock block;
   Roster roster;
   Game->charList.count = 3;
   TextCopy(Game->stageFile, kPathMax, "stages/old.def");
   Game->matchSetup.arcadeSide = 1;
+  Game->matchSetup.survivalSide = 2;
+  Game->matchSetup.matchType = kMatchSurvival;
   MainAttractSetup();
   for (int side = 0; side < 2; side++) {
     const TeamLineup &lineup = Game->team[side].lineups[0];
@@ -142,6 +146,8 @@ TEST(AttractSetup, RandomCharactersOrNobody) {
     EXPECT_EQ(Game->matchSetup.playerInputs[side], side);
   }
   EXPECT_EQ(Game->matchSetup.arcadeSide, 0);
+  EXPECT_EQ(Game->matchSetup.survivalSide, 0) << "survival's win counts and endless clock";
+  EXPECT_EQ(Game->matchSetup.matchType, kMatchNormal);
   EXPECT_STREQ(Game->stageFile, "");
 
   // An empty roster gives nobody to pick, and no division by zero.

@@ -1,6 +1,7 @@
 // The arcade ladder and the survival opponents: invariants of seeded
 // shuffles, the worked examples, an empty ladder, the upcoming opponents at
-// its end, and a later survival draw moving line-up 1 to 0.
+// its end, and a later survival draw moving line-up 1 to 0 and handing back
+// only the palettes its leaving members held.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -207,6 +208,35 @@ TEST(SurvivalOpponents, ALaterDrawMovesLineupOneToZero) {
   EXPECT_EQ(team.persist[0][1].floatVars[2], 1.5f);
   EXPECT_EQ(team.persist[1][0].intVars[3], 0);
   EXPECT_EQ(team.persist[1][1].floatVars[2], 0.0f);
+}
+
+// Every draw leaves each character's free palettes exactly those that no
+// member holds: the human's, the running opponents' and the waiting ones'.
+// The opponent line-ups have one member; their unused slots are zero-filled
+// records, which must not give back palette 0 of roster entry 0 (held here
+// by the human side).
+TEST(SurvivalOpponents, FreePalettesAreThoseNobodyHolds) {
+  LadderScope scope({0, 0}, 7);
+  CharList &list = Game->charList;
+  for (int i = 0; i < list.count; i++) list.roster[i].palMask = list.roster[i].freePalMask = 0xf;
+  TeamMember &human = Game->team[0].lineups[0].members[0];
+  human = TeamMember{1, 0, SelectPalettePick(0, 0), 0, 0};
+  Game->team[0].lineups[0].memberCount = 1;
+  Game->team[0].lineupCount = 1;
+  Team &team = Game->team[1];
+  team.lineups[0].memberCount = 1;
+  for (int draw = 0; draw < 8; draw++) {
+    SCOPED_TRACE(draw);
+    SelectSurvivalOpponents(&team, 1, draw == 0);
+    int held[2] = {0, 0};
+    held[human.charIndex] |= 1 << human.palette;
+    for (int l = 0; l < 2; l++) {
+      const TeamMember &m = team.lineups[l].members[0];
+      ASSERT_EQ(held[m.charIndex] & (1 << m.palette), 0) << "two members hold one palette";
+      held[m.charIndex] |= 1 << m.palette;
+    }
+    for (int i = 0; i < 2; i++) EXPECT_EQ(list.roster[i].freePalMask, 0xf & ~held[i]) << "character " << i;
+  }
 }
 
 }  // namespace

@@ -237,6 +237,26 @@ TEST_F(Menus, QuitLeavesTheTitleAtOnceInAnyFadeAndEscTurnsTheFadeInAround) {
   }
 }
 
+// Moving through the menu is activity: arrow presses closer together than
+// the wait time hold the attract fight off, the left and right arrows too.
+TEST_F(Menus, ArrowPressesHoldOffTheAttractFight) {
+  Roster(2);
+  Game->match.demo.titleWaitTime = 10;
+  for (int key : {SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT}) {
+    SCOPED_TRACE(key);
+    KeyPlan plan;
+    for (int step = 2; step < 60; step += 3) plan.insert({step, key});
+    plan.insert({62, SDLK_ESCAPE});
+    Plan(plan);
+    waits = 0;
+    TitleMenuRun();
+    EXPECT_EQ(Game->matchSetup.gameMode, kGameModeExit);
+    EXPECT_EQ(Game->match.demoMode, 0);
+    EXPECT_GE(waits, 2 * 62);
+    Game->match.demoMode = 0;
+  }
+}
+
 TEST_F(Menus, FirstRunOpensTheInformationBoxOnTheFirstTitleOnly) {
   Game->config.firstRun = 1;
   for (int title = 0; title < 2; title++) {

@@ -24,10 +24,7 @@
 
 namespace {
 
-using matchloop::clockNow;
-using matchloop::kStepClock;
 using matchloop::onFrame;
-using matchloop::PumpHook;
 using screenloop::PushKey;
 
 // Key events by frame: (key, pressed).
@@ -46,45 +43,21 @@ class TurnsMatch : public ::testing::TestWithParam<int> {
   void SetUp() override {
     // The shipped settings leave the debug keys off.
     game.SetConfig("Debug", "AllowDebugKeys", "1");
-    LogResetForTests();
-    clockNow = 0;
-    onFrame = nullptr;
-    TimerSetClock(&kStepClock);
-    TimerInit();
-    std::vector<std::string> args = {"korva", "-nosound"};
-    std::vector<char *> argv;
-    for (std::string &arg : args) argv.push_back(arg.data());
-    CmdLineOptions options{};
-    CmdLineParse(&options, (int)argv.size(), argv.data());
     try {
-      GameInit(&normalMode, options);
+      ASSERT_NO_FATAL_FAILURE(MatchFixtureEngineStart({"-nosound"}, &normalMode, &started));
     } catch (const FatalExit &fatal) {
       FAIL() << "start-up failed: " << fatal.message;
     }
-    started = true;
     ASSERT_EQ(normalMode, 1);
     GameVars &g = *Game;
-    ASSERT_EQ(SelectRosterAlloc(), 1) << g.errorText;
-    ASSERT_EQ(SelectDefLoad(g.selectInfo.selectFile), 1) << g.errorText;
-    ASSERT_EQ(SelectRosterLoad(), 1) << g.errorText;
     ASSERT_GE(g.matchSetup.stageCount, 1);
     // As the title leaves them: nothing remembered from an earlier pick.
     for (int side = 0; side < 2; side++)
       for (int m = 0; m < kSelectMembers; m++) g.selectInfo.cursorRow[side][m] = g.selectInfo.cursorColumn[side][m] = -1;
     for (auto &menu : g.selectInfo.teamMenus) menu.rememberedItem = -1;
-    InputSetPumpHook(PumpHook);
   }
 
-  void TearDown() override {
-    onFrame = nullptr;
-    if (started) {
-      InputSetPumpHook(nullptr);
-      GameShutdown(normalMode);
-    }
-    TimerSetClock(nullptr);
-    TimerInit();
-    LogResetForTests();
-  }
+  void TearDown() override { MatchFixtureEngineStop(normalMode, started); }
 
   static Player *P(int n) { return Game->players.players ? Game->players.players[n] : nullptr; }
 };

@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/app/app.h"
@@ -32,25 +33,10 @@
 
 namespace {
 
-using matchloop::clockNow;
-using matchloop::kStepClock;
-
 using matchloop::onFrame;
 using matchloop::PumpHook;
 
 using screenloop::PushKey;
-
-// The leak checker's call, present in sanitizer builds only.
-extern "C" void __lsan_ignore_object(const void *object) __attribute__((weak));
-
-// The SDL 1.2 layer drops the display surface of its mode set when SDL quits,
-// so a later start-up in the same process (tests sharing one) leaves it
-// behind. That surface and what hangs off it are not the engine's to free;
-// everything else, the characters' loading among it, stays under the leak
-// check.
-void IgnoreDisplaySurfaceLeak() {
-  if (__lsan_ignore_object && SDL_GetVideoSurface()) __lsan_ignore_object(SDL_GetVideoSurface());
-}
 
 // A fatal error of the engine unwinds to the test as this.
 struct Fatal {
@@ -103,24 +89,13 @@ class DemoGame : public ::testing::Test {
   // The command line, the start-up, then the roster and stage list (no
   // player names) or the quick versus the names ask for.
   void Start(std::vector<std::string> args) {
-    LogResetForTests();
-    clockNow = 0;
-    onFrame = nullptr;
-    TimerSetClock(&kStepClock);
-    TimerInit();
-    args.insert(args.begin(), "korva");
-    std::vector<char *> argv;
-    for (std::string &arg : args) argv.push_back(arg.data());
-    CmdLineOptions options{};
-    CmdLineParse(&options, (int)argv.size(), argv.data());
     ErrorExitHook = ThrowFatal;
+    CmdLineOptions options;
     try {
-      GameInit(&normalMode, options);
+      MatchFixtureEngineInit(std::move(args), &options, &normalMode, &started);
     } catch (const Fatal &fatal) {
       FAIL() << "start-up failed: " << fatal.message;
     }
-    started = true;
-    IgnoreDisplaySurfaceLeak();
     ClipboardFree(Game->debugText);
     Game->debugText = ClipboardCreate(kWarningLines);
     ASSERT_NE(Game->debugText, nullptr);

@@ -13,8 +13,11 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/app/app.h"
+#include "game/frontend/frontend.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
 #include "tests/support/charwrite.h"
@@ -37,6 +40,65 @@ inline void PumpHook() {
 }
 
 }  // namespace matchloop
+
+// The leak checker's call, present in sanitizer builds only.
+extern "C" void __lsan_ignore_object(const void *object) __attribute__((weak));
+
+// The SDL 1.2 layer drops the display surface of its mode set when SDL quits,
+// so a later start-up in the same process (tests sharing one) leaves it
+// behind: it is not the engine's to free.
+inline void MatchFixtureIgnoreDisplaySurface() {
+  if (__lsan_ignore_object && SDL_GetVideoSurface()) __lsan_ignore_object(SDL_GetVideoSurface());
+}
+
+// The engine started in-process as the program starts it, in the current
+// folder (a copy of the demo game), on the step clock: the command line
+// (args after the program's name, parsed into options) and the start-up
+// (started is set once it returned; a fatal exit unwinds as the installed
+// hook throws it).
+inline void MatchFixtureEngineInit(std::vector<std::string> args, CmdLineOptions *options, int *normalMode,
+                                   bool *started) {
+  LogResetForTests();
+  matchloop::clockNow = 0;
+  matchloop::onFrame = nullptr;
+  TimerSetClock(&matchloop::kStepClock);
+  TimerInit();
+  args.insert(args.begin(), "korva");
+  std::vector<char *> argv;
+  for (std::string &arg : args) argv.push_back(arg.data());
+  *options = CmdLineOptions{};
+  CmdLineParse(options, (int)argv.size(), argv.data());
+  GameInit(normalMode, *options);
+  *started = true;
+  MatchFixtureIgnoreDisplaySurface();
+}
+
+// MatchFixtureEngineInit with the pump hook installed and, for a normal run,
+// the roster and stage list loaded. Call with ASSERT_NO_FATAL_FAILURE; stop
+// with MatchFixtureEngineStop.
+inline void MatchFixtureEngineStart(std::vector<std::string> args, int *normalMode, bool *started) {
+  CmdLineOptions options;
+  MatchFixtureEngineInit(std::move(args), &options, normalMode, started);
+  InputSetPumpHook(matchloop::PumpHook);
+  if (!*normalMode) return;
+  GameVars &g = *Game;
+  ASSERT_EQ(SelectRosterAlloc(), 1) << g.errorText;
+  ASSERT_EQ(SelectDefLoad(g.selectInfo.selectFile), 1) << g.errorText;
+  ASSERT_EQ(SelectRosterLoad(), 1) << g.errorText;
+}
+
+// Shuts down what MatchFixtureEngineStart started (when started) and gives
+// the clock back.
+inline void MatchFixtureEngineStop(int normalMode, bool started) {
+  matchloop::onFrame = nullptr;
+  if (started) {
+    InputSetPumpHook(nullptr);
+    GameShutdown(normalMode);
+  }
+  TimerSetClock(nullptr);
+  TimerInit();
+  LogResetForTests();
+}
 
 // Call with ASSERT_NO_FATAL_FAILURE from the test folder; charFolder is its
 // "chars/tester", where the character is written.

@@ -158,4 +158,27 @@ TEST_F(TrainingMenuTest, ARowOrValueLeftFromAnotherPageReadsAsTheStoredValue) {
   }
 }
 
+// A match starts with the dummy under the menu's dummy control, kept from
+// the last training match; any other match leaves its players alone.
+TEST_F(TrainingMenuTest, TheMatchStartPutsTheDummyUnderTheMenusControl) {
+  struct Case {
+    int matchType, page;
+    int computer, trainControl;  // the dummy's after the start
+  } cases[] = {{kMatchTraining, 0, 1, 0}, {kMatchTraining, 1, 1, 1}, {kMatchTraining, 2, 0, 5},
+               {kMatchTraining, 9, 1, 0}, {kMatchNormal, 0, 0, 5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "match type " << c.matchType << " page " << c.page);
+    Game->matchSetup.matchType = c.matchType;
+    Game->training.page = c.page;
+    for (int n = 1; n <= 2; n++) {
+      P(n)->AI.AIControlled = 0;
+      P(n)->AI.TrainControl = 5;
+    }
+    TrainingDummyStart();
+    EXPECT_EQ(P(2)->AI.AIControlled, c.computer);
+    EXPECT_EQ(P(2)->AI.TrainControl, c.trainControl);
+    EXPECT_EQ(P(1)->AI.AIControlled, 0) << "the player who chose the match";
+  }
+}
+
 }  // namespace
