@@ -76,8 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (char &c : slashed) c = c == '\\' ? '/' : c;
   if (!found && !result.empty() && result != slashed) std::abort();
   if (cap == 4096) {
+    // A path that resolves opens for reading when it names a regular file:
+    // folders, pipes and devices are refused.
     FILE *f = PlatformFileOpen(path.c_str(), "rb");
-    if ((f != nullptr) != (found == 1)) std::abort();
+    if ((f != nullptr) != (found == 1 && S_ISREG(st.st_mode))) std::abort();
     if (f) std::fclose(f);
   }
   return 0;
