@@ -10,13 +10,6 @@
 
 namespace {
 
-int32_t EvalInt(Player *player, const Expr &expr) {
-  int32_t i = 0;
-  float f = 0.0f;
-  const int kind = ExprEval(player, &expr, &i, &f);
-  return kind == kExprEvalFloat ? UtilTruncToInt(f) : kind == kExprEvalInt ? i : 0;
-}
-
 float EvalFloat(Player *player, const Expr &expr) {
   int32_t i = 0;
   float f = 0.0f;
@@ -61,22 +54,22 @@ void ApplyPosition(Explod &e, Player *player, const SCtrlExplodParams &p, const 
   if (p.posType == kPosFront) facing = 1;
   e.posType = p.posType;
 
-  int f = EvalInt(player, p.facing);
+  int f = ExprEvalIntOrZero(player, &p.facing);
   if (f != 1 && f != -1) {
     Warn(player, "explod facing param must be 1 or -1");
     f = 1;
   }
   if (f * facing == -1) e.flip |= kExplodFlipH;
-  const int v = EvalInt(player, p.vFacing);
+  const int v = ExprEvalIntOrZero(player, &p.vFacing);
   if (v == -1)
     e.flip |= kExplodFlipV;
   else if (v != 1)
     Warn(player, "explod vfacing param must be 1 or -1");
 
   const float ff = (float)facing;
-  e.offsetX = UtilTruncToInt((double)baseX + (double)(ff * ToGame(player, (float)EvalInt(player, p.posX))));
-  e.offsetY = UtilTruncToInt((double)baseY + (double)ToGame(player, (float)EvalInt(player, p.posY)));
-  int32_t rx = EvalInt(player, p.randomX), ry = EvalInt(player, p.randomY);
+  e.offsetX = UtilTruncToInt((double)baseX + (double)(ff * ToGame(player, (float)ExprEvalIntOrZero(player, &p.posX))));
+  e.offsetY = UtilTruncToInt((double)baseY + (double)ToGame(player, (float)ExprEvalIntOrZero(player, &p.posY)));
+  int32_t rx = ExprEvalIntOrZero(player, &p.randomX), ry = ExprEvalIntOrZero(player, &p.randomY);
   if (rx < 0 || ry < 0) Warn(player, "negative explod random param");
   if (rx < 0) rx = 0;
   if (ry < 0) ry = 0;
@@ -102,7 +95,7 @@ void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *
   Explod &e = *explod;
   const SCtrlExplodParams &p = *params;
   if (!modify) {
-    int32_t id = EvalInt(player, p.id);
+    int32_t id = ExprEvalIntOrZero(player, &p.id);
     if (id < 0) {
       Warn(player, "negative explod ID");
       id = 0;
@@ -116,7 +109,7 @@ void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *
   if (sx != kParamNotGivenFloat) e.scaleX = ToGame(player, sx) * e.baseScale;
   if (sy != kParamNotGivenFloat) e.scaleY = ToGame(player, sy) * e.baseScale;
 
-  int32_t v = EvalInt(player, p.bindTime);
+  int32_t v = ExprEvalIntOrZero(player, &p.bindTime);
   if (v != kParamNotGivenInt) {
     if (v < -1) {
       Warn(player, "Illegal posbindtime for explod");
@@ -124,9 +117,9 @@ void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *
     }
     e.bindTime = v;
   }
-  v = EvalInt(player, p.onTop);
+  v = ExprEvalIntOrZero(player, &p.onTop);
   if (v != kParamNotGivenInt) e.layer = v ? 2 : 0;
-  v = EvalInt(player, p.removeTime);
+  v = ExprEvalIntOrZero(player, &p.removeTime);
   if (v != kParamNotGivenInt) {
     if (v < -2) {
       Warn(player, "Illegal removetime for explod");
@@ -135,9 +128,9 @@ void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *
     e.removeTime = v == -2 ? ActionRemaining(e) : v;
   }
 
-  const int32_t s = EvalInt(player, p.superMoveTime);
+  const int32_t s = ExprEvalIntOrZero(player, &p.superMoveTime);
   if (s == 0 || s == kParamNotGivenInt) {
-    const int32_t superMove = EvalInt(player, p.superMove);
+    const int32_t superMove = ExprEvalIntOrZero(player, &p.superMove);
     if (superMove != 0 && superMove != kParamNotGivenInt)
       e.superMoveTime = e.removeTime;
     else if (s == 0)
@@ -145,12 +138,12 @@ void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *
   } else {
     e.superMoveTime = MoveTime(e, s);
   }
-  v = EvalInt(player, p.pauseMoveTime);
+  v = ExprEvalIntOrZero(player, &p.pauseMoveTime);
   if (v != kParamNotGivenInt) e.pauseMoveTime = MoveTime(e, v);
 
   if (e.anim) {
     if (e.layer == 0) {
-      v = EvalInt(player, p.sprPriority);
+      v = ExprEvalIntOrZero(player, &p.sprPriority);
       if (v != kParamNotGivenInt) {
         e.anim->priority = v;
         e.anim->layer = Game ? Game->objects.spriteLayer : nullptr;
@@ -160,9 +153,9 @@ void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *
     }
   }
 
-  const int32_t r = EvalInt(player, p.shadowR);
+  const int32_t r = ExprEvalIntOrZero(player, &p.shadowR);
   if (r != kParamNotGivenInt) {
-    const int32_t g = EvalInt(player, p.shadowG), b = EvalInt(player, p.shadowB);
+    const int32_t g = ExprEvalIntOrZero(player, &p.shadowG), b = ExprEvalIntOrZero(player, &p.shadowB);
     const auto bad = [](int32_t c) { return c < -1 || c > 255; };
     if (bad(r) || bad(g) || bad(b)) {
       Warn(player, "Illegal shadow color");
@@ -173,21 +166,21 @@ void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *
       e.shadowColor = ScreenMapRGB(r, g < 0 ? 0 : g, b < 0 ? 0 : b);
     }
   }
-  v = EvalInt(player, p.removeOnGetHit);
+  v = ExprEvalIntOrZero(player, &p.removeOnGetHit);
   if (v != kParamNotGivenInt) e.removeOnGetHit = v;
-  v = EvalInt(player, p.ignoreHitPause);
+  v = ExprEvalIntOrZero(player, &p.ignoreHitPause);
   if (v != kParamNotGivenInt) e.ignoreHitPause = v;
   if (p.trans != kParamNotGivenInt) e.trans = p.trans;
   const auto alpha = [](int32_t a) { return a < 0 ? 0 : a > 256 ? 256 : a; };
-  v = EvalInt(player, p.alphaSrc);
+  v = ExprEvalIntOrZero(player, &p.alphaSrc);
   if (v != kParamNotGivenInt) e.alphaSrc = alpha(v);
-  v = EvalInt(player, p.alphaDst);
+  v = ExprEvalIntOrZero(player, &p.alphaDst);
   if (v != kParamNotGivenInt) e.alphaDst = alpha(v);
 }
 
 void ExplodCtrlCreate(Player *player, const SCtrlExplodParams *params, const StateRelations *relations) {
   if (!player || !params || !Game) return;
-  int32_t action = EvalInt(player, params->anim);
+  int32_t action = ExprEvalIntOrZero(player, &params->anim);
   if (action < 0) {
     WarnPlayer(player, "illegal explod animno");
     action = 0;
@@ -198,7 +191,8 @@ void ExplodCtrlCreate(Player *player, const SCtrlExplodParams *params, const Sta
   if (params->fightAnim) {
     anims = Game->fightDef.fightfxAnims;
     sprites = Game->fightDef.fightfxSprites;
-  } else if (EvalInt(player, params->ownPal) != 0 && EvalInt(player, params->ownPal) != kParamNotGivenInt) {
+  } else if (ExprEvalIntOrZero(player, &params->ownPal) != 0 &&
+             ExprEvalIntOrZero(player, &params->ownPal) != kParamNotGivenInt) {
     sprites = player->ProjSprites;
     ownPal = 1;
   }
@@ -212,7 +206,7 @@ void ExplodCtrlCreate(Player *player, const SCtrlExplodParams *params, const Sta
 
 void ExplodCtrlModify(Player *player, const SCtrlExplodParams *params, const StateRelations *relations) {
   if (!player || !params || !Game || !Game->explods) return;
-  int32_t id = EvalInt(player, params->id);
+  int32_t id = ExprEvalIntOrZero(player, &params->id);
   if (id == kParamNotGivenInt) id = -1;
   ExplodPool *pool = Game->explods;
   for (int k = 0; k < pool->liveCount; k++) {

@@ -198,9 +198,9 @@ int RunTime(Player *player, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"afterimage", (int32_t)sizeof(SCtrlAfterImageParams), ParseBlock, RunAfterImage, FreeBlock,
+    {"afterimage", 210, (int32_t)sizeof(SCtrlAfterImageParams), ParseBlock, RunAfterImage, FreeBlock,
      "\nError parsing AfterImage"},
-    {"afterimagetime", 0, ParseTime, RunTime, nullptr, nullptr},
+    {"afterimagetime", 211, 0, ParseTime, RunTime, nullptr, nullptr},
 };
 
 }  // namespace

@@ -86,8 +86,9 @@ int RunFallEnvShake(Player *player, SCtrl *, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"envshake", (int32_t)sizeof(SCtrlEnvShakeParams), ParseBlock, RunEnvShake, FreeBlock, "\nError parsing EnvShake"},
-    {"fallenvshake", 0, nullptr, RunFallEnvShake, nullptr, nullptr},
+    {"envshake", 200, (int32_t)sizeof(SCtrlEnvShakeParams), ParseBlock, RunEnvShake, FreeBlock,
+     "\nError parsing EnvShake"},
+    {"fallenvshake", 201, 0, nullptr, RunFallEnvShake, nullptr, nullptr},
 };
 
 }  // namespace

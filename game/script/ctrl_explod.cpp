@@ -63,13 +63,7 @@ int SCtrlExplodParse(SCtrlExplodParams *b, TxtParse *text, CharDef *def, int mod
   if (!ParamGetInt("pausemovetime", text, &b->pauseMoveTime, def, intOr(0))) return 0;
   if (!ParamGetInt("removetime", text, &b->removeTime, def, intOr(-2))) return 0;
   if (!ReadList(text, "scale", "ff", def, &b->scaleX, &b->scaleY)) return 0;
-  if (const char *posType = TxtParseGetValue(text, "postype")) {
-    b->posType = ParamParsePosType(posType);
-    if (b->posType < 0) {
-      TextFormat(GameErrorText(), kErrorTextSize, "Illegal postype: %s", posType);
-      return 0;
-    }
-  }
+  if (!ParamGetPosType(text, &b->posType)) return 0;
   if (!ParamGetInt("bindtime", text, &b->bindTime, def, intOr(1))) return 0;
   if (!ParamGetInt("sprpriority", text, &b->sprPriority, def, intOr(0))) return 0;
   if (!ParamGetInt("ontop", text, &b->onTop, def, intOr(0))) return 0;
@@ -107,13 +101,6 @@ void SCtrlExplodFree(SCtrlExplodParams *block) {
 
 namespace {
 
-int32_t SlotInt(Player *player, const Expr &expr) {
-  int32_t i = 0;
-  float f = 0.0f;
-  const int kind = ExprEval(player, &expr, &i, &f);
-  return kind == kExprEvalFloat ? UtilTruncToInt(f) : kind == kExprEvalInt ? i : 0;
-}
-
 int ParseBlock(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *row, CharDef *def) {
   return SCtrlExplodParse(static_cast<SCtrlExplodParams *>(ctrl->Block), text, def,
                           row->type == kSCtrlModifyExplod);
@@ -144,20 +131,21 @@ int ParseBindTime(TxtParse *text, SCtrl *ctrl, const SCtrlTypeRow *, CharDef *de
 }
 
 int RunRemove(Player *player, SCtrl *ctrl, StateRelations *) {
-  ExplodCtrlRemove(player, SlotInt(player, ctrl->Params[0]));
+  ExplodCtrlRemove(player, ExprEvalIntOrZero(player, &ctrl->Params[0]));
   return 0;
 }
 
 int RunBindTime(Player *player, SCtrl *ctrl, StateRelations *) {
-  ExplodCtrlBindTime(player, SlotInt(player, ctrl->Params[0]), SlotInt(player, ctrl->Params[1]));
+  ExplodCtrlBindTime(player, ExprEvalIntOrZero(player, &ctrl->Params[0]), ExprEvalIntOrZero(player, &ctrl->Params[1]));
   return 0;
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"explod", (int32_t)sizeof(SCtrlExplodParams), ParseBlock, RunExplod, FreeBlock, nullptr},
-    {"modifyexplod", (int32_t)sizeof(SCtrlExplodParams), ParseBlock, RunModifyExplod, FreeBlock, nullptr},
-    {"removeexplod", 0, ParseRemove, RunRemove, nullptr, nullptr},
-    {"explodbindtime", 0, ParseBindTime, RunBindTime, nullptr, nullptr},
+    {"explod", 220, (int32_t)sizeof(SCtrlExplodParams), ParseBlock, RunExplod, FreeBlock, nullptr},
+    {"modifyexplod", kSCtrlModifyExplod, (int32_t)sizeof(SCtrlExplodParams), ParseBlock, RunModifyExplod, FreeBlock,
+     nullptr},
+    {"removeexplod", 221, 0, ParseRemove, RunRemove, nullptr, nullptr},
+    {"explodbindtime", 222, 0, ParseBindTime, RunBindTime, nullptr, nullptr},
 };
 
 }  // namespace

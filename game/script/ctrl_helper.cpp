@@ -72,13 +72,7 @@ int SCtrlHelperParse(TxtParse *text, SCtrlHelperParams *b, CharDef *def) {
   ExprSetInt(&b->posY, 0);
   if (!ReadPair(text, "pos", def, &b->posX, &b->posY)) return 0;
   b->posType = kPosP1;
-  if (const char *posType = TxtParseGetValue(text, "postype")) {
-    b->posType = ParamParsePosType(posType);
-    if (b->posType < 0) {
-      TextFormat(GameErrorText(), kErrorTextSize, "Illegal postype: %s", posType);
-      return 0;
-    }
-  }
+  if (!ParamGetPosType(text, &b->posType)) return 0;
   if (!ParamGetInt("facing", text, &b->facing, def, 1)) return 0;
   if (!ParamGetInt("stateno", text, &b->stateNo, def, 0)) return 0;
   if (!ParamGetInt("keyctrl", text, &b->keyCtrl, def, 0)) return 0;
@@ -120,7 +114,7 @@ int RunHelper(Player *player, SCtrl *ctrl, StateRelations *relations) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"helper", (int32_t)sizeof(SCtrlHelperParams), ParseBlock, RunHelper, FreeBlock, "\nError parsing Helper"},
+    {"helper", 300, (int32_t)sizeof(SCtrlHelperParams), ParseBlock, RunHelper, FreeBlock, "\nError parsing Helper"},
 };
 
 }  // namespace

@@ -521,8 +521,8 @@ int RunHitDef(Player *player, SCtrl *ctrl, StateRelations *) {
 
 constexpr int32_t kBlock = (int32_t)sizeof(SCtrlHitDefParams);
 const SCtrlHandler kHandlers[] = {
-    {"hitdef", kBlock, ParseBlock, RunHitDef, FreeBlock, "\nError parsing Hitdef"},
-    {"reversaldef", kBlock, ParseBlock, RunHitDef, FreeBlock, "\nError parsing Reversaldef"},
+    {"hitdef", 37, kBlock, ParseBlock, RunHitDef, FreeBlock, "\nError parsing Hitdef"},
+    {"reversaldef", kSCtrlReversalDef, kBlock, ParseBlock, RunHitDef, FreeBlock, "\nError parsing Reversaldef"},
 };
 
 }  // namespace

@@ -68,7 +68,7 @@ int RunHitOverride(Player *player, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"hitoverride", (int32_t)sizeof(SCtrlHitOverrideParams), ParseBlock, RunHitOverride, FreeBlock,
+    {"hitoverride", 120, (int32_t)sizeof(SCtrlHitOverrideParams), ParseBlock, RunHitOverride, FreeBlock,
      "\nError parsing HitOverride"},
 };
 

@@ -95,9 +95,9 @@ int RunPalFX(Player *player, SCtrl *ctrl, StateRelations *) {
 
 constexpr int32_t kBlock = (int32_t)sizeof(SCtrlPalFXParams);
 const SCtrlHandler kHandlers[] = {
-    {"palfx", kBlock, ParseBlock, RunPalFX, FreeBlock, nullptr},
-    {"bgpalfx", kBlock, ParseBlock, RunPalFX, FreeBlock, nullptr},
-    {"allpalfx", kBlock, ParseBlock, RunPalFX, FreeBlock, nullptr},
+    {"palfx", 216, kBlock, ParseBlock, RunPalFX, FreeBlock, nullptr},
+    {"bgpalfx", 216, kBlock, ParseBlock, RunPalFX, FreeBlock, nullptr},
+    {"allpalfx", 216, kBlock, ParseBlock, RunPalFX, FreeBlock, nullptr},
 };
 
 }  // namespace

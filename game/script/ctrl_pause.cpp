@@ -191,8 +191,8 @@ int RunSuperPause(Player *player, SCtrl *ctrl, StateRelations *relations) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"pause", (int32_t)sizeof(SCtrlPauseParams), ParsePause, RunPause, FreePause, "\nError parsing Pause"},
-    {"superpause", (int32_t)sizeof(SCtrlSuperPauseParams), ParseSuperPause, RunSuperPause, FreeSuperPause,
+    {"pause", 212, (int32_t)sizeof(SCtrlPauseParams), ParsePause, RunPause, FreePause, "\nError parsing Pause"},
+    {"superpause", 214, (int32_t)sizeof(SCtrlSuperPauseParams), ParseSuperPause, RunSuperPause, FreeSuperPause,
      "\nError parsing SuperPause"},
 };
 

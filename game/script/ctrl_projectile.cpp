@@ -78,13 +78,7 @@ int SCtrlProjectileParse(TxtParse *text, SCtrlProjectileParams *b, CharDef *def)
   ExprSetInt(&b->offsetY, 0);
   if (!List(text, "offset", "ii", def, &b->offsetX, &b->offsetY)) return 0;
   b->posType = kPosP1;
-  if (const char *posType = TxtParseGetValue(text, "postype")) {
-    b->posType = ParamParsePosType(posType);
-    if (b->posType < 0) {
-      TextFormat(GameErrorText(), kErrorTextSize, "Illegal postype: %s", posType);
-      return 0;
-    }
-  }
+  if (!ParamGetPosType(text, &b->posType)) return 0;
   if (!Int(text, "projhitanim", &b->projHitAnim, def, -1)) return 0;
   if (!CopyUnless(text, "projremanim", &b->projRemAnim, &b->projHitAnim, def) ||
       !CopyUnless(text, "projcancelanim", &b->projCancelAnim, &b->projRemAnim, def))
@@ -283,7 +277,7 @@ int RunProjectile(Player *player, SCtrl *ctrl, StateRelations *relations) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"projectile", (int32_t)sizeof(SCtrlProjectileParams), ParseBlock, RunProjectile, FreeBlock,
+    {"projectile", 39, (int32_t)sizeof(SCtrlProjectileParams), ParseBlock, RunProjectile, FreeBlock,
      "\nError parsing Projectile"},
 };
 

@@ -288,6 +288,13 @@ int32_t ExprEvalInt(Player *player, const Expr *expr, int warnTrunc) {
   }
 }
 
+int32_t ExprEvalIntOrZero(Player *player, const Expr *expr) {
+  int32_t i = 0;
+  float f = 0.0f;
+  const int kind = ExprEval(player, expr, &i, &f);
+  return kind == kExprEvalFloat ? UtilTruncToInt(f) : kind == kExprEvalInt ? i : 0;
+}
+
 float ExprEvalFloat(Player *player, const Expr *expr) {
   int32_t i = 0;
   float f = 0.0f;

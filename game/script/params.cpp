@@ -219,6 +219,15 @@ int ParamParsePosType(const char *text) {
   }
 }
 
+int ParamGetPosType(TxtParse *text, int32_t *posType) {
+  const char *value = TxtParseGetValue(text, "postype");
+  if (!value) return 1;
+  *posType = ParamParsePosType(value);
+  if (*posType >= 0) return 1;
+  TextFormat(GameErrorText(), kErrorTextSize, "Illegal postype: %s", value);
+  return 0;
+}
+
 int ParamParseAssertFlag(const char *text, int *scope, int *index) {
   if (!text) return 0;
   for (const AssertFlag &flag : kAssertFlags)

@@ -3,23 +3,23 @@
 // commands with their matching.
 //
 // Index of this file:
-// - Expression values, value stack and operators
-// - Expression compiler
-// - Expression records: free, set, copy, scale, dump
-// - Trigger compiler
-// - Parameter readers
-// - Clipboard messages
-// - Command definitions: a character's command file read into its CmdSet
-// - Command input history and matching
-// - Player control per tick
-// - State controllers: one [State] group read into an SCtrl
-// - Statedefs and state tables: a character's state files read into its StateTable
-// - State run: the custom-state owner context
-// - Explod controllers
-// - AfterImage controllers
-// - PlaySnd controller
-// - Hit definitions, palette effects and screen shakes
-// - Helpers, pauses
+//   Expression values, value stack and operators
+//   Expression compiler
+//   Expression records: free, set, copy, scale, dump
+//   Trigger compiler
+//   Trigger evaluation and controller trigger tests
+//   Parameter readers
+//   Clipboard messages
+//   Command definitions
+//   Command input history and matching
+//   Player control per tick
+//   State controllers
+//   Statedefs and state tables
+//   State run and controller run
+//   Explod controllers
+//   AfterImage controllers
+//   Hit definitions
+//   Helpers
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_H
 #define KORVA_GAME_SCRIPT_SCRIPT_H
 
@@ -85,16 +85,15 @@ int ExprIntPow(int32_t base, int32_t exponent, int32_t *result);
 // text then). 0 on failure, expr untouched. def may be null (no commands,
 // the engine's version).
 int ExprCompile(const char *text, Expr *expr, CharDef *def, const char **end, int expected);
-// The postfix tokens of text into values/types (at most max): their number,
-// 0 on failure (nothing left allocated), -1 for a null text.
-int ExprCompileTokens(const char *text, ExprValue *values, uint8_t *types, CharDef *def, int max,
-                      const char **end, int expected);
 // Evaluates expr for player: an ExprEvalResult; the value into *intOut or
 // *floatOut (none gives *intOut 0).
 int ExprEval(Player *player, const Expr *expr, int32_t *intOut, float *floatOut);
 // The int of expr for player: a float truncated toward zero (with the
 // on-screen truncation line when warnTrunc), none 0; malformed is fatal.
 int32_t ExprEvalInt(Player *player, const Expr *expr, int warnTrunc);
+// The int of expr for player as ExprEvalInt gives it without the warning,
+// but 0 for a malformed expression too: for readers that never stop the match.
+int32_t ExprEvalIntOrZero(Player *player, const Expr *expr);
 // The float of expr for player: an int converted, none 0.0; malformed is fatal.
 float ExprEvalFloat(Player *player, const Expr *expr);
 
@@ -135,22 +134,8 @@ void ExprDump(const Expr *expr, Player *player);
 // on failure (messages in the game error text; nothing left allocated).
 // *end receives where reading stopped.
 int TrigCompile(const char *text, CharDef *def, ExprValue *values, uint8_t *types, int max, const char **end);
-// Looks up the label that starts at text (after its opening quote) among
-// def's command names, case-sensitively: 1 with its label number in Arg1 and
-// *end on the closing quote; 0 for an empty text (no message) or an unknown
-// or over-long label ("Undefined command label: ..." in the game error text).
-int TrigFindCommandLabel(const char *text, TrigToken *token, CharDef *def, const char **end);
-// Reads an old-style comparison suffix ("= v", ">= v", "v", "[a, b)", ...)
-// into CmpOp and Arg1/Arg2. 1 with *end after it, 0 when there is none, -1
-// for an interval without its closing bracket (the compile fails).
-int TrigParseCompareSuffix(const char *text, TrigToken *token, const char **end);
 // How many values the trigger takes from the value stack.
 int TrigArity(int code);
-// Frees the token and all it owns (its redirection, text or cond arguments). Null ignored.
-void TrigTokenFree(TrigToken *token);
-// Copies source into dest (uninitialised) with copies of its own of the
-// redirection, the name text and cond's arguments. Fatal when out of memory.
-void TrigTokenClone(TrigToken *dest, const TrigToken *source);
 
 // ============================================================================
 // Trigger evaluation and controller trigger tests
@@ -169,13 +154,6 @@ int TrigArrayTest(Table *triggers, Player *player, int groups);
 int TrigCtrlTest(const SCtrl *ctrl, Player *player);
 // The truth of one trigger line (none counts as 0); malformed is fatal.
 int TrigEvalBool(Player *player, const Expr *expr);
-// Pops an argument: an ExprEvalResult (1 int, 2 float truncated with a
-// warning for player when given, 3 none as 0). Empty stack: TrigStackUnderflow.
-int TrigPopInt(Player *player, int32_t *out);
-// Pops an argument as a float: 2, or 3 for none (0.0).
-int TrigPopFloat(float *out);
-// "Fatal: Expression stack underflow." and the fatal exit.
-[[noreturn]] void TrigStackUnderflow();
 
 // ============================================================================
 // Parameter readers
@@ -203,14 +181,6 @@ int ParamGetExprList(const char *text, const char *format, CharDef *def, const c
   Expr *list[] = {static_cast<Expr *>(exprs)..., nullptr};
   return ParamGetExprListN(text, format, def, end, list, (int)sizeof...(exprs));
 }
-// The trigger-argument reader: each argument's tokens appended to
-// values/types (at most max in all, *tokens receives the total). The number
-// of arguments read.
-int TrigParseArgs(const char *text, const char *format, CharDef *def, const char **end, ExprValue *values,
-                  uint8_t *types, int *tokens, int max);
-// Up to three expressions ("nnn:)") into a new array of as many Expr
-// (*array; null when none was read): their number.
-int TrigParseCondArgs(const char *text, CharDef *def, const char **end, Expr **array);
 // Position types: p1 0, front 1, back 2, left 3, right 4, p2 5; -1 for any other.
 int ParamParsePosType(const char *text);
 // An AssertSpecial flag name (whole, case ignored): 1 with its scope (0 the
@@ -319,10 +289,6 @@ extern const int SCtrlVersionGate10Count;
 // list under (its Type, label). 1, or 0 with the reason in the game error text
 // (nothing left allocated). def counts the compiled expressions.
 int SCtrlParse(TxtParse *text, Table *list, int label, CharDef *def);
-// Reads "type" and the type's own keys of the current group into ctrl. 1, or
-// 0 (a missing "type" writes no message of its own); what ctrl took is freed
-// by SCtrlFree.
-int SCtrlParseBody(TxtParse *text, SCtrl *ctrl, CharDef *def);
 // The type number of a lower-case keyword, or -1 for none.
 int SCtrlType(const char *keyword);
 // 1 when a character of the packed version may use the type.
@@ -342,10 +308,6 @@ StateTable *StateDefTableLoad(TxtParse *text, CharDef *def);
 // statedefs writes no message of its own). The statedefs appended before a
 // failure stay in the table, which still frees them.
 int StateDefTableAppend(TxtParse *text, StateTable *table, CharDef *def);
-// Parses the statedef group text is positioned on (header: its header line)
-// into *out, which the call fills whole. 1 with the text's current group
-// restored, or 0 with the message in the game error text and *out freed.
-int StateDefParse(TxtParse *text, StateDef *out, const char *header, CharDef *def);
 void StateDefTableFree(StateTable *table);  // null ignored
 // Fills *relations for a run of player's states.
 void StateRelationsInit(StateRelations *relations, Player *player);
@@ -432,8 +394,6 @@ void SCtrlExplodFree(SCtrlExplodParams *block);
 // AfterImage controllers
 // ============================================================================
 
-// The value of the key prefix + key in the text's current group, or null.
-const char *SCtrlGetPrefixedKey(TxtParse *text, const char *prefix, const char *key);
 // Reads the AfterImage keys, each behind prefix ("" for the controller,
 // "afterimage." in a projectile), into the zero-filled block, compiling
 // against def. 1, or 0 when a value does not compile or a list has text left.
@@ -446,21 +406,7 @@ int SCtrlAfterImageApply(Player *player, const SCtrlAfterImageParams *block, Aft
 void SCtrlAfterImageFree(SCtrlAfterImageParams *block);
 
 // ============================================================================
-// PlaySnd controller
-// ============================================================================
-
-// Reads PlaySnd's keys of the text's current group into the zero-filled
-// block, compiling against def. 1, or 0 when "value" is absent or a value
-// does not compile; what the block holds is freed by SCtrlPlaySndFree.
-int SCtrlPlaySndParse(TxtParse *text, SCtrlPlaySndParams *block, CharDef *def);
-// Evaluates every expression for player, then plays the sample when sound is
-// on (the warnings of bad channels, groups and numbers on the way). Null ignored.
-void SCtrlPlaySndApply(const SCtrlPlaySndParams *block, Player *player);
-// Frees the block's expressions (not the block). Null ignored.
-void SCtrlPlaySndFree(SCtrlPlaySndParams *block);
-
-// ============================================================================
-// Hit definitions, palette effects and screen shakes
+// Hit definitions
 // ============================================================================
 
 // Reads the HitDef keys of the text's current group into the zero-filled
@@ -473,38 +419,9 @@ int SCtrlHitDefParse(TxtParse *text, SCtrlHitDefParams *block, CharDef *def);
 int SCtrlHitDefApply(const SCtrlHitDefParams *block, HitDef *hitDef, Player *player);
 // Frees every expression of the block, its palette effect and both shakes (not the block).
 void SCtrlHitDefFree(SCtrlHitDefParams *block);
-// Reads the Projectile keys, its hit definition and its optional trail
-// ("afterimage." keys) into the zero-filled block: 1, or 0 with the game
-// error text set.
-int SCtrlProjectileParse(TxtParse *text, SCtrlProjectileParams *block, CharDef *def);
-// Builds a projectile for the running player and launches it into owner's
-// list: its slot there, or -1.
-int SCtrlProjectileApply(const SCtrlProjectileParams *block, StateRelations *relations, Player *owner,
-                         Player *player);
-// Frees what the block holds and its trail block.
-void SCtrlProjectileFree(SCtrlProjectileParams *block);
-// Reads the HitOverride keys ("attr", "stateno", "time", "forceair"): 1 or 0.
-int SCtrlHitOverrideParse(TxtParse *text, SCtrlHitOverrideParams *block, CharDef *def);
-// Writes one hit-override slot of the player from the block.
-void SCtrlHitOverrideApply(HitOverrideSlot *slot, Player *player, const SCtrlHitOverrideParams *block);
-// Reads the palette-effect keys ("palfx." before each with prefixed set) into
-// the block, keeping its target. 1, or 0 when a value does not compile or a
-// list has the wrong number of values or text after it.
-int SCtrlPalFXParse(SCtrlPalFXParams *block, TxtParse *text, CharDef *def, int prefixed);
-// Writes *effect from the block for player (null: no warnings); the block's
-// target sends it to the background's or the screen's effect instead. 1.
-int SCtrlPalFXApply(Player *player, PalFX *effect, const SCtrlPalFXParams *block);
-void SCtrlPalFXFree(SCtrlPalFXParams *block);  // the thirteen expressions; null ignored
-// Reads the five shake keys, each prefix + name, into the block. 1, or 0 at
-// the first value that does not compile.
-int SCtrlEnvShakeParse(const char *prefix, TxtParse *text, SCtrlEnvShakeParams *block, CharDef *def);
-// Writes the six words of *shake from the block, evaluated for player
-// (null: no warnings, the amplitude unscaled). 1.
-int SCtrlEnvShakeApply(Player *player, const SCtrlEnvShakeParams *block, EnvShakeState *shake);
-void SCtrlEnvShakeFree(SCtrlEnvShakeParams *block);  // the five expressions; null ignored
 
 // ============================================================================
-// Helpers, pauses
+// Helpers
 // ============================================================================
 
 // Reads the Helper keys of the text's current group into the zero-filled
@@ -512,15 +429,5 @@ void SCtrlEnvShakeFree(SCtrlEnvShakeParams *block);  // the five expressions; nu
 // compile's message); what the block holds is freed by SCtrlHelperFree.
 int SCtrlHelperParse(TxtParse *text, SCtrlHelperParams *block, CharDef *def);
 void SCtrlHelperFree(SCtrlHelperParams *block);  // the 21 expressions; null ignored
-// Reads the four Pause keys into the block (each slot freed and reset to its
-// default first). 1, or 0 when a value does not compile.
-int SCtrlPauseParse(TxtParse *text, SCtrlPauseParams *block, CharDef *def);
-// The Pause keys (time defaulting to 30), then the SuperPause's own. 1 or 0.
-int SCtrlSuperPauseParse(TxtParse *text, SCtrlSuperPauseParams *block, CharDef *def);
-void SCtrlPauseFree(SCtrlPauseParams *block);            // four expressions; null ignored
-void SCtrlSuperPauseFree(SCtrlSuperPauseParams *block);  // thirteen expressions; null ignored
-// Starts the match's pause of index (PauseIndex) from the block, evaluated for
-// player, with the player's move time for it. 1.
-int SCtrlPauseApply(Player *player, const SCtrlPauseParams *block, int index);
 
 #endif

@@ -1,6 +1,9 @@
 // script_local.h: what the script folder's own files share and no other
 // folder calls: the trigger vocabulary tables the trigger compiler reads (and
-// the later evaluator switches over), and small helpers of the compilers.
+// the later evaluator switches over), small helpers of the compilers and the
+// evaluator, the readers the controller and statedef parsers share, the
+// parse, run and free functions of the controllers' parameter blocks, and
+// the controller families' registrations.
 #ifndef KORVA_GAME_SCRIPT_SCRIPT_LOCAL_H
 #define KORVA_GAME_SCRIPT_SCRIPT_LOCAL_H
 
@@ -60,6 +63,8 @@ struct TrigVocabEntry {
   int16_t code;          // TrigCode
   uint8_t value;         // TrigValueKind
   uint8_t shape;         // TrigArgShape
+  uint8_t oldCompare;    // 1: the value is tested with the comparison written after it (CmpOp,
+                         // Arg1, Arg2) and the result pushed; rows of one code agree
   uint8_t redirectable;  // 1: a redirection changes what it reads; 0: the same for every player
   uint8_t rest;          // TrigNameRest: a prefix row takes the rest of the word
   int16_t variant;       // kTrigShapeOptionalId: the code with "(id)"; otherwise Arg3 (the body forms)
@@ -110,6 +115,8 @@ extern const int TrigStateLetterCount, TrigMoveLetterCount, TrigTeamModeCount;
 // The row of a lower-case word of len characters: the exact name, else a
 // prefix row whose name the word begins with; null for none.
 const TrigVocabEntry *TrigVocabFind(const char *word, int len);
+// The oldCompare column of the rows of a trigger code (false for a code no row has).
+bool TrigTakesOldCompare(int code);
 // The word's code in a letter or word table (compared ignoring case), or -1.
 int TrigWordFind(const TrigWordEntry *table, int count, const char *word, int len);
 
@@ -202,6 +209,117 @@ struct ScriptCleanup {
 };
 
 // ============================================================================
+// Expression, parameter and statedef readers
+// ============================================================================
+
+// The postfix tokens of text into values/types (at most max): their number,
+// 0 on failure (nothing left allocated), -1 for a null text.
+int ExprCompileTokens(const char *text, ExprValue *values, uint8_t *types, CharDef *def, int max,
+                      const char **end, int expected);
+// The "postype" key of the text's current group into *posType: 1 when it is
+// absent (*posType kept) or names a position type; 0 with "Illegal postype:
+// <value>" in the game error text.
+int ParamGetPosType(TxtParse *text, int32_t *posType);
+// Reads "type" and the type's own keys of the current group into ctrl. 1, or
+// 0 (a missing "type" writes no message of its own); what ctrl took is freed
+// by SCtrlFree.
+int SCtrlParseBody(TxtParse *text, SCtrl *ctrl, CharDef *def);
+// Parses the statedef group text is positioned on (header: its header line)
+// into *out, which the call fills whole. 1 with the text's current group
+// restored, or 0 with the message in the game error text and *out freed.
+int StateDefParse(TxtParse *text, StateDef *out, const char *header, CharDef *def);
+
+// ============================================================================
+// Trigger compiler and evaluation helpers
+// ============================================================================
+
+// Looks up the label that starts at text (after its opening quote) among
+// def's command names, case-sensitively: 1 with its label number in Arg1 and
+// *end on the closing quote; 0 for an empty text (no message) or an unknown
+// or over-long label ("Undefined command label: ..." in the game error text).
+int TrigFindCommandLabel(const char *text, TrigToken *token, CharDef *def, const char **end);
+// Reads an old-style comparison suffix ("= v", ">= v", "v", "[a, b)", ...)
+// into CmpOp and Arg1/Arg2. 1 with *end after it, 0 when there is none, -1
+// for an interval without its closing bracket (the compile fails).
+int TrigParseCompareSuffix(const char *text, TrigToken *token, const char **end);
+// Frees the token and all it owns (its redirection, text or cond arguments). Null ignored.
+void TrigTokenFree(TrigToken *token);
+// Copies source into dest (uninitialised) with copies of its own of the
+// redirection, the name text and cond's arguments. Fatal when out of memory.
+void TrigTokenClone(TrigToken *dest, const TrigToken *source);
+// Pops an argument: an ExprEvalResult (1 int, 2 float truncated with a
+// warning for player when given, 3 none as 0). Empty stack: TrigStackUnderflow.
+int TrigPopInt(Player *player, int32_t *out);
+// Pops an argument as a float: 2, or 3 for none (0.0).
+int TrigPopFloat(float *out);
+// "Fatal: Expression stack underflow." and the fatal exit.
+[[noreturn]] void TrigStackUnderflow();
+// The trigger-argument reader: each argument's tokens appended to
+// values/types (at most max in all, *tokens receives the total). The number
+// of arguments read.
+int TrigParseArgs(const char *text, const char *format, CharDef *def, const char **end, ExprValue *values,
+                  uint8_t *types, int *tokens, int max);
+// Up to three expressions ("nnn:)") into a new array of as many Expr
+// (*array; null when none was read): their number.
+int TrigParseCondArgs(const char *text, CharDef *def, const char **end, Expr **array);
+
+// ============================================================================
+// Controller parameter blocks: read, run and free
+// ============================================================================
+
+// The value of the key prefix + key in the text's current group, or null.
+const char *SCtrlGetPrefixedKey(TxtParse *text, const char *prefix, const char *key);
+// Reads PlaySnd's keys of the text's current group into the zero-filled
+// block, compiling against def. 1, or 0 when "value" is absent or a value
+// does not compile; what the block holds is freed by SCtrlPlaySndFree.
+int SCtrlPlaySndParse(TxtParse *text, SCtrlPlaySndParams *block, CharDef *def);
+// Evaluates every expression for player, then plays the sample when sound is
+// on (the warnings of bad channels, groups and numbers on the way). Null ignored.
+void SCtrlPlaySndApply(const SCtrlPlaySndParams *block, Player *player);
+// Frees the block's expressions (not the block). Null ignored.
+void SCtrlPlaySndFree(SCtrlPlaySndParams *block);
+
+// Reads the Projectile keys, its hit definition and its optional trail
+// ("afterimage." keys) into the zero-filled block: 1, or 0 with the game
+// error text set.
+int SCtrlProjectileParse(TxtParse *text, SCtrlProjectileParams *block, CharDef *def);
+// Builds a projectile for the running player and launches it into owner's
+// list: its slot there, or -1.
+int SCtrlProjectileApply(const SCtrlProjectileParams *block, StateRelations *relations, Player *owner,
+                         Player *player);
+// Frees what the block holds and its trail block.
+void SCtrlProjectileFree(SCtrlProjectileParams *block);
+// Reads the HitOverride keys ("attr", "stateno", "time", "forceair"): 1 or 0.
+int SCtrlHitOverrideParse(TxtParse *text, SCtrlHitOverrideParams *block, CharDef *def);
+// Writes one hit-override slot of the player from the block.
+void SCtrlHitOverrideApply(HitOverrideSlot *slot, Player *player, const SCtrlHitOverrideParams *block);
+// Reads the palette-effect keys ("palfx." before each with prefixed set) into
+// the block, keeping its target. 1, or 0 when a value does not compile or a
+// list has the wrong number of values or text after it.
+int SCtrlPalFXParse(SCtrlPalFXParams *block, TxtParse *text, CharDef *def, int prefixed);
+// Writes *effect from the block for player (null: no warnings); the block's
+// target sends it to the background's or the screen's effect instead. 1.
+int SCtrlPalFXApply(Player *player, PalFX *effect, const SCtrlPalFXParams *block);
+void SCtrlPalFXFree(SCtrlPalFXParams *block);  // the thirteen expressions; null ignored
+// Reads the five shake keys, each prefix + name, into the block. 1, or 0 at
+// the first value that does not compile.
+int SCtrlEnvShakeParse(const char *prefix, TxtParse *text, SCtrlEnvShakeParams *block, CharDef *def);
+// Writes the six words of *shake from the block, evaluated for player
+// (null: no warnings, the amplitude unscaled). 1.
+int SCtrlEnvShakeApply(Player *player, const SCtrlEnvShakeParams *block, EnvShakeState *shake);
+void SCtrlEnvShakeFree(SCtrlEnvShakeParams *block);  // the five expressions; null ignored
+// Reads the four Pause keys into the block (each slot freed and reset to its
+// default first). 1, or 0 when a value does not compile.
+int SCtrlPauseParse(TxtParse *text, SCtrlPauseParams *block, CharDef *def);
+// The Pause keys (time defaulting to 30), then the SuperPause's own. 1 or 0.
+int SCtrlSuperPauseParse(TxtParse *text, SCtrlSuperPauseParams *block, CharDef *def);
+void SCtrlPauseFree(SCtrlPauseParams *block);            // four expressions; null ignored
+void SCtrlSuperPauseFree(SCtrlSuperPauseParams *block);  // thirteen expressions; null ignored
+// Starts the match's pause of index (PauseIndex) from the block, evaluated for
+// player, with the player's move time for it. 1.
+int SCtrlPauseApply(Player *player, const SCtrlPauseParams *block, int index);
+
+// ============================================================================
 // Controller type registrations
 // ============================================================================
 
@@ -223,11 +341,14 @@ void SCtrlFreeBlockOf(void *block) {
   std::free(block);
 }
 
-// What a controller family registers for one of its keywords. Keywords of
-// one type number share blockSize, apply and freeBlock (SCtrlFree goes by the
-// number).
+// What a controller family registers for one of its keywords: the row is the
+// keyword's whole definition, and the dispatch array is built from the rows.
+// Keywords of one type number share blockSize, apply and freeBlock (SCtrlFree
+// goes by the number).
 struct SCtrlHandler {
-  const char *keyword;         // lower case, one of the keyword table
+  const char *keyword;         // lower case, unique among all families' rows
+  int32_t type;                // type number (SCtrl Type, the key of a statedef's controller list),
+                               // 0..999; SCtrlTypeCode names those that code elsewhere tests
   int32_t blockSize;           // bytes of the type's zero-filled block; 0 none
   SCtrlParseFn parse;          // null: nothing is read beyond "type"
   SCtrlApplyFn apply;          // null: runs as a null controller
@@ -241,16 +362,15 @@ struct SCtrlFamily {
   int count;
 };
 
-// One keyword of the dispatch array: its type and the family row serving it
-// (null until that family registers it).
+// One keyword of the dispatch array: its type and the family row serving it.
 struct SCtrlTypeRow {
   const char *keyword;
   int32_t type;
   const SCtrlHandler *handler;
 };
 
-// The dispatch array, one row per keyword in keyword-table order, built once
-// from the keyword table and the families (safe from any thread).
+// The dispatch array, one row per keyword, the families' rows in family
+// order, built once (safe from any thread).
 const SCtrlTypeRow *SCtrlTypeRows(int *count);
 // The row of a lower-case keyword, or null.
 const SCtrlTypeRow *SCtrlFindRow(const char *keyword);

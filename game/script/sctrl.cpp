@@ -1,75 +1,18 @@
 // State controllers: one [State] group of a statedef read into an SCtrl
 // record (its triggers by group and line, persistence, the type keyword and
-// the type's own keys), the keyword table with the version gate, and the
-// dispatch array that joins each keyword to the family that registered it.
+// the type's own keys), the version gate, and the dispatch array: every
+// keyword with its type number and the family row that serves it.
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/app/app.h"
 #include "game/script/script_local.h"
 
 namespace {
 
-struct SCtrlKeyword {
-  const char *keyword;
-  int32_t type;
-};
-
-// clang-format off
-const SCtrlKeyword kKeywords[] = {
-  // state and control
-  {"null", kSCtrlNull}, {"forcefeedback", kSCtrlNull}, {"changestate", kSCtrlChangeState},
-  {"selfstate", kSCtrlSelfState}, {"turn", kSCtrlTurn}, {"ctrlset", kSCtrlCtrlSet},
-  {"statetypeset", kSCtrlStateTypeSet}, {"tagin", kSCtrlTagIn}, {"tagout", kSCtrlTagOut},
-  // variables
-  {"varset", kSCtrlVarSet}, {"varadd", kSCtrlVarAdd}, {"varrandom", kSCtrlVarRandom},
-  {"varrangeset", kSCtrlVarRangeSet}, {"parentvarset", kSCtrlParentVarSet}, {"parentvaradd", kSCtrlParentVarAdd},
-  // life, power, position and velocity
-  {"lifeset", kSCtrlLifeSet}, {"lifeadd", kSCtrlLifeAdd}, {"powerset", kSCtrlPowerSet},
-  {"poweradd", kSCtrlPowerAdd}, {"posset", kSCtrlPosSet}, {"posadd", kSCtrlPosAdd},
-  {"posfreeze", kSCtrlPosFreeze}, {"velset", kSCtrlVelSet}, {"veladd", kSCtrlVelAdd},
-  {"velmul", kSCtrlVelMul}, {"gravity", kSCtrlGravity}, {"attackmulset", kSCtrlAttackMulSet},
-  {"defencemulset", kSCtrlDefenceMulSet},
-  // body, bounds and drawing
-  {"offset", kSCtrlOffset}, {"width", kSCtrlWidth}, {"screenbound", kSCtrlScreenBound},
-  {"sprpriority", kSCtrlSprPriority}, {"angledraw", kSCtrlAngleDraw}, {"angleset", kSCtrlAngleSet},
-  {"angleadd", kSCtrlAngleAdd}, {"anglemul", kSCtrlAngleMul}, {"trans", kSCtrlTrans},
-  {"attackdist", kSCtrlAttackDist}, {"playerpush", kSCtrlPlayerPush}, {"assertspecial", kSCtrlAssertSpecial},
-  // targets and binds
-  {"targetbind", kSCtrlTargetBind}, {"bindtotarget", kSCtrlBindToTarget}, {"targetstate", kSCtrlTargetState},
-  {"targetpoweradd", kSCtrlTargetPowerAdd}, {"targetlifeadd", kSCtrlTargetLifeAdd},
-  {"targetvelset", kSCtrlTargetVelSet}, {"targetveladd", kSCtrlTargetVelAdd},
-  {"targetfacing", kSCtrlTargetFacing}, {"targetdrop", kSCtrlTargetDrop},
-  {"bindtoparent", kSCtrlBindToParent}, {"bindtoroot", kSCtrlBindToRoot},
-  // getting hit
-  {"hitby", kSCtrlHitBy}, {"nothitby", kSCtrlHitBy}, {"hitfallset", kSCtrlHitFallSet},
-  {"hitvelset", kSCtrlHitVelSet}, {"hitfalldamage", kSCtrlHitFallDamage}, {"hitfallvel", kSCtrlHitFallVel},
-  {"hitadd", kSCtrlHitAdd}, {"movehitreset", kSCtrlMoveHitReset},
-  // animation, sound and screen effects
-  {"changeanim", kSCtrlChangeAnim}, {"changeanim2", kSCtrlChangeAnim2}, {"stopsnd", kSCtrlStopSnd},
-  {"sndpan", kSCtrlSndPan}, {"envcolor", kSCtrlEnvColor}, {"gamemakeanim", kSCtrlGameMakeAnim},
-  {"makedust", kSCtrlMakeDust}, {"remappal", kSCtrlRemapPal},
-  // clipboard, victory quote, removal
-  {"victoryquote", kSCtrlVictoryQuote}, {"destroyself", kSCtrlDestroySelf},
-  {"displaytoclipboard", kSCtrlDisplayToClipboard}, {"appendtoclipboard", kSCtrlAppendToClipboard},
-  {"clearclipboard", kSCtrlClearClipboard},
-  // the block types
-  {"hitdef", kSCtrlHitDef}, {"reversaldef", kSCtrlReversalDef}, {"projectile", kSCtrlProjectile},
-  {"hitoverride", kSCtrlHitOverride}, {"afterimage", kSCtrlAfterImage},
-  {"palfx", kSCtrlPalFX}, {"bgpalfx", kSCtrlPalFX}, {"allpalfx", kSCtrlPalFX},
-  {"envshake", kSCtrlEnvShake}, {"playsnd", kSCtrlPlaySnd},
-  {"fallenvshake", kSCtrlFallEnvShake}, {"afterimagetime", kSCtrlAfterImageTime},
-  {"explod", kSCtrlExplod}, {"removeexplod", kSCtrlRemoveExplod}, {"explodbindtime", kSCtrlExplodBindTime},
-  {"modifyexplod", kSCtrlModifyExplod},
-  {"pause", kSCtrlPause}, {"superpause", kSCtrlSuperPause},
-  {"helper", kSCtrlHelper},
-};
-// clang-format on
-constexpr int kKeywordCount = (int)(sizeof kKeywords / sizeof kKeywords[0]);
-
-// The families whose registrations the dispatch array takes, in order; a
-// keyword registered twice keeps the first family's row.
+// The families the dispatch array is built from, in order.
 const SCtrlFamily *const kFamilies[] = {
     &SCtrlClipboardFamily,
     &SCtrlExplodFamily,
@@ -93,15 +36,18 @@ const SCtrlFamily *const kFamilies[] = {
 
 constexpr size_t kTypeTextMax = 255;  // longer type texts match no keyword
 
+// The dispatch array: every family's rows in family order, each keyword once
+// (a keyword registered twice keeps the first family's row).
 struct Dispatch {
-  SCtrlTypeRow rows[kKeywordCount];
+  std::vector<SCtrlTypeRow> rows;
   Dispatch() {
-    for (int i = 0; i < kKeywordCount; i++) {
-      rows[i] = {kKeywords[i].keyword, kKeywords[i].type, nullptr};
-      for (const SCtrlFamily *family : kFamilies)
-        for (int h = 0; h < family->count && !rows[i].handler; h++)
-          if (std::strcmp(family->handlers[h].keyword, kKeywords[i].keyword) == 0) rows[i].handler = &family->handlers[h];
-    }
+    for (const SCtrlFamily *family : kFamilies)
+      for (int h = 0; h < family->count; h++) {
+        const SCtrlHandler &handler = family->handlers[h];
+        bool known = false;
+        for (const SCtrlTypeRow &row : rows) known = known || std::strcmp(row.keyword, handler.keyword) == 0;
+        if (!known) rows.push_back({handler.keyword, handler.type, &handler});
+      }
   }
 };
 
@@ -181,8 +127,9 @@ const SCtrlFamily *const *SCtrlFamilies(int *count) {
 }
 
 const SCtrlTypeRow *SCtrlTypeRows(int *count) {
-  if (count) *count = kKeywordCount;
-  return DispatchArray().rows;
+  const std::vector<SCtrlTypeRow> &rows = DispatchArray().rows;
+  if (count) *count = (int)rows.size();
+  return rows.data();
 }
 
 const SCtrlTypeRow *SCtrlFindRow(const char *keyword) {

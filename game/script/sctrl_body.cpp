@@ -203,18 +203,18 @@ int ApplyAssertSpecial(Player *player, SCtrl *ctrl, StateRelations *) {
 
 // clang-format off
 const SCtrlHandler kHandlers[] = {
-  {"offset", 0, ParseOffset, ApplyOffset, nullptr, nullptr},
-  {"width", 0, ParseWidth, ApplyWidth, nullptr, nullptr},
-  {"screenbound", 0, ParseScreenBound, ApplyScreenBound, nullptr, nullptr},
-  {"sprpriority", 0, ParseSprPriority, ApplySprPriority, nullptr, nullptr},
-  {"angledraw", 0, ParseAngleDraw, ApplyAngleDraw, nullptr, nullptr},
-  {"angleset", 0, ParseAngle, ApplyAngleSet, nullptr, nullptr},
-  {"angleadd", 0, ParseAngle, ApplyAngleAdd, nullptr, nullptr},
-  {"anglemul", 0, ParseAngle, ApplyAngleMul, nullptr, nullptr},
-  {"trans", 0, ParseTrans, ApplyTrans, nullptr, nullptr},
-  {"attackdist", 0, ParseRequiredValue, ApplyAttackDist, nullptr, nullptr},
-  {"playerpush", 0, ParseRequiredValue, ApplyPlayerPush, nullptr, nullptr},
-  {"assertspecial", 0, ParseAssertSpecial, ApplyAssertSpecial, nullptr, nullptr},
+  {"offset", 28, 0, ParseOffset, ApplyOffset, nullptr, nullptr},
+  {"width", 40, 0, ParseWidth, ApplyWidth, nullptr, nullptr},
+  {"screenbound", 50, 0, ParseScreenBound, ApplyScreenBound, nullptr, nullptr},
+  {"sprpriority", 51, 0, ParseSprPriority, ApplySprPriority, nullptr, nullptr},
+  {"angledraw", 60, 0, ParseAngleDraw, ApplyAngleDraw, nullptr, nullptr},
+  {"angleset", 61, 0, ParseAngle, ApplyAngleSet, nullptr, nullptr},
+  {"angleadd", 62, 0, ParseAngle, ApplyAngleAdd, nullptr, nullptr},
+  {"anglemul", 63, 0, ParseAngle, ApplyAngleMul, nullptr, nullptr},
+  {"trans", 65, 0, ParseTrans, ApplyTrans, nullptr, nullptr},
+  {"attackdist", 90, 0, ParseRequiredValue, ApplyAttackDist, nullptr, nullptr},
+  {"playerpush", 91, 0, ParseRequiredValue, ApplyPlayerPush, nullptr, nullptr},
+  {"assertspecial", 150, 0, ParseAssertSpecial, ApplyAssertSpecial, nullptr, nullptr},
 };
 // clang-format on
 

@@ -181,11 +181,11 @@ int ApplyDestroySelf(Player *p, SCtrl *, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"displaytoclipboard", 0, ParseClipboard, ApplyDisplayToClipboard, FreeClipboard, nullptr},
-    {"appendtoclipboard", 0, ParseClipboard, ApplyAppendToClipboard, FreeClipboard, nullptr},
-    {"clearclipboard", 0, nullptr, ApplyClearClipboard, nullptr, nullptr},
-    {"victoryquote", 0, ParseVictoryQuote, ApplyVictoryQuote, nullptr, nullptr},
-    {"destroyself", 0, nullptr, ApplyDestroySelf, nullptr, nullptr},
+    {"displaytoclipboard", 310, 0, ParseClipboard, ApplyDisplayToClipboard, FreeClipboard, nullptr},
+    {"appendtoclipboard", kSCtrlAppendToClipboard, 0, ParseClipboard, ApplyAppendToClipboard, FreeClipboard, nullptr},
+    {"clearclipboard", 312, 0, nullptr, ApplyClearClipboard, nullptr, nullptr},
+    {"victoryquote", kSCtrlVictoryQuote, 0, ParseVictoryQuote, ApplyVictoryQuote, nullptr, nullptr},
+    {"destroyself", 301, 0, nullptr, ApplyDestroySelf, nullptr, nullptr},
 };
 
 }  // namespace

@@ -211,12 +211,12 @@ int RunMakeDust(Player *p, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"changeanim", 0, ParseChangeAnim, RunChangeAnim, nullptr, nullptr},
-    {"changeanim2", 0, ParseChangeAnim, RunChangeAnim2, nullptr, nullptr},
-    {"remappal", 0, ParseRemapPal, RunRemapPal, nullptr, nullptr},
-    {"envcolor", 0, ParseEnvColor, RunEnvColor, nullptr, nullptr},
-    {"gamemakeanim", 0, ParseGameMakeAnim, RunGameMakeAnim, nullptr, nullptr},
-    {"makedust", 0, ParseMakeDust, RunMakeDust, nullptr, nullptr},
+    {"changeanim", 32, 0, ParseChangeAnim, RunChangeAnim, nullptr, nullptr},
+    {"changeanim2", 33, 0, ParseChangeAnim, RunChangeAnim2, nullptr, nullptr},
+    {"remappal", 217, 0, ParseRemapPal, RunRemapPal, nullptr, nullptr},
+    {"envcolor", 202, 0, ParseEnvColor, RunEnvColor, nullptr, nullptr},
+    {"gamemakeanim", 203, 0, ParseGameMakeAnim, RunGameMakeAnim, nullptr, nullptr},
+    {"makedust", 215, 0, ParseMakeDust, RunMakeDust, nullptr, nullptr},
 };
 
 }  // namespace

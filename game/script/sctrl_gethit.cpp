@@ -115,14 +115,14 @@ int ApplyMoveHitReset(Player *player, SCtrl *, StateRelations *) {
 
 // clang-format off
 const SCtrlHandler kHandlers[] = {
-  {"hitby", 0, ParseHitBy, ApplyHitBy, nullptr, nullptr},
-  {"nothitby", 0, ParseHitBy, ApplyHitBy, nullptr, nullptr},
-  {"hitfallset", 0, ParseHitFallSet, ApplyHitFallSet, nullptr, nullptr},
-  {"hitvelset", 0, ParseHitVelSet, ApplyHitVelSet, nullptr, nullptr},
-  {"hitfalldamage", 0, nullptr, ApplyHitFallDamage, nullptr, nullptr},
-  {"hitfallvel", 0, nullptr, ApplyHitFallVel, nullptr, nullptr},
-  {"hitadd", 0, ParseHitAdd, ApplyHitAdd, nullptr, nullptr},
-  {"movehitreset", 0, nullptr, ApplyMoveHitReset, nullptr, nullptr},
+  {"hitby", 30, 0, ParseHitBy, ApplyHitBy, nullptr, nullptr},
+  {"nothitby", 30, 0, ParseHitBy, ApplyHitBy, nullptr, nullptr},
+  {"hitfallset", 100, 0, ParseHitFallSet, ApplyHitFallSet, nullptr, nullptr},
+  {"hitvelset", 101, 0, ParseHitVelSet, ApplyHitVelSet, nullptr, nullptr},
+  {"hitfalldamage", 102, 0, nullptr, ApplyHitFallDamage, nullptr, nullptr},
+  {"hitfallvel", 103, 0, nullptr, ApplyHitFallVel, nullptr, nullptr},
+  {"hitadd", 104, 0, ParseHitAdd, ApplyHitAdd, nullptr, nullptr},
+  {"movehitreset", 130, 0, nullptr, ApplyMoveHitReset, nullptr, nullptr},
 };
 // clang-format on
 

@@ -152,19 +152,19 @@ int ApplyGravity(Player *player, SCtrl *, StateRelations *) {
 
 // clang-format off
 const SCtrlHandler kHandlers[] = {
-  {"lifeset", 0, ParseValue, ApplyLifeSet, nullptr, nullptr},
-  {"lifeadd", 0, ParseLifeAdd, ApplyLifeAdd, nullptr, nullptr},
-  {"powerset", 0, ParseValue, ApplyPowerSet, nullptr, nullptr},
-  {"poweradd", 0, ParseValue, ApplyPowerAdd, nullptr, nullptr},
-  {"attackmulset", 0, ParseMul, ApplyAttackMulSet, nullptr, nullptr},
-  {"defencemulset", 0, ParseMul, ApplyDefenceMulSet, nullptr, nullptr},
-  {"posset", 0, ParseAxis, ApplyPosSet, nullptr, nullptr},
-  {"posadd", 0, ParseAxis, ApplyPosAdd, nullptr, nullptr},
-  {"posfreeze", 0, ParsePosFreeze, ApplyPosFreeze, nullptr, nullptr},
-  {"velset", 0, ParseAxis, ApplyVelSet, nullptr, nullptr},
-  {"veladd", 0, ParseAxis, ApplyVelAdd, nullptr, nullptr},
-  {"velmul", 0, ParseAxis, ApplyVelMul, nullptr, nullptr},
-  {"gravity", 0, nullptr, ApplyGravity, nullptr, nullptr},
+  {"lifeset", 10, 0, ParseValue, ApplyLifeSet, nullptr, nullptr},
+  {"lifeadd", 11, 0, ParseLifeAdd, ApplyLifeAdd, nullptr, nullptr},
+  {"powerset", 12, 0, ParseValue, ApplyPowerSet, nullptr, nullptr},
+  {"poweradd", 13, 0, ParseValue, ApplyPowerAdd, nullptr, nullptr},
+  {"attackmulset", 105, 0, ParseMul, ApplyAttackMulSet, nullptr, nullptr},
+  {"defencemulset", 106, 0, ParseMul, ApplyDefenceMulSet, nullptr, nullptr},
+  {"posset", 21, 0, ParseAxis, ApplyPosSet, nullptr, nullptr},
+  {"posadd", 22, 0, ParseAxis, ApplyPosAdd, nullptr, nullptr},
+  {"posfreeze", 23, 0, ParsePosFreeze, ApplyPosFreeze, nullptr, nullptr},
+  {"velset", 24, 0, ParseAxis, ApplyVelSet, nullptr, nullptr},
+  {"veladd", 25, 0, ParseAxis, ApplyVelAdd, nullptr, nullptr},
+  {"velmul", 26, 0, ParseAxis, ApplyVelMul, nullptr, nullptr},
+  {"gravity", 27, 0, nullptr, ApplyGravity, nullptr, nullptr},
 };
 // clang-format on
 

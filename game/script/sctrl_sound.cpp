@@ -171,9 +171,10 @@ int RunSndPan(Player *p, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"playsnd", (int32_t)sizeof(SCtrlPlaySndParams), ParsePlaySnd, RunPlaySnd, FreePlaySnd, "\nError parsing PlaySnd"},
-    {"stopsnd", 0, ParseStopSnd, RunStopSnd, nullptr, nullptr},
-    {"sndpan", 0, ParseSndPan, RunSndPan, nullptr, nullptr},
+    {"playsnd", 34, (int32_t)sizeof(SCtrlPlaySndParams), ParsePlaySnd, RunPlaySnd, FreePlaySnd,
+     "\nError parsing PlaySnd"},
+    {"stopsnd", 35, 0, ParseStopSnd, RunStopSnd, nullptr, nullptr},
+    {"sndpan", 36, 0, ParseSndPan, RunSndPan, nullptr, nullptr},
 };
 
 }  // namespace

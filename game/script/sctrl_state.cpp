@@ -154,15 +154,15 @@ int ApplyTagOut(Player *p, SCtrl *, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"null", 0, nullptr, nullptr, nullptr, nullptr},
-    {"forcefeedback", 0, nullptr, nullptr, nullptr, nullptr},
-    {"changestate", 0, ParseChangeState, ApplyChangeState, nullptr, nullptr},
-    {"selfstate", 0, ParseChangeState, ApplySelfState, nullptr, nullptr},
-    {"turn", 0, nullptr, ApplyTurn, nullptr, nullptr},
-    {"ctrlset", 0, ParseCtrlSet, ApplyCtrlSet, nullptr, nullptr},
-    {"statetypeset", 0, ParseStateTypeSet, ApplyStateTypeSet, nullptr, nullptr},
-    {"tagin", 0, ParseTagIn, ApplyTagIn, nullptr, nullptr},
-    {"tagout", 0, nullptr, ApplyTagOut, nullptr, nullptr},
+    {"null", kSCtrlNull, 0, nullptr, nullptr, nullptr, nullptr},
+    {"forcefeedback", kSCtrlNull, 0, nullptr, nullptr, nullptr, nullptr},
+    {"changestate", kSCtrlChangeState, 0, ParseChangeState, ApplyChangeState, nullptr, nullptr},
+    {"selfstate", 2, 0, ParseChangeState, ApplySelfState, nullptr, nullptr},
+    {"turn", kSCtrlTurn, 0, nullptr, ApplyTurn, nullptr, nullptr},
+    {"ctrlset", 20, 0, ParseCtrlSet, ApplyCtrlSet, nullptr, nullptr},
+    {"statetypeset", 110, 0, ParseStateTypeSet, ApplyStateTypeSet, nullptr, nullptr},
+    {"tagin", 551, 0, ParseTagIn, ApplyTagIn, nullptr, nullptr},
+    {"tagout", 552, 0, nullptr, ApplyTagOut, nullptr, nullptr},
 };
 
 }  // namespace

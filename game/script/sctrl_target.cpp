@@ -281,17 +281,17 @@ int ApplyFollow(Player *player, SCtrl *ctrl, StateRelations *relations) {
 
 // clang-format off
 const SCtrlHandler kHandlers[] = {
-  {"targetbind", 0, ParseTargetBind, ApplyTargetBind, nullptr, nullptr},
-  {"bindtotarget", 0, ParseBindToTarget, ApplyBindToTarget, nullptr, nullptr},
-  {"targetstate", 0, ParseValueId, ApplyTargetState, nullptr, nullptr},
-  {"targetpoweradd", 0, ParseValueId, ApplyTargetPowerAdd, nullptr, nullptr},
-  {"targetlifeadd", 0, ParseLifeAdd, ApplyTargetLifeAdd, nullptr, nullptr},
-  {"targetvelset", 0, ParseVel, ApplyTargetVel<false>, nullptr, nullptr},
-  {"targetveladd", 0, ParseVel, ApplyTargetVel<true>, nullptr, nullptr},
-  {"targetfacing", 0, ParseFacing, ApplyTargetFacing, nullptr, nullptr},
-  {"targetdrop", 0, ParseDrop, ApplyTargetDrop, nullptr, nullptr},
-  {"bindtoparent", 0, ParseFollow, ApplyFollow<false>, nullptr, nullptr},
-  {"bindtoroot", 0, ParseFollow, ApplyFollow<true>, nullptr, nullptr},
+  {"targetbind", 70, 0, ParseTargetBind, ApplyTargetBind, nullptr, nullptr},
+  {"bindtotarget", 71, 0, ParseBindToTarget, ApplyBindToTarget, nullptr, nullptr},
+  {"targetstate", 72, 0, ParseValueId, ApplyTargetState, nullptr, nullptr},
+  {"targetpoweradd", 73, 0, ParseValueId, ApplyTargetPowerAdd, nullptr, nullptr},
+  {"targetlifeadd", 74, 0, ParseLifeAdd, ApplyTargetLifeAdd, nullptr, nullptr},
+  {"targetvelset", 75, 0, ParseVel, ApplyTargetVel<false>, nullptr, nullptr},
+  {"targetveladd", 76, 0, ParseVel, ApplyTargetVel<true>, nullptr, nullptr},
+  {"targetfacing", 77, 0, ParseFacing, ApplyTargetFacing, nullptr, nullptr},
+  {"targetdrop", 78, 0, ParseDrop, ApplyTargetDrop, nullptr, nullptr},
+  {"bindtoparent", 320, 0, ParseFollow, ApplyFollow<false>, nullptr, nullptr},
+  {"bindtoroot", 321, 0, ParseFollow, ApplyFollow<true>, nullptr, nullptr},
 };
 // clang-format on
 

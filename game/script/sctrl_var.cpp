@@ -238,12 +238,12 @@ int ApplyVarRandom(Player *p, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
-    {"varset", 0, ParseVarSet, ApplyVarSet, nullptr, nullptr},
-    {"varadd", 0, ParseVarSet, ApplyVarAdd, nullptr, nullptr},
-    {"parentvarset", 0, ParseParentVarSet, ApplyParentVarSet, nullptr, nullptr},
-    {"parentvaradd", 0, ParseParentVarSet, ApplyParentVarAdd, nullptr, nullptr},
-    {"varrangeset", 0, ParseVarRangeSet, ApplyVarRangeSet, nullptr, nullptr},
-    {"varrandom", 0, ParseVarRandom, ApplyVarRandom, nullptr, nullptr},
+    {"varset", 4, 0, ParseVarSet, ApplyVarSet, nullptr, nullptr},
+    {"varadd", 5, 0, ParseVarSet, ApplyVarAdd, nullptr, nullptr},
+    {"parentvarset", 304, 0, ParseParentVarSet, ApplyParentVarSet, nullptr, nullptr},
+    {"parentvaradd", 305, 0, ParseParentVarSet, ApplyParentVarAdd, nullptr, nullptr},
+    {"varrangeset", 7, 0, ParseVarRangeSet, ApplyVarRangeSet, nullptr, nullptr},
+    {"varrandom", 6, 0, ParseVarRandom, ApplyVarRandom, nullptr, nullptr},
 };
 
 }  // namespace

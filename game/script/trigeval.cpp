@@ -108,16 +108,6 @@ int Compare(const TrigToken *t, int32_t v) {
   }
 }
 
-bool TakesOldStyleCompare(int code) {
-  switch (code) {
-    case kTrigAnimElem: case kTrigTimeMod: case kTrigCommand: case kTrigStateType: case kTrigP2StateType:
-    case kTrigMoveType: case kTrigP2MoveType: case kTrigProjHit: case kTrigProjGuarded: case kTrigProjContact:
-    case kTrigName: case kTrigP2Name: case kTrigP3Name: case kTrigP4Name: case kTrigAuthorName: case kTrigTeamMode:
-      return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -223,7 +213,7 @@ void TrigEval(Player *eval, const TrigToken *token) {
     ExprStackPush(0, kExprNone);
     return;
   }
-  if (!r.done && TakesOldStyleCompare(token->Code)) {
+  if (!r.done && TrigTakesOldCompare(token->Code)) {
     r.i = Compare(token, r.i);
     if (r.negate) r.i = 1 - r.i;
   }

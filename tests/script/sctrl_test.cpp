@@ -21,7 +21,8 @@ TEST(SCtrlTypes, EveryKeywordHasOneRowAndSharedNumbersShareTheirHandling) {
     EXPECT_TRUE(names.insert(rows[i].keyword).second) << "names are unique";
     EXPECT_LE(std::strlen(rows[i].keyword), 18u);
     EXPECT_EQ(SCtrlType(rows[i].keyword), rows[i].type);
-    EXPECT_NE(rows[i].type, kSCtrlNothing);
+    EXPECT_GE(rows[i].type, 0);
+    EXPECT_LT(rows[i].type, kSCtrlNothing);
     auto [at, fresh] = byType.emplace(rows[i].type, rows[i].handler);
     if (!fresh && at->second && rows[i].handler) {
       EXPECT_EQ(at->second->blockSize, rows[i].handler->blockSize);

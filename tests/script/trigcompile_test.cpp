@@ -52,6 +52,7 @@ TEST(TrigVocab, EveryRowCompilesItsOwnSmallestExample) {
       EXPECT_TRUE(ScriptIsDigit(*c) || (*c >= 'a' && *c <= 'z')) << "lower case";
     }
     EXPECT_EQ(TrigArity(row.code), ShapeArity(row.shape)) << "the arity the evaluator pops is the shape's";
+    EXPECT_EQ(TrigTakesOldCompare(row.code), row.oldCompare != 0) << "the evaluator reads the column by code";
     if (row.shape == kTrigShapeOptionalId) {
       EXPECT_EQ(TrigArity(row.variant), 1);
     }
