@@ -108,11 +108,14 @@ TEST(ExprEval, AssignmentsAndConversions) {
     SCOPED_TRACE(c.text);
     Expr e = m.Compile(c.text);
     EXPECT_EQ(ExprEvalInt(m.p1, &e, 0), c.asInt);
+    EXPECT_EQ(ExprEvalIntOrZero(m.p1, &e), c.asInt);
     EXPECT_FLOAT_EQ(ExprEvalFloat(m.p1, &e), c.asFloat);
     ExprFree(&e);
   }
   m.ClearWarnings();
   Expr e = m.Compile("2.5 + time");
+  EXPECT_EQ(ExprEvalIntOrZero(m.p1, &e), 2);
+  EXPECT_EQ(m.Warnings().find("truncated"), std::string::npos);
   EXPECT_EQ(ExprEvalInt(m.p1, &e, 1), 2);
   EXPECT_NE(m.Warnings().find("Warning: expression truncated to integer:"), std::string::npos);
   ExprFree(&e);
@@ -145,6 +148,8 @@ TEST(ExprEval, TypeMismatchAndMalformedAreFatal) {
   int32_t i = 0;
   float f = 0;
   EXPECT_EQ(ExprEval(m.p1, &bad, &i, &f), kExprEvalMalformed);
+  EXPECT_EQ(ExprStack.Top, -1);
+  EXPECT_EQ(ExprEvalIntOrZero(m.p1, &bad), 0) << "the lenient reader goes on with 0";
   EXPECT_EQ(ExprStack.Top, -1);
   try {
     ExprEvalInt(m.p1, &bad, 0);
