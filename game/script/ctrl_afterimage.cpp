@@ -198,6 +198,7 @@ int RunTime(Player *player, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"afterimage", 210, (int32_t)sizeof(SCtrlAfterImageParams), ParseBlock, RunAfterImage, FreeBlock,
      "\nError parsing AfterImage"},
     {"afterimagetime", 211, 0, ParseTime, RunTime, nullptr, nullptr},

@@ -86,6 +86,7 @@ int RunFallEnvShake(Player *player, SCtrl *, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"envshake", 200, (int32_t)sizeof(SCtrlEnvShakeParams), ParseBlock, RunEnvShake, FreeBlock,
      "\nError parsing EnvShake"},
     {"fallenvshake", 201, 0, nullptr, RunFallEnvShake, nullptr, nullptr},

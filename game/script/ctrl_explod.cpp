@@ -141,6 +141,7 @@ int RunBindTime(Player *player, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"explod", 220, (int32_t)sizeof(SCtrlExplodParams), ParseBlock, RunExplod, FreeBlock, nullptr},
     {"modifyexplod", kSCtrlModifyExplod, (int32_t)sizeof(SCtrlExplodParams), ParseBlock, RunModifyExplod, FreeBlock,
      nullptr},

@@ -114,6 +114,7 @@ int RunHelper(Player *player, SCtrl *ctrl, StateRelations *relations) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"helper", 300, (int32_t)sizeof(SCtrlHelperParams), ParseBlock, RunHelper, FreeBlock, "\nError parsing Helper"},
 };
 

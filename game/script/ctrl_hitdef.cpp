@@ -521,6 +521,7 @@ int RunHitDef(Player *player, SCtrl *ctrl, StateRelations *) {
 
 constexpr int32_t kBlock = (int32_t)sizeof(SCtrlHitDefParams);
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"hitdef", 37, kBlock, ParseBlock, RunHitDef, FreeBlock, "\nError parsing Hitdef"},
     {"reversaldef", kSCtrlReversalDef, kBlock, ParseBlock, RunHitDef, FreeBlock, "\nError parsing Reversaldef"},
 };

@@ -68,6 +68,7 @@ int RunHitOverride(Player *player, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"hitoverride", 120, (int32_t)sizeof(SCtrlHitOverrideParams), ParseBlock, RunHitOverride, FreeBlock,
      "\nError parsing HitOverride"},
 };

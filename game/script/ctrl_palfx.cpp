@@ -95,6 +95,7 @@ int RunPalFX(Player *player, SCtrl *ctrl, StateRelations *) {
 
 constexpr int32_t kBlock = (int32_t)sizeof(SCtrlPalFXParams);
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"palfx", 216, kBlock, ParseBlock, RunPalFX, FreeBlock, nullptr},
     {"bgpalfx", 216, kBlock, ParseBlock, RunPalFX, FreeBlock, nullptr},
     {"allpalfx", 216, kBlock, ParseBlock, RunPalFX, FreeBlock, nullptr},

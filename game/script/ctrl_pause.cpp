@@ -191,6 +191,7 @@ int RunSuperPause(Player *player, SCtrl *ctrl, StateRelations *relations) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"pause", 212, (int32_t)sizeof(SCtrlPauseParams), ParsePause, RunPause, FreePause, "\nError parsing Pause"},
     {"superpause", 214, (int32_t)sizeof(SCtrlSuperPauseParams), ParseSuperPause, RunSuperPause, FreeSuperPause,
      "\nError parsing SuperPause"},

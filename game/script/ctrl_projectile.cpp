@@ -277,6 +277,7 @@ int RunProjectile(Player *player, SCtrl *ctrl, StateRelations *relations) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"projectile", 39, (int32_t)sizeof(SCtrlProjectileParams), ParseBlock, RunProjectile, FreeBlock,
      "\nError parsing Projectile"},
 };

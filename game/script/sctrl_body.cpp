@@ -203,6 +203,7 @@ int ApplyAssertSpecial(Player *player, SCtrl *ctrl, StateRelations *) {
 
 // clang-format off
 const SCtrlHandler kHandlers[] = {
+  // keyword, type number, block bytes, parse, run, block free, failure text
   {"offset", 28, 0, ParseOffset, ApplyOffset, nullptr, nullptr},
   {"width", 40, 0, ParseWidth, ApplyWidth, nullptr, nullptr},
   {"screenbound", 50, 0, ParseScreenBound, ApplyScreenBound, nullptr, nullptr},

@@ -181,6 +181,7 @@ int ApplyDestroySelf(Player *p, SCtrl *, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"displaytoclipboard", 310, 0, ParseClipboard, ApplyDisplayToClipboard, FreeClipboard, nullptr},
     {"appendtoclipboard", kSCtrlAppendToClipboard, 0, ParseClipboard, ApplyAppendToClipboard, FreeClipboard, nullptr},
     {"clearclipboard", 312, 0, nullptr, ApplyClearClipboard, nullptr, nullptr},

@@ -211,6 +211,7 @@ int RunMakeDust(Player *p, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"changeanim", 32, 0, ParseChangeAnim, RunChangeAnim, nullptr, nullptr},
     {"changeanim2", 33, 0, ParseChangeAnim, RunChangeAnim2, nullptr, nullptr},
     {"remappal", 217, 0, ParseRemapPal, RunRemapPal, nullptr, nullptr},

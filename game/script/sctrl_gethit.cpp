@@ -115,6 +115,7 @@ int ApplyMoveHitReset(Player *player, SCtrl *, StateRelations *) {
 
 // clang-format off
 const SCtrlHandler kHandlers[] = {
+  // keyword, type number, block bytes, parse, run, block free, failure text
   {"hitby", 30, 0, ParseHitBy, ApplyHitBy, nullptr, nullptr},
   {"nothitby", 30, 0, ParseHitBy, ApplyHitBy, nullptr, nullptr},
   {"hitfallset", 100, 0, ParseHitFallSet, ApplyHitFallSet, nullptr, nullptr},

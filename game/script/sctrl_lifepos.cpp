@@ -152,6 +152,7 @@ int ApplyGravity(Player *player, SCtrl *, StateRelations *) {
 
 // clang-format off
 const SCtrlHandler kHandlers[] = {
+  // keyword, type number, block bytes, parse, run, block free, failure text
   {"lifeset", 10, 0, ParseValue, ApplyLifeSet, nullptr, nullptr},
   {"lifeadd", 11, 0, ParseLifeAdd, ApplyLifeAdd, nullptr, nullptr},
   {"powerset", 12, 0, ParseValue, ApplyPowerSet, nullptr, nullptr},

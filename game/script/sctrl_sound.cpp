@@ -171,6 +171,7 @@ int RunSndPan(Player *p, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"playsnd", 34, (int32_t)sizeof(SCtrlPlaySndParams), ParsePlaySnd, RunPlaySnd, FreePlaySnd,
      "\nError parsing PlaySnd"},
     {"stopsnd", 35, 0, ParseStopSnd, RunStopSnd, nullptr, nullptr},

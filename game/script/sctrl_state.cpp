@@ -154,6 +154,7 @@ int ApplyTagOut(Player *p, SCtrl *, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"null", kSCtrlNull, 0, nullptr, nullptr, nullptr, nullptr},
     {"forcefeedback", kSCtrlNull, 0, nullptr, nullptr, nullptr, nullptr},
     {"changestate", kSCtrlChangeState, 0, ParseChangeState, ApplyChangeState, nullptr, nullptr},

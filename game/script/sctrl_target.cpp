@@ -281,6 +281,7 @@ int ApplyFollow(Player *player, SCtrl *ctrl, StateRelations *relations) {
 
 // clang-format off
 const SCtrlHandler kHandlers[] = {
+  // keyword, type number, block bytes, parse, run, block free, failure text
   {"targetbind", 70, 0, ParseTargetBind, ApplyTargetBind, nullptr, nullptr},
   {"bindtotarget", 71, 0, ParseBindToTarget, ApplyBindToTarget, nullptr, nullptr},
   {"targetstate", 72, 0, ParseValueId, ApplyTargetState, nullptr, nullptr},

@@ -238,6 +238,7 @@ int ApplyVarRandom(Player *p, SCtrl *ctrl, StateRelations *) {
 }
 
 const SCtrlHandler kHandlers[] = {
+    // keyword, type number, block bytes, parse, run, block free, failure text
     {"varset", 4, 0, ParseVarSet, ApplyVarSet, nullptr, nullptr},
     {"varadd", 5, 0, ParseVarSet, ApplyVarAdd, nullptr, nullptr},
     {"parentvarset", 304, 0, ParseParentVarSet, ApplyParentVarSet, nullptr, nullptr},
