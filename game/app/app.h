@@ -73,7 +73,7 @@ struct Config {
 };
 
 struct Rules {
-  int32_t gameType;
+  int32_t gameType;  // GameType
   float attackLifeToPowerMul, getHitLifeToPowerMul, superTargetDefenceMul;
 };
 

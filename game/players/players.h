@@ -15,6 +15,7 @@
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_H
 #define KORVA_GAME_PLAYERS_PLAYERS_H
 
+#include "game/app/app.h"
 #include "game/players/players_types.h"
 
 struct ExplodPool;
@@ -221,6 +222,52 @@ Player *PlayerCreate(CharDef *def);
 // Merges what the player learned into its character, then frees the record
 // and everything it owns. Null ignored.
 void PlayerDestroy(Player *player);
+// The record in slot playerNo of the player table, or null (no game block, no
+// table, a slot out of range or empty).
+inline Player *PlayerAt(int playerNo) {
+  if (!Game) return nullptr;
+  const PlayerTable &t = Game->players;
+  if (!t.players || playerNo < 1 || playerNo > t.slotCount) return nullptr;
+  return t.players[playerNo];
+}
+// The record in slot playerNo when it is active, else null.
+inline Player *PlayerActiveAt(int playerNo) {
+  Player *p = PlayerAt(playerNo);
+  return p && p->Active ? p : nullptr;
+}
+// The active records of the table's active range (lowestActive ..
+// highestActive, within the slots) in slot order, the players a tick runs:
+// for (Player *p : PlayersActive()).
+struct PlayerActiveRange {
+  struct Iterator {
+    int n, last;
+    Player *operator*() const { return PlayerAt(n); }
+    Iterator &operator++() {
+      do n++;
+      while (n <= last && !PlayerActiveAt(n));
+      return *this;
+    }
+    bool operator!=(const Iterator &other) const { return n != other.n; }
+  };
+  int first, last;  // last is first - 1 when the range is empty
+  Iterator begin() const {
+    int n = first;
+    while (n <= last && !PlayerActiveAt(n)) n++;
+    return {n, last};
+  }
+  Iterator end() const { return {last + 1, last}; }
+};
+inline PlayerActiveRange PlayersActive() {
+  if (!Game || !Game->players.players) return {1, 0};
+  const PlayerTable &t = Game->players;
+  const int first = t.lowestActive < 1 ? 1 : t.lowestActive;
+  const int last = t.highestActive > t.slotCount ? t.slotCount : t.highestActive;
+  return {first, last < first ? first - 1 : last};
+}
+// Frees the table's slot and definition arrays and sets them null. The
+// records in the slots are not destroyed: the caller has destroyed or moved
+// them.
+void PlayerTableFree(PlayerTable *table);
 // Test seam: when set to a PlayerCreateStep, that step of PlayerCreate fails
 // as if its allocation had.
 extern int PlayerCreateFailStepForTests;

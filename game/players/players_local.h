@@ -1,6 +1,6 @@
 // players: small helpers the player files share and nobody outside the
-// folder needs: the record in a slot, the bounds of the persistent
-// variables, and the pieces that hits, guards and reversals share.
+// folder needs: the bounds of the persistent variables, and the pieces that
+// hits, guards and reversals share.
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_LOCAL_H
 #define KORVA_GAME_PLAYERS_PLAYERS_LOCAL_H
 
@@ -11,15 +11,6 @@
 constexpr uint32_t kSprVersion101 = 0x01000100;
 // The highest version word of a version 2 archive (those above 1.01 up to it).
 constexpr uint32_t kSprVersion2Max = 0x02000000;
-
-// The record in slot playerNo of the player table, or null (no table, a slot
-// out of range or empty).
-inline Player *PlayerAt(int playerNo) {
-  if (!Game) return nullptr;
-  const PlayerTable &t = Game->players;
-  if (!t.players || playerNo < 1 || playerNo > t.slotCount) return nullptr;
-  return t.players[playerNo];
-}
 
 // The first Var and FVar that persist between rounds and line-ups (the
 // character's persist indexes, which the scripts may change, kept in range).

@@ -399,6 +399,30 @@ enum HelperKind : int32_t {
   kHelperProjectile = 2,
 };
 
+// Player::TeamSide values.
+enum PlayerTeamSide : int32_t {
+  kTeamSideNone = 0,   // on no side: nobody's opponent or enemy, and has none
+  kTeamSideLeft = 1,   // side 0 of the match, player 1's
+  kTeamSideRight = 2,  // side 1 of the match, player 2's
+};
+
+// The common states the engine itself tests or enters (every character has
+// them), wherever in the game layer it does.
+enum CommonStateNo : int32_t {
+  kStateStand = 0,
+  kStateCrouch = 11,
+  kStateWalk = 20,
+  kStateJumpStart = 40,
+  kStateJumpLand = 52,
+  kStateGuardStart = 120,
+  kStateStandGuard = 130,
+  kStateCrouchGuard = 131,
+  kStateAirGuard = 132,
+  kStateGuardEnd = 140,
+  kStateGetUp = 5120,      // getting up after lying down
+  kStateLyingDead = 5150,  // lying knocked out
+};
+
 // Push-back motion a hit gives.
 struct PlayerPushBack {
   float velX, velY;

@@ -203,9 +203,9 @@ void StateRelationsInit(StateRelations *relations, Player *player) {
   relations->PowerHolder = player;
   const PlayerTable *table = Game ? &Game->players : nullptr;
   Player *const *slots = table && table->players && table->slotCount >= kPlayerRootSlots ? table->players : nullptr;
-  if (Game && Game->rules.gameType == 0) {
+  if (Game && Game->rules.gameType == kGameTypeVersus) {
     relations->Enemy = player->P2;
-    if (slots && (player->TeamSide == 1 || player->TeamSide == 2) && slots[player->TeamSide])
+    if (slots && (player->TeamSide == kTeamSideLeft || player->TeamSide == kTeamSideRight) && slots[player->TeamSide])
       relations->PowerHolder = slots[player->TeamSide];
   }
   if (slots && !player->IsHelper) {
