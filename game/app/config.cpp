@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/app/app.h"
+#include "game/app/app_local.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // and projectile code share.
 #include "game/app/app.h"
 #include "game/players/players.h"
+#include "game/players/players_local.h"
 
 namespace {
 
