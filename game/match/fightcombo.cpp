@@ -108,7 +108,8 @@ void FightComboCheckContinue(Player *player) {
     for (int i = 0; i < dropCount; i++) TableRemove(player->Targets, drop[i]);
   }
   if (found) {
-    if (player->TeamSide == kTeamSideLeft || player->TeamSide == kTeamSideRight) Game->match.combo[player->TeamSide - 1].continued = 1;
+    if (player->TeamSide == kTeamSideLeft || player->TeamSide == kTeamSideRight)
+      Game->match.combo[player->TeamSide - 1].continued = 1;
   } else {
     player->ComboHits = 0;
   }

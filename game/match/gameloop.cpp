@@ -24,7 +24,6 @@ void PrecacheCancelAndWait() {
 
 bool AssertSet(int flag) { return Game->match.assertFlags[flag] != 0; }
 
-
 // The palettes run their effects for this frame: the stage background's,
 // each player's (standing still while a pause freezes it) and the screen's.
 void PaletteEffects() {

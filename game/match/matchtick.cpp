@@ -106,7 +106,7 @@ int DebugCtrlKeys(int key) {
     for (int n = 1; n <= kPlayerRootSlots; n++)
       if (Player *p = PlayerActiveAt(n)) {
         p->PrevStateNo = p->StateNo;
-        p->StateNo = 0;
+        p->StateNo = kStateStand;
         p->StateTime = 0;
         p->Ctrl = 1;
         p->VelX = p->VelY = 0.0f;

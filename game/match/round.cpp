@@ -139,7 +139,7 @@ void SkipIntro() {
     if (n <= kPlayerRootSlots && !p->IsHelper) {
       if (p->Active) {
         p->PrevStateNo = p->StateNo;
-        p->StateNo = 0;
+        p->StateNo = kStateStand;
         p->StateTime = 0;
       }
       RemoveProjectiles(p);
@@ -157,7 +157,7 @@ void GiveControl() {
     Player *p = ActiveRoot(n);
     if (!p) continue;
     p->Ctrl = 1;
-    if (p->StateNo == 0) continue;
+    if (p->StateNo == kStateStand) continue;
     if (p->Owner.states && p->Char) {
       if (p->CmdSet != &p->Char->Cmds) {
         p->CmdSet = &p->Char->Cmds;
@@ -165,7 +165,7 @@ void GiveControl() {
       }
     }
     p->Owner = StateOwnerContext{-1, nullptr, nullptr, nullptr};
-    p->StateNo = 0;
+    p->StateNo = kStateStand;
     p->StateTime = 0;
   }
 }

@@ -126,7 +126,7 @@ Player *PlayerGetEnemyNear(Player *player, int n) {
 
 Player *PlayerFindById(int id) {
   for (Player *c : PlayersActive())
-    if (c && c->Active && c->Id == id) return c;
+    if (c->Id == id) return c;
   return nullptr;
 }
 
@@ -151,7 +151,7 @@ int PlayerNearScreenEdge(const Player *player) {
 int PlayerInGuardDist(const Player *defender) {
   if (!defender) return 0;
   for (Player *c : PlayersActive()) {
-    if (!c || c == defender || !c->Active || c->TeamSide == kTeamSideNone || c->TeamSide == defender->TeamSide) continue;
+    if (c == defender || c->TeamSide == kTeamSideNone || c->TeamSide == defender->TeamSide) continue;
     const bool projectiles = c->Projectiles && c->Projectiles->table && c->Projectiles->table->count > 0;
     if ((c->MoveType == kMoveTypeAttack || projectiles) && PlayerAttackInGuardDist(c, defender)) return 1;
   }

@@ -52,7 +52,7 @@ void PlayerRoundReset(Player *p) {
   InputButtonsSetFacing(&p->Buttons, 0);
   StateClearOwnerContext(p);
 
-  p->StateNo = p->PrevStateNo = 0;
+  p->StateNo = p->PrevStateNo = kStateStand;
   std::memset(p->CtrlPersist, 0, sizeof p->CtrlPersist);
   p->StateTime = 0;
   p->StateType = kStateTypeStand;

@@ -88,7 +88,7 @@ bool HasProjectiles(const Player *p) { return p->Projectiles && p->Projectiles->
 bool GuardAgainstEnemies(Player *p) {
   bool reached = false;
   for (const Player *c : PlayersActive()) {
-    if (c == p || c->TeamSide == 0 || c->TeamSide == p->TeamSide) continue;
+    if (c == p || c->TeamSide == kTeamSideNone || c->TeamSide == p->TeamSide) continue;
     if (c->MoveType != kMoveTypeAttack && !HasProjectiles(c)) continue;
     p->Guarding = 1;
     if (PlayerAttackInGuardDist(c, p)) reached = true;

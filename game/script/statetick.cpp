@@ -37,7 +37,6 @@ enum BuiltInState : int32_t {
   kStateAirRecover = 5210,
 };
 
-
 bool Modern(const Player *p) { return p->Char && p->Char->EngineVersion >= kEngineVersion; }
 int GameWidth() { return UtilTruncToInt(Game->config.gameCoord[0]); }
 float CoordScale(const Player *p) { return p->Char ? p->Char->Coord.scaleX : 1.0f; }

@@ -487,7 +487,8 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
     case kTrigNumEnemy: r->i = PlayerCountEnemies(p); break;
     case kTrigTeamMode: r->i = TeamModeOf(p); break;
     case kTrigIsHomeTeam:
-      r->i = Game->matchSetup.arcadeSide ? p->TeamSide == 3 - Game->matchSetup.arcadeSide : p->TeamSide == kTeamSideLeft;
+      r->i = Game->matchSetup.arcadeSide ? p->TeamSide == 3 - Game->matchSetup.arcadeSide
+                                         : p->TeamSide == kTeamSideLeft;
       break;
     case kTrigPalNo: r->i = p->PalNo + 1; break;
     case kTrigAILevel: r->i = AILevelOf(p); break;
