@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/app/app.h"
+#include "game/app/app_local.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ int ReadRules(TxtParse *text, Rules &rules) {
   if (TxtParseFindGroup(text, "Rules") < 0) return Fail("Can't load rules.");
   int type = FirstLower(TxtParseGetValue(text, "gametype"));
   if (type == 'v') {
-    rules.gameType = 0;
+    rules.gameType = kGameTypeVersus;
   } else if (type == 'm') {
-    rules.gameType = 1;
+    rules.gameType = kGameTypeSingleKO;
   } else {
     return Fail("Can't get game type.");
   }

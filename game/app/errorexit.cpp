@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "game/app/app.h"
+#include "game/app/app_local.h"
 #include "platform/platform.h"
 
 void (*ErrorExitHook)(const char *message) = nullptr;

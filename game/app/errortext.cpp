@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/app/app.h"
+#include "game/app/app_local.h"
 
 namespace {
 

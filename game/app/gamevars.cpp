@@ -136,7 +136,7 @@ int GameVarsInit() {
   TextCopy(g->motif.motifFile, sizeof g->motif.motifFile, "system.def");
   TextCopy(g->motif.motifDir, sizeof g->motif.motifDir, "data/");
   g->runtime.camera = Camera{};
-  g->runtime.frameSkip = -1;
+  g->runtime.frameSkip = kFrameSkipAuto;
   g->match.pauseIndex = kPauseNone;
   g->match.timeLeft = -1;
   for (PalFX *fx : {&g->bgPalFX, &g->allPalFX}) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/app/app.h"
+#include "game/app/app_local.h"
 #include "platform/platform.h"
 
 namespace {

@@ -160,7 +160,7 @@ int GameFrameSkipUpdate() {
   int64_t late = TimerTicksElapsed() - TimerTickCount;
   if (late < 0) late = 0;
   rt.skipDraw = 0;
-  if (rt.frameSkip != -1) {
+  if (rt.frameSkip != kFrameSkipAuto) {
     rt.frameLateCount += 1;
     if (rt.frameLateCount > rt.frameSkip) rt.frameLateCount = 0;
     rt.skipDraw = rt.frameLateCount > 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "game/app/app.h"
+#include "game/app/app_local.h"
 #include "game/frontend/frontend.h"
 #include "game/match/match.h"
 #include "game/players/players.h"

@@ -6,6 +6,7 @@
 
 #include "game/app/app.h"
 #include "game/match/match.h"
+#include "game/players/players.h"
 #include "game/script/script.h"
 
 namespace {
@@ -14,18 +15,8 @@ int GameWidth() { return Game ? UtilTruncToInt(Game->config.gameCoord[0]) : 640;
 float StageScale() { return Game->stage.coord.scaleX; }
 float Round(float v) { return std::floor(v + 0.5f); }
 
-// The player in slot n of the active range when it is active, else null.
-Player *ActiveAt(int n) {
-  const PlayerTable &t = Game->players;
-  if (!t.players || n < 1 || n > t.slotCount) return nullptr;
-  Player *p = t.players[n];
-  return p && p->Active ? p : nullptr;
-}
-
 void UpdateScreenPositions() {
-  const PlayerTable &t = Game->players;
-  for (int n = t.lowestActive; n <= t.highestActive; n++)
-    if (Player *p = ActiveAt(n)) StateUpdateScreenPos(p);
+  for (Player *p : PlayersActive()) StateUpdateScreenPos(p);
 }
 
 // A player's edge width toward one side of the screen, in game units.
@@ -82,10 +73,7 @@ void CameraFollowPlayers() {
   // Edges and their sums in 64 bits: a player's place is any float.
   int leftW = 0, rightW = 0;
   int64_t leftEdge = 0, rightEdge = 0;
-  const PlayerTable &t = g.players;
-  for (int n = t.lowestActive; n <= t.highestActive; n++) {
-    Player *p = ActiveAt(n);
-    if (!p) continue;
+  for (Player *p : PlayersActive()) {
     if (p->MoveCameraX) {
       const int lw = EdgeWidth(p, true), rw = EdgeWidth(p, false);
       const int64_t x = UtilTruncToInt(p->PosX);

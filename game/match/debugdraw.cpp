@@ -62,12 +62,11 @@ void DebugDrawText(int slot) {
   frames.Add("Frames: %i (%.1f FPS)", g.runtime.gameTime, fps > 0.0f ? (double)fps : 0.0);
   DrawLine(frames, 10, h - 39, 256, 256, 256);
   DebugLine speed;
-  const char skip = g.runtime.frameSkip == -1 ? 'a' : (char)('0' + g.runtime.frameSkip);
+  const char skip = g.runtime.frameSkip == kFrameSkipAuto ? 'a' : (char)('0' + g.runtime.frameSkip);
   speed.Add("VRet: %i, Speed: %i, Skip: %c", g.vretrace, g.runFlags.speedUp, skip);
   DrawLine(speed, 110, h - 39, 256, 256, 256);
 
-  const PlayerTable &t = g.players;
-  Player *p = t.players && slot <= t.slotCount ? t.players[slot] : nullptr;
+  Player *p = PlayerAt(slot);
   if (!p || !p->Active) {
     DebugLine off;
     off.Add("Player %i Disabled", slot - 1);
@@ -82,7 +81,7 @@ void DebugDrawText(int slot) {
   const bool inOwner = p->Owner.states != nullptr;
   if (inOwner) {
     const int no = p->Owner.ownerNo;
-    const Player *owner = t.players && no >= 1 && no <= t.slotCount ? t.players[no] : nullptr;
+    const Player *owner = PlayerAt(no);
     if (owner) name.Add(" (in %s %i's state rc)", owner->Name, owner->Id);
   }
   DrawLine(name, 10, h - 31, 200, 200, 220);

@@ -13,11 +13,6 @@
 
 namespace {
 
-Player *SlotPlayer(int n) {
-  const PlayerTable &t = Game->players;
-  return t.players && n >= 1 && n <= t.slotCount ? t.players[n] : nullptr;
-}
-
 const char *DisplayNameOf(const Player *p) {
   if (!p) return "";
   return p->Char ? p->Char->DisplayName : p->Name;
@@ -58,7 +53,7 @@ void FightRoundAnnouncer() {
   if (m.roundState == kRoundFight && m.roundStateTimer == r.fightTime + 1 && !m.demoMode) ShowRoundElem(&r.fightElem);
   if (m.roundState == kRoundWinPoses && m.roundStateTimer == r.winTime + 1) {
     if (m.roundWinner == 1 || m.roundWinner == 2) {
-      Player *first = SlotPlayer(m.roundWinner), *second = SlotPlayer(m.roundWinner + 2);
+      Player *first = PlayerAt(m.roundWinner), *second = PlayerAt(m.roundWinner + 2);
       if (!second) {
         const TextArg name = TextArgName(DisplayNameOf(first));
         ShowFormatted(&r.winElem, &name, 1);
@@ -67,7 +62,7 @@ void FightRoundAnnouncer() {
         ShowFormatted(&r.win2Elem, names, 2);
       }
     } else if (m.roundResult == 3) {
-      const TextArg name = TextArgName(DisplayNameOf(SlotPlayer(2)));
+      const TextArg name = TextArgName(DisplayNameOf(PlayerAt(2)));
       ShowFormatted(&r.drawElem, &name, 1);
     }
   }
@@ -103,7 +98,7 @@ void FightComboCheckContinue(Player *player) {
     int dropCount = 0;
     for (auto [slot, entry] : TableUsed<TargetEntry>(player->Targets)) {
       const Player *t = entry->Target;
-      const bool held = t && t->MoveType == kMoveTypeHit && !(t->StateNo == 5150 && t->StateTime > 0);
+      const bool held = t && t->MoveType == kMoveTypeHit && !(t->StateNo == kStateLyingDead && t->StateTime > 0);
       if (held || reversal) {
         found = true;
         break;
@@ -113,7 +108,8 @@ void FightComboCheckContinue(Player *player) {
     for (int i = 0; i < dropCount; i++) TableRemove(player->Targets, drop[i]);
   }
   if (found) {
-    if (player->TeamSide == 1 || player->TeamSide == 2) Game->match.combo[player->TeamSide - 1].continued = 1;
+    if (player->TeamSide == kTeamSideLeft || player->TeamSide == kTeamSideRight)
+      Game->match.combo[player->TeamSide - 1].continued = 1;
   } else {
     player->ComboHits = 0;
   }
@@ -199,10 +195,9 @@ void FightWinIconRecordKO(int defenderSide, int attackerSide, int attr) {
 
 int FightSideIsPerfect(int side) {
   if (!Game) return 0;
-  const PlayerTable &t = Game->players;
-  for (int n = 1; t.players && n <= t.slotCount; n++) {
-    const Player *p = t.players[n];
-    if (p && p->Active && !p->IsHelper && p->TeamSide == side && p->Life != p->LifeMax) return 0;
+  for (int n = 1; n <= Game->players.slotCount; n++) {
+    const Player *p = PlayerActiveAt(n);
+    if (p && !p->IsHelper && p->TeamSide == side && p->Life != p->LifeMax) return 0;
   }
   return 1;
 }

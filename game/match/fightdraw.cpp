@@ -13,11 +13,6 @@
 
 namespace {
 
-Player *SlotPlayer(int n) {
-  const PlayerTable &t = Game->players;
-  return t.players && n >= 1 && n <= t.slotCount ? t.players[n] : nullptr;
-}
-
 int RoundScaled(double v) { return UtilTruncToInt(std::floor(v + 0.5)); }
 double MotifScale() { return Game->motif.coord.scaleX; }
 
@@ -55,8 +50,8 @@ struct SideView {
 
 SideView SideViewOf(int side) {
   SideView v{};
-  Player *second = SlotPlayer(side + 3);
-  v.player[0] = SlotPlayer(side + 1);
+  Player *second = PlayerAt(side + 3);
+  v.player[0] = PlayerAt(side + 1);
   v.entry[0] = side;
   v.count = 1;
   if (second) {
@@ -191,7 +186,7 @@ void FightLifeBarSmooth(Player *player) {
   } else if (p.LifeShown < p.Life) {
     p.LifeShown += (int)std::min<int64_t>((int64_t)p.Life - p.LifeShown, big);
   }
-  const bool hitHeld = p.MoveType == kMoveTypeHit && !(p.StateNo == 5150 && p.StateTime > 60);
+  const bool hitHeld = p.MoveType == kMoveTypeHit && !(p.StateNo == kStateLyingDead && p.StateTime > 60);
   if (p.LifeShown == p.Life && !hitHeld && p.LifeTrail > p.LifeShown) {
     const double gap = (double)p.LifeTrail - p.LifeShown;
     p.LifeTrail = UtilTruncToInt((double)p.LifeTrail - gap * 0.1);
@@ -239,7 +234,7 @@ void FightDraw(int layer) {
     for (const FightBarDef &bar : f.powerbar) ElemDrawFightOnce(&bar.bg[i], layer, bar.posX, bar.posY);
   for (int side = 0; side < 2; side++) {
     const FightBarDef &bar = f.powerbar[side];
-    Player *p = SlotPlayer(side + 1);
+    Player *p = PlayerAt(side + 1);
     FightDrawPowerBar(side, p, bar.posX + bar.rangeStart, bar.posX + bar.rangeEnd, layer);
     if (!p) continue;
     char text[16];

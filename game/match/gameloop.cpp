@@ -24,15 +24,6 @@ void PrecacheCancelAndWait() {
 
 bool AssertSet(int flag) { return Game->match.assertFlags[flag] != 0; }
 
-Player *SlotPlayer(int n) {
-  const PlayerTable &t = Game->players;
-  return t.players && n >= 1 && n <= t.slotCount ? t.players[n] : nullptr;
-}
-Player *ActivePlayer(int n) {
-  Player *p = SlotPlayer(n);
-  return p && p->Active ? p : nullptr;
-}
-
 // The palettes run their effects for this frame: the stage background's,
 // each player's (standing still while a pause freezes it) and the screen's.
 void PaletteEffects() {
@@ -42,7 +33,7 @@ void PaletteEffects() {
   PalFXApply(&g.bgPalFX, bg, 0, 1);
   const int pause = g.match.pauseIndex;
   for (int n = g.players.slotCount; n >= 1; n--) {
-    Player *p = ActivePlayer(n);
+    Player *p = PlayerActiveAt(n);
     if (!p) continue;
     const PalOwnerMask &m = p->PalOwner;
     if (!(m.words[0] | m.words[1] | m.words[2] | m.words[3] | m.words[4])) continue;
@@ -123,21 +114,21 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused) {
   }
   if (showFight) FightDraw(0);
   for (int n = 1; n <= 4; n++)
-    if (n <= 2 || SlotPlayer(n)) FightLifeBarSmooth(SlotPlayer(n));
-  FightPowerBarSmooth(SlotPlayer(1));
-  FightPowerBarSmooth(SlotPlayer(2));
+    if (n <= 2 || PlayerAt(n)) FightLifeBarSmooth(PlayerAt(n));
+  FightPowerBarSmooth(PlayerAt(1));
+  FightPowerBarSmooth(PlayerAt(2));
   if (draw) {
     if (!envColor) {
       if (!AssertSet(kMatchAssertGlobalNoShadow)) {
         const StageDef &s = g.stage;
         for (int n = t.slotCount; n >= 1; n--) {
-          Player *p = ActivePlayer(n);
+          Player *p = PlayerActiveAt(n);
           if (p && !p->AssertFlags[kAssertNoShadow] && p->Visible)
             PlayerDrawShadow(p, s.shadowIntensity, s.shadowColor, s.shadowYScale, s.shadowFadeRange,
                              s.reflectionIntensity);
         }
         for (int n = t.slotCount; n >= 1; n--)
-          if (Player *p = ActivePlayer(n)) ProjDrawShadows(p->Projectiles);
+          if (Player *p = PlayerActiveAt(n)) ProjDrawShadows(p->Projectiles);
         ExplodDrawShadows(g.explods);
       }
       AnimPersistDrawScaled(g.objects.persistAnims, -camX, -camY, 2, 1.0f);
@@ -145,15 +136,15 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused) {
       ScreenFillRect(0, 0, ScreenTargetWidth - 1, ScreenTargetHeight - 1, g.envColor.colour);
     }
     for (int n = 1; n <= t.slotCount; n++) {
-      Player *p = ActivePlayer(n);
+      Player *p = PlayerActiveAt(n);
       if (p && p->Visible) PlayerDraw(p, 1.0f);
     }
     for (int n = t.slotCount; n >= 1; n--)
-      if (Player *p = ActivePlayer(n)) ProjDrawAll(p->Projectiles);
+      if (Player *p = PlayerActiveAt(n)) ProjDrawAll(p->Projectiles);
     ExplodDrawLayer(g.explods, 0);
     const float cx = CameraGetX(), cy = CameraGetY();
     for (int n = t.slotCount; n >= 1; n--) {
-      Player *p = ActivePlayer(n);
+      Player *p = PlayerActiveAt(n);
       if (!p) continue;
       AfterImageDraw(p->AfterImage, UtilClampToInt(-(int64_t)UtilRoundToInt(cx)),
                      UtilClampToInt(-(int64_t)UtilRoundToInt(cy)), p->SprPriority);
@@ -175,7 +166,7 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused) {
   if (draw) {
     if (g.debug.clsnDisplay)
       for (int n = t.slotCount; n >= 1; n--)
-        if (Player *p = ActivePlayer(n)) {
+        if (Player *p = PlayerActiveAt(n)) {
           PlayerDrawDebug(p, 1.0f);
           ProjDrawDebug(p->Projectiles, 1.0f);
         }
@@ -212,6 +203,19 @@ int MatchIsPostMatchMode() {
   return mode == kGameLoopWinScreen || mode == kGameLoopSurvivalResults;
 }
 
+// The game loop keeps its own frame steps instead of the FrameLoop skeleton
+// the other screens share, because the match's steps differ from the
+// skeleton's where users and the frame hashes see them:
+// - a tick that ends the round (MatchTick 1) leaves the frame at once: no
+//   drawing, no wait, no presentation, no frame-skip update;
+// - pause: the toggle is read before the events are pumped, and outside
+//   training any key but F12 ends the pause, not only Scroll Lock;
+// - F12 while paused draws that frame without the pause box and saves it on
+//   the next frame;
+// - the frame hash is written after the wait, beside the presentation, and
+//   the wait is not skipped on the frame that sees a quit request (the loop
+//   ends after that frame);
+// - the loop counts the frames it skipped for its closing statistics.
 int MatchGameLoop(int mode) {
   if (!Game) return 0;
   GameVars &g = *Game;
@@ -234,7 +238,7 @@ int MatchGameLoop(int mode) {
   bool endedByRequest = false;
   for (;;) {
     if (g.runFlags.speedTest) {
-      rt.frameSkip = 2000;
+      rt.frameSkip = kFrameSkipNone;
       g.runFlags.speedUp = 1;
       if (rt.gameTime >= 30000) break;
     } else if (g.runFlags.stressTest != 0 && g.runFlags.stressTest != -1) {

@@ -1,12 +1,26 @@
 // match: the match with its game loop, rounds, stage, fight screen, the
 // post-match screens, the match log and the random generators.
 //
+// The shell (game/app) and the front end (game/frontend) stand above the
+// match and call into it freely. The folders below it, game/players and
+// game/script, call up into it in these few places only, where the
+// layering bends:
+// - the camera: CameraGetX, CameraGetY, CameraScale320, CameraFollowPlayers
+// - the quote generator, which scripts and the computer player draw from: MatchQuoteRandom
+// - the win icons: FightWinIconSet, FightWinIconRecordKO
+// - the combo counters: FightComboAddHits
+// - the round's results: MatchGetWinner, FightSideIsPerfect, MatchIsPostMatchMode
+// - the collision box display: DebugDrawClsnBoxes
+// - the version readers character definitions share with stages:
+//   StageParseEngineVersion, StageParseVersionDate
+//
 // Index of this file:
 //   Random generators
 //   Stage and fight screen
 //   Camera
 //   Debug display
 //   Win icons
+//   Fight screen drawing, combo counters and training menu
 //   Match start, game loop and post-match screens
 //   Match log
 #ifndef KORVA_GAME_MATCH_MATCH_H

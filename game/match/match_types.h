@@ -31,10 +31,16 @@ struct Camera {
   int32_t cutTop, cutBottom;
 };
 
+// EngineRuntime::frameSkip settings beside n >= 0, one frame drawn of every n + 1.
+enum FrameSkipSetting : int32_t {
+  kFrameSkipAuto = -1,    // frames are skipped while the game runs late
+  kFrameSkipNone = 2000,  // practically no frame drawn: the speed test and debug key F
+};
+
 // Game time, frame skipping, pause, the game generator, camera.
 struct EngineRuntime {
   int32_t gameTime;        // ticks of the running match
-  int32_t frameSkip;       // -1 automatic, n >= 0 draw one frame of every n + 1
+  int32_t frameSkip;       // FrameSkipSetting, or n >= 0: draw one frame of every n + 1
   int32_t frameLateCount;  // counter of the fixed setting
   int32_t skipDraw;        // skip drawing and presenting this frame
   int32_t paused;

@@ -61,9 +61,8 @@ void MatchLogRound() {
   fprintf(log, "winningteam = %i\n", m.roundWinner);
   const int perCount = g.fightDef.time.framesPerCount > 0 ? g.fightDef.time.framesPerCount : 1;
   fprintf(log, "timeleft = %.2f\n", m.timeLeft < 0 ? -1.0 : (double)m.timeLeft / perCount);
-  const PlayerTable &t = g.players;
-  for (int n = 1; t.players && n <= kPlayerRootSlots && n <= t.slotCount; n++) {
-    const Player *p = t.players[n];
+  for (int n = 1; n <= kPlayerRootSlots; n++) {
+    const Player *p = PlayerAt(n);
     if (!p) continue;
     fprintf(log, "p%i.name = %s\n", n, p->Name);
     fprintf(log, "p%i.life = %i\n", n, p->Life);

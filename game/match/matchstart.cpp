@@ -18,11 +18,6 @@ constexpr float kTurnsRecoverWeight = 0.6f;
 constexpr int32_t kSurvivalWinsNeeded = 999999;
 constexpr int kStateRoundStart = 5900;
 
-Player *SlotPlayer(int n) {
-  const PlayerTable &t = Game->players;
-  return t.players && n >= 1 && n <= t.slotCount ? t.players[n] : nullptr;
-}
-
 int Members(const TeamLineup &lineup) { return std::clamp((int)lineup.memberCount, 0, 4); }
 
 // Calls fn for the player of every member of the side's running line-up.
@@ -30,7 +25,7 @@ template <class Fn>
 void ForRunningMembers(int side, Fn fn) {
   const TeamLineup &lineup = Game->activeLineup[side];
   for (int m = 0; m < Members(lineup); m++)
-    if (Player *p = SlotPlayer(lineup.members[m].playerNo)) fn(p);
+    if (Player *p = PlayerAt(lineup.members[m].playerNo)) fn(p);
 }
 
 int DataLife(const Player *p) { return p->Const[kConstDataLife].i; }
@@ -111,7 +106,7 @@ void MatchStart() {
   TrainingDummyStart();
   MatchSideTotalsSet();
   for (int n = 1; n <= g.players.slotCount; n++)
-    if (Player *p = SlotPlayer(n)) p->PowerShown = p->Power = p->RoundsExisted = 0;
+    if (Player *p = PlayerAt(n)) p->PowerShown = p->Power = p->RoundsExisted = 0;
   RoundReset();
 
   MatchState &m = g.match;
@@ -159,7 +154,7 @@ void RoundReset() {
   }
 
   for (int n = 1; n <= g.players.slotCount; n++) {
-    Player *p = SlotPlayer(n);
+    Player *p = PlayerAt(n);
     if (!p) continue;
     if (n > kPlayerRootSlots || p->IsHelper) {
       if (p->Active) PlayerSetActive(n, 0);
@@ -198,11 +193,11 @@ void RoundReset() {
     g.team[side].lifeFraction = count ? (float)(sum / count) : 0.0f;
   }
   for (int n = 1; n <= g.players.slotCount; n++)
-    if (Player *p = SlotPlayer(n)) p->Ctrl = 0;
+    if (Player *p = PlayerAt(n)) p->Ctrl = 0;
 
   const CmdLineValues &cmd = g.cmdLine;
   for (int n = 1; n <= kPlayerRootSlots; n++) {
-    Player *p = SlotPlayer(n);
+    Player *p = PlayerAt(n);
     if (!p) continue;
     if (cmd.aiOverride[n - 1] != -1) p->AI.AIControlled = cmd.aiOverride[n - 1];
     if (cmd.lifeOverride[n - 1] != -1) SetLifeAll(p, cmd.lifeOverride[n - 1]);
@@ -250,7 +245,7 @@ void RoundPlacePlayers() {
   const StageDef &stage = g.stage;
   const float scale = stage.coord.scaleX;
   for (int n = 1; n <= kPlayerRootSlots; n++) {
-    Player *p = SlotPlayer(n);
+    Player *p = PlayerAt(n);
     if (!p) continue;
     p->VelX = p->VelY = 0.0f;
     const int facing = stage.pFacing[n - 1];
@@ -347,10 +342,7 @@ void MatchUnload() {
   BGSetFree(g.stageBG);
   g.stageBG = nullptr;
   // The table goes with the stage.
-  free(t.players);
-  free(t.defs);
-  t.players = nullptr;
-  t.defs = nullptr;
+  PlayerTableFree(&t);
 }
 
 void MatchPickVictoryQuote() {

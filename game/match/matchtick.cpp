@@ -13,19 +13,9 @@ namespace {
 constexpr int kKeySpace = 32;
 constexpr int kKeyDigit1 = 49;
 constexpr int kKeyLetterA = 97;
-constexpr int kStateLieDown = 5150, kStateGetUp = 5120;
-constexpr int kFrameSkipNone = 2000;     // draw no frame at all
 
 int stepRequested = 0;  // Scroll Lock ran one tick of a pause; main thread only
 
-Player *SlotPlayer(int n) {
-  const PlayerTable &t = Game->players;
-  return t.players && n >= 1 && n <= t.slotCount ? t.players[n] : nullptr;
-}
-Player *ActivePlayer(int n) {
-  Player *p = SlotPlayer(n);
-  return p && p->Active ? p : nullptr;
-}
 bool Held(int a, int b) { return InputKeyState[a] || InputKeyState[b]; }
 int Letter(char c) { return kKeyLetterA + (c - 'a'); }
 
@@ -34,9 +24,9 @@ void SoundOn(int on) { Game->sound.soundEnabled = on; }
 void RefillRootPlayers() {
   GameVars &g = *Game;
   for (int n = 1; n <= kPlayerRootSlots; n++) {
-    Player *p = ActivePlayer(n);
+    Player *p = PlayerActiveAt(n);
     if (!p) continue;
-    if (p->StateNo == kStateLieDown) PlayerChangeState(p, kStateGetUp);
+    if (p->StateNo == kStateLyingDead) PlayerChangeState(p, kStateGetUp);
     PlayerSetLife(p, p->LifeMax);
     p->Alive = 1;
     p->Visible = 1;
@@ -55,7 +45,7 @@ void DebugKeys(int key) {
   if (key == kInputKeyF1 || key == kInputKeyF2) {
     const bool ctrl = Held(kInputKeyLCtrl, kInputKeyRCtrl);
     for (int n = 1; n <= 4; n++) {
-      Player *p = SlotPlayer(n);
+      Player *p = PlayerAt(n);
       if (!p) continue;
       const bool odd = n % 2 == 1;
       if (key == kInputKeyF1 && odd == ctrl) PlayerSetLife(p, 0);
@@ -64,10 +54,10 @@ void DebugKeys(int key) {
   }
   if (key == kInputKeyF3 || InputKeyState[kInputKeyF3])
     for (int n = 1; n <= 2; n++)
-      if (Player *p = SlotPlayer(n)) PlayerSetPower(p, p->PowerMaxRef ? *p->PowerMaxRef : p->PowerMax);
+      if (Player *p = PlayerAt(n)) PlayerSetPower(p, p->PowerMaxRef ? *p->PowerMaxRef : p->PowerMax);
   if (key == kInputKeyF4) {
     for (int n = 1; n <= kPlayerRootSlots; n++)
-      if (Player *p = ActivePlayer(n)) PlayerSetLife(p, p->LifeMax);
+      if (Player *p = PlayerActiveAt(n)) PlayerSetLife(p, p->LifeMax);
     if (shift)
       g.runFlags.reloadRequest = 1;
     else
@@ -77,7 +67,7 @@ void DebugKeys(int key) {
   if (key == kInputKeyF8) {
     ClipboardPrint(g.debugText, "%s", "");
     for (int n = 1; n <= g.players.slotCount; n++)
-      if (Player *p = ActivePlayer(n)) ClipboardPrint(p->Clip, "%s", "");
+      if (Player *p = PlayerActiveAt(n)) ClipboardPrint(p->Clip, "%s", "");
   }
 }
 
@@ -87,7 +77,7 @@ int DebugCtrlKeys(int key) {
   const bool alt = Held(kInputKeyLAlt, kInputKeyRAlt);
   if (key >= kKeyDigit1 && key < kKeyDigit1 + 4) {
     const int n = key - kKeyDigit1 + 1;
-    if (Player *p = SlotPlayer(n)) {
+    if (Player *p = PlayerAt(n)) {
       if (alt)
         PlayerSetActive(n, !p->Active);
       else
@@ -106,7 +96,7 @@ int DebugCtrlKeys(int key) {
       skip = kFrameSkipNone;
       SoundOn(0);
     } else if (skip > kFrameSkipNone) {
-      skip = -1;
+      skip = kFrameSkipAuto;
       SoundOn(1);
     }
   }
@@ -114,9 +104,9 @@ int DebugCtrlKeys(int key) {
   if (key == Letter('c')) g.debug.clsnDisplay = (g.debug.clsnDisplay + 1) % 3;
   if (key == Letter('i'))
     for (int n = 1; n <= kPlayerRootSlots; n++)
-      if (Player *p = ActivePlayer(n)) {
+      if (Player *p = PlayerActiveAt(n)) {
         p->PrevStateNo = p->StateNo;
-        p->StateNo = 0;
+        p->StateNo = kStateStand;
         p->StateTime = 0;
         p->Ctrl = 1;
         p->VelX = p->VelY = 0.0f;
@@ -125,7 +115,7 @@ int DebugCtrlKeys(int key) {
   if (key == Letter('t') && g.debug.quickVersus) {
     MatchSetup &s = g.matchSetup;
     s.matchType = s.matchType == kMatchTraining ? kMatchNormal : kMatchTraining;
-    if (Player *p2 = SlotPlayer(2)) p2->AI.AIControlled = 0;
+    if (Player *p2 = PlayerAt(2)) p2->AI.AIControlled = 0;
     g.match.timeLeft = -1;
     g.training.page = 0;
     g.training.item = 0;
@@ -133,7 +123,7 @@ int DebugCtrlKeys(int key) {
     ranT = 1;
   }
   if (g.runtime.frameSkip >= kFrameSkipNone && !g.runFlags.speedUp) {
-    g.runtime.frameSkip = -1;
+    g.runtime.frameSkip = kFrameSkipAuto;
     SoundOn(1);
   }
   return ranT;
@@ -144,7 +134,7 @@ void DebugNextPlayer() {
   GameVars &g = *Game;
   DebugState &d = g.debug;
   int next = d.debugPlayer + 1;
-  while (next <= g.players.slotCount && !ActivePlayer(next)) next++;
+  while (next <= g.players.slotCount && !PlayerActiveAt(next)) next++;
   if (next <= g.players.slotCount && next <= g.players.highestActive) {
     d.debugPlayer = next;
     d.debug = 1;
@@ -224,7 +214,7 @@ int MatchTick() {
 
   const int pause = m.pauseIndex;
   for (int n = 1; n <= slots; n++) {
-    Player *p = ActivePlayer(n);
+    Player *p = PlayerActiveAt(n);
     int flag = p != nullptr;
     if (p && pause == kPausePause && p->PauseMoveTime == 0) flag = 0;
     if (p && pause == kPauseSuper && p->SuperMoveTime == 0) flag = 0;
@@ -232,7 +222,7 @@ int MatchTick() {
   }
   int wholeX[kPlayerTickFlagSlots] = {};
   for (int n = 1; n <= slots; n++) {
-    Player *p = SlotPlayer(n);
+    Player *p = PlayerAt(n);
     if (!p) continue;
     wholeX[n] = UtilTruncToInt(p->PosX);
     if (!p->Active) continue;
@@ -244,31 +234,33 @@ int MatchTick() {
   for (int code; (code = InputQueuePop(&g.keyQueue)) != 0;) {
     if (paused && !(code & kInputCodeRelease)) continue;
     for (int n = 1; n <= slots; n++) {
-      Player *p = ActivePlayer(n);
+      Player *p = PlayerActiveAt(n);
       if (!p || p->AI.AIControlled || !p->KeyMap) continue;
       int button = InputConfigButtonOfCode(p->KeyMap, code);
       if (!button) continue;
-      const int slot = button & 0x0F, release = button & 0x10;
-      if (p->Buttons.facing && (slot == 2 || slot == 4)) button = (6 - slot) | release;
+      const int slot = button & kInputButtonSlotMask, release = button & kInputButtonRelease;
+      // A player turned round has forward and back exchanged.
+      if (p->Buttons.facing && (slot == kKeySlotRight || slot == kKeySlotLeft))
+        button = (kKeySlotRight + kKeySlotLeft - slot) | release;
       InputButtonsPush(&p->Buttons, button);
     }
   }
   if (paused || m.slowAcc > 0) return 0;
 
   for (int n = 1; n <= slots; n++) {
-    Player *p = ActivePlayer(n);
+    Player *p = PlayerActiveAt(n);
     if (!p || p->AI.AIAttackPosted != 1) continue;
-    const bool idle = p->MoveType == 0 && p->Ctrl;
-    if (idle || p->Owner.states || p->MoveType == 2) {
+    const bool idle = p->MoveType == kMoveTypeIdle && p->Ctrl;
+    if (idle || p->Owner.states || p->MoveType == kMoveTypeHit) {
       p->AI.AIAttackPosted = 0;
       AIPostEvent(p, kAIEventAttackEnded, -1, nullptr);
     }
   }
   for (int n = 1; n <= slots; n++)
-    if (Player *p = ActivePlayer(n)) AIThink(p);
+    if (Player *p = PlayerActiveAt(n)) AIThink(p);
   // An event is seen in exactly one tick.
   for (int n = 1; n <= slots; n++)
-    if (Player *p = ActivePlayer(n)) p->AI.AIEventCount = 0;
+    if (Player *p = PlayerActiveAt(n)) p->AI.AIEventCount = 0;
 
   const int mode = g.matchSetup.gameLoopMode;
   if (MatchModeTickHookForTests) {
@@ -284,15 +276,15 @@ int MatchTick() {
 
   if (g.stage.autoTurn && mode == kGameLoopFight)
     for (int n = 1; n <= kPlayerRootSlots && n <= slots; n++) {
-      Player *p = ActivePlayer(n);
+      Player *p = PlayerActiveAt(n);
       if (!p || !t.tickFlags[n]) continue;
       Player *other = p->P2 && p->P2->Active ? p->P2
                       : (m.roundState > kRoundFight && p->LastP2 && p->LastP2->Active) ? p->LastP2
                                                                                           : nullptr;
       if (!other) continue;
       const int s = p->StateNo;
-      bool turnable = s == 0 || s == 11 || s == 20 || s == 40;
-      if (s == 52 && p->Anim && p->Anim->currentElem && p->Anim->set) {
+      bool turnable = s == kStateStand || s == kStateCrouch || s == kStateWalk || s == kStateJumpStart;
+      if (s == kStateJumpLand && p->Anim && p->Anim->currentElem && p->Anim->set) {
         const AnimAction *a = TableGet<AnimAction>(p->Anim->set->actions, p->Anim->actionSlot);
         turnable = a && p->Anim->elemIndex == a->elementCount - 1;
       }
@@ -300,25 +292,25 @@ int MatchTick() {
     }
 
   for (int n = 1; n <= slots; n++)
-    if (Player *p = ActivePlayer(n)) ControlPlayerUpdate(p);
+    if (Player *p = PlayerActiveAt(n)) ControlPlayerUpdate(p);
 
   for (uint8_t &flag : m.assertFlags) flag = 0;
   for (int n = 1; n <= slots; n++)
-    if (Player *p = ActivePlayer(n); p && t.tickFlags[n])
+    if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n])
       for (uint8_t &flag : p->AssertFlags) flag = 0;
 
   m.stateRerun = 0;
   for (int n = 1; n <= slots; n++)
-    if (Player *p = ActivePlayer(n); p && t.tickFlags[n] && p->MoveType == 1) StatePlayerTick(p);
+    if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n] && p->MoveType == kMoveTypeAttack) StatePlayerTick(p);
   for (bool again = true; again;) {
     for (int n = 1; n <= slots; n++)
-      if (Player *p = ActivePlayer(n); p && t.tickFlags[n] && p->LastTick != rt.gameTime) StatePlayerTick(p);
+      if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n] && p->LastTick != rt.gameTime) StatePlayerTick(p);
     again = m.stateRerun != 0;
     m.stateRerun = 0;
   }
 
   for (int n = 1; n <= slots; n++)
-    if (Player *p = ActivePlayer(n); p && t.tickFlags[n]) StateBindToTargetUpdate(p);
+    if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n]) StateBindToTargetUpdate(p);
 
   EnvShakeState &shake = rt.shake;
   if (shake.duration > 0 && m.slowAcc == 0) {
@@ -330,41 +322,40 @@ int MatchTick() {
       shake.duration = 0;
       rt.camera.shakeY = 0;
       CameraUpdateVerticalOffset();
-      CameraUpdateVerticalOffset();
     }
   }
 
   for (int n = 1; n <= slots; n++) {
-    Player *p = ActivePlayer(n);
+    Player *p = PlayerActiveAt(n);
     if (!p || !t.tickFlags[n]) continue;
     if (p->HitPauseTime <= 0 && p->Anim) AnimInstStep(p->Anim);
     p->DrawOwnerNo = p->Owner.states ? p->Owner.ownerNo : -1;
   }
   for (int n = slots; n >= 1; n--)
-    if (Player *p = ActivePlayer(n)) {
+    if (Player *p = PlayerActiveAt(n)) {
       if (t.tickFlags[n]) ProjUpdateAll(p->Projectiles);
       ProjUpdateScreenPos(p->Projectiles);
     }
   for (int n = slots; n >= 1; n--)
-    if (Player *p = ActivePlayer(n); p && t.tickFlags[n]) {
+    if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n]) {
       AfterImageRecordPlayer(p);
       AfterImageRecordProjs(p->Projectiles);
     }
   for (int n = 1; n <= slots; n++)
-    if (Player *p = ActivePlayer(n); p && t.tickFlags[n] && p->HitPauseTime > 0) p->HitPauseTime--;
+    if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n] && p->HitPauseTime > 0) p->HitPauseTime--;
   if (m.hitsEnabled) HitResolveAll();
   if (pause < 0)
     for (int n = slots; n >= 1; n--)
-      if (Player *p = ActivePlayer(n); p && UtilTruncToInt(p->PosX) != wholeX[n]) StateGroundDust(p);
+      if (Player *p = PlayerActiveAt(n); p && UtilTruncToInt(p->PosX) != wholeX[n]) StateGroundDust(p);
   for (int n = slots; n >= 1; n--)
-    if (Player *p = ActivePlayer(n)) AILearnObserve(p, t.tickFlags[n]);
+    if (Player *p = PlayerActiveAt(n)) AILearnObserve(p, t.tickFlags[n]);
   CameraFollowPlayers();
   StageBackgroundPlace();
   for (int n = 1; n <= slots; n++)
-    if (Player *p = ActivePlayer(n)) StateUpdateScreenPos(p);
+    if (Player *p = PlayerActiveAt(n)) StateUpdateScreenPos(p);
   AnimPersistStepAll(g.objects.persistAnims);
   for (int n = 1; n <= slots; n++)
-    if (Player *p = ActivePlayer(n)) FightComboCheckContinue(p);
+    if (Player *p = PlayerActiveAt(n)) FightComboCheckContinue(p);
   ExplodUpdateAll(g.explods);
   return 0;
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-Player *SlotPlayer(int n) {
-  const PlayerTable &t = Game->players;
-  return t.players && n >= 1 && n <= t.slotCount ? t.players[n] : nullptr;
-}
-
 int GameWidthInt() { return UtilTruncToInt(Game->config.gameCoord[0]); }
 
 // The character-space x of a game-space camera x.
@@ -45,8 +40,8 @@ void PlacePair(Player *a, Player *b) {
 // The human side's pair: players 2 and 4 for side 2, else 1 and 3.
 void HumanPair(int side, Player **a, Player **b) {
   const int first = side == 2 ? 2 : 1;
-  *a = SlotPlayer(first);
-  *b = SlotPlayer(first + 2);
+  *a = PlayerAt(first);
+  *b = PlayerAt(first + 2);
   if (*b && !(*b)->Char) *b = nullptr;
   if (*a && !(*a)->Char) *a = nullptr;
 }
@@ -69,9 +64,8 @@ void PostScreenRun(int mode) {
   TimerResetFrameClock();
   RoundReset();
   PutCameraAtStart();
-  PlayerTable &t = g.players;
-  for (int n = 1; t.players && n <= t.slotCount; n++)
-    if (t.players[n] && t.players[n]->Active) PlayerSetActive(n, 0);
+  for (int n = 1; n <= g.players.slotCount; n++)
+    if (PlayerActiveAt(n)) PlayerSetActive(n, 0);
   const bool win = mode == kGameLoopWinScreen;
   const int side = win ? g.matchSetup.arcadeSide : g.matchSetup.survivalSide;
   Player *a = nullptr, *b = nullptr;

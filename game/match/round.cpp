@@ -14,17 +14,11 @@ namespace {
 constexpr int kStateWinPose = 180;
 constexpr int kStateDrawPose = 175;
 constexpr int kStateLosePose = 170;
-constexpr int kStateLieDown = 5150;
 constexpr int kStateOverLimit = 900;    // the round-over state ends by this tick at the latest
 constexpr int kHitsOffAfterWait = 180;  // ticks past over.waittime after which hits stop counting
 
-Player *SlotPlayer(int n) {
-  const PlayerTable &t = Game->players;
-  return t.players && n >= 1 && n <= t.slotCount ? t.players[n] : nullptr;
-}
-
 Player *ActiveRoot(int n) {
-  Player *p = n <= kPlayerRootSlots ? SlotPlayer(n) : nullptr;
+  Player *p = n <= kPlayerRootSlots ? PlayerAt(n) : nullptr;
   return p && p->Active && !p->IsHelper ? p : nullptr;
 }
 
@@ -71,7 +65,7 @@ SideJudgement JudgeSide(int side) {
   bool standing = false, humanBefore = false;
   int64_t total = 0;
   for (int m = 0; m < members; m++) {
-    const Player *p = SlotPlayer(lineup.members[m].playerNo);
+    const Player *p = PlayerAt(lineup.members[m].playerNo);
     total += MemberScore(p);
     if (!p) continue;
     const bool computer = p->AI.AIControlled != 0;
@@ -140,12 +134,12 @@ void SkipIntro() {
   m.roundStateTimer = -1;
   const PlayerTable &t = g.players;
   for (int n = 1; n <= t.slotCount; n++) {
-    Player *p = SlotPlayer(n);
+    Player *p = PlayerAt(n);
     if (!p) continue;
     if (n <= kPlayerRootSlots && !p->IsHelper) {
       if (p->Active) {
         p->PrevStateNo = p->StateNo;
-        p->StateNo = 0;
+        p->StateNo = kStateStand;
         p->StateTime = 0;
       }
       RemoveProjectiles(p);
@@ -163,7 +157,7 @@ void GiveControl() {
     Player *p = ActiveRoot(n);
     if (!p) continue;
     p->Ctrl = 1;
-    if (p->StateNo == 0) continue;
+    if (p->StateNo == kStateStand) continue;
     if (p->Owner.states && p->Char) {
       if (p->CmdSet != &p->Char->Cmds) {
         p->CmdSet = &p->Char->Cmds;
@@ -171,7 +165,7 @@ void GiveControl() {
       }
     }
     p->Owner = StateOwnerContext{-1, nullptr, nullptr, nullptr};
-    p->StateNo = 0;
+    p->StateNo = kStateStand;
     p->StateTime = 0;
   }
 }
@@ -179,7 +173,7 @@ void GiveControl() {
 void LockCommands(int locked) {
   const PlayerTable &t = Game->players;
   for (int n = 1; n <= t.slotCount; n++)
-    if (Player *p = SlotPlayer(n); p && p->Active) p->CmdLocked = locked;
+    if (Player *p = PlayerAt(n); p && p->Active) p->CmdLocked = locked;
 }
 
 bool EveryoneSettled() {
@@ -187,7 +181,7 @@ bool EveryoneSettled() {
     const Player *p = ActiveRoot(n);
     if (!p) continue;
     const bool idle = p->Ctrl && p->StateType == kStateTypeStand && p->MoveType == kMoveTypeIdle;
-    const bool lying = p->StateNo == kStateLieDown && p->StateTime > 0;
+    const bool lying = p->StateNo == kStateLyingDead && p->StateTime > 0;
     if (!idle && !lying) return false;
   }
   return true;
@@ -244,7 +238,7 @@ void CountRound() {
       const int recovery = RoundWinnerLifeRecovery(winner - 1);
       const TeamLineup &lineup = g.activeLineup[winner - 1];
       for (int k = 0; k < std::clamp((int)lineup.memberCount, 0, 4); k++)
-        if (Player *p = SlotPlayer(lineup.members[k].playerNo))
+        if (Player *p = PlayerAt(lineup.members[k].playerNo))
           PlayerSetLife(p, p->Life + (int)((int64_t)recovery * p->LifeMax / 1000));
     }
   } else {
@@ -353,7 +347,7 @@ StepResult RunState() {
       if (timer >= r.overWaitTime + kHitsOffAfterWait) m.hitsEnabled = 0;
       if (timer >= r.overWaitTime && (EveryoneSettled() || timer >= kStateOverLimit)) {
         for (int n = 1; n <= kPlayerRootSlots; n++)
-          if (Player *p = SlotPlayer(n); p && !p->IsHelper) p->Ctrl = 0;
+          if (Player *p = PlayerAt(n); p && !p->IsHelper) p->Ctrl = 0;
         m.roundState = kRoundWinPoses;
         m.roundStateTimer = 0;
         m.slowTicks = 0;

@@ -225,8 +225,7 @@ int MakeHelpers() {
     players[n] = t.players[n];
     defs[n] = t.defs ? t.defs[n] : nullptr;
   }
-  free(t.players);
-  free(t.defs);
+  PlayerTableFree(&t);
   t.players = players;
   t.defs = defs;
   t.slotCount = slots;

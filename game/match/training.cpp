@@ -53,9 +53,7 @@ int PageOf(const TrainingMenu &m) { return m.page >= 0 && m.page < kPageCount ? 
 
 // The dummy: player 1 when player 2 chose the match, else player 2.
 Player *TrainingDummy() {
-  const PlayerTable &t = Game->players;
-  const int n = Game->matchSetup.chooser == 1 ? 1 : 2;
-  return t.players && n <= t.slotCount ? t.players[n] : nullptr;
+  return PlayerAt(Game->matchSetup.chooser == 1 ? 1 : 2);
 }
 const KeyMap &ControllingKeys() {
   const InputMaps &in = Game->input;

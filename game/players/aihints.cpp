@@ -17,6 +17,7 @@
 
 #include "game/app/app.h"
 #include "game/players/players.h"
+#include "game/players/players_local.h"
 #include "platform/platform.h"
 
 namespace {

@@ -119,8 +119,8 @@ int AIPostEvent(Player *source, int kind, int stateNo, Table *hints) {
   if (!Game || !Game->players.players) return 0;
   int received = 0;
   for (int n = 1; n <= Game->players.slotCount; n++) {
-    Player *p = Game->players.players[n];
-    if (!p || !p->Active || p == source || !p->AI.AIControlled || p->AI.AIEventCount >= kAIEventMax) continue;
+    Player *p = PlayerActiveAt(n);
+    if (!p || p == source || !p->AI.AIControlled || p->AI.AIEventCount >= kAIEventMax) continue;
     p->AI.AIEvents[p->AI.AIEventCount++] = AIEvent{source, kind, stateNo, hints};
     received++;
   }
@@ -137,9 +137,9 @@ void AIPostAttack(Player *player) {
 int AIEnemyInGuardDist(Player *player) {
   if (!Game || !Game->players.players) return 0;
   for (int n = 1; n <= Game->players.slotCount; n++) {
-    const Player *q = Game->players.players[n];
+    const Player *q = PlayerActiveAt(n);
     // The player's own attack never stands within its own guard distance.
-    if (!q || !q->Active || q == player) continue;
+    if (!q || q == player) continue;
     if ((q->MoveType == kMoveTypeAttack || ProjCountActive(q->Projectiles) > 0) && PlayerAttackInGuardDist(q, player))
       return 1;
   }

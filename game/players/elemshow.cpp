@@ -5,6 +5,7 @@
 #include "game/app/app.h"
 #include "game/frontend/frontend.h"
 #include "game/players/players.h"
+#include "game/players/players_local.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "game/app/app.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
+#include "game/players/players_local.h"
 #include "game/script/script.h"
 
 namespace {

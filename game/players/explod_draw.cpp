@@ -3,6 +3,7 @@
 #include "game/app/app.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
+#include "game/players/players_local.h"
 
 namespace {
 

@@ -179,14 +179,10 @@ Player *HelperSpawn(Player *parent, const SCtrlHelperParams *b, StateRelations *
 void HelperRemove(Player *player) {
   if (!player || !player->IsHelper || !Game) return;
   HitTargetsDrop(player, nullptr);
-  const PlayerTable &t = Game->players;
-  if (t.players)
-    for (int n = t.lowestActive; n >= 1 && n <= t.highestActive && n <= t.slotCount; n++) {
-      Player *p = t.players[n];
-      if (p && p->Active && p->BindTarget == player && p->BindTime != 0) {
-        p->BindTime = 0;
-        p->BindTarget = nullptr;
-      }
+  for (Player *p : PlayersActive())
+    if (p->BindTarget == player && p->BindTime != 0) {
+      p->BindTime = 0;
+      p->BindTarget = nullptr;
     }
   AfterImageRelease(player->AfterImage);
   player->AfterImage = nullptr;
@@ -197,17 +193,14 @@ void HelperRemove(Player *player) {
 
 Player *HelperFind(Player *eval, int id) {
   if (!eval || !Game || !Game->players.players) return nullptr;
-  const PlayerTable &t = Game->players;
-  for (int n = t.lowestActive; n >= 1 && n <= t.highestActive && n <= t.slotCount; n++)
-    if (FamilyHelper(t.players[n], eval, id)) return t.players[n];
+  for (Player *p : PlayersActive())
+    if (FamilyHelper(p, eval, id)) return p;
   return nullptr;
 }
 
 int HelperCount(Player *player, int id) {
   if (!player || !Game || !Game->players.players) return 0;
-  const PlayerTable &t = Game->players;
   int count = 0;
-  for (int n = t.lowestActive; n >= 1 && n <= t.highestActive && n <= t.slotCount; n++)
-    count += FamilyHelper(t.players[n], player, id);
+  for (Player *p : PlayersActive()) count += FamilyHelper(p, player, id);
   return count;
 }

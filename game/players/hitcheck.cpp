@@ -3,6 +3,7 @@
 // and projectile code share.
 #include "game/app/app.h"
 #include "game/players/players.h"
+#include "game/players/players_local.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ const ClsnList *Boxes(const Player *p, bool attack) {
 // The defender's side seen from the attacker (friend 1, enemy 2) against
 // affectteam: side 2 sees the sides the other way round.
 bool TeamAccepts(const Player *a, const Player *d) {
-  if (a->TeamSide == 2) return HitDefAffectsTeamMirrored(&a->HitDef, d->TeamSide) != 0;
+  if (a->TeamSide == kTeamSideRight) return HitDefAffectsTeamMirrored(&a->HitDef, d->TeamSide) != 0;
   return (a->HitDef.affectTeam & d->TeamSide) != 0;
 }
 

@@ -13,7 +13,6 @@ void (*HitApplyForTests)(Player *attacker, Player *defender) = nullptr;
 
 namespace {
 
-constexpr int32_t kGameTypeSingleKO = 1;  // [Rules] game type whose knocked-out players are not pushed
 constexpr int kListCapacity = kPlayerTickFlagSlots - 1;  // entries before the closing null
 
 int GameWidth() { return UtilTruncToInt(Game->config.gameCoord[0]); }
@@ -25,13 +24,9 @@ const ClsnList *BodyBoxes(const Player *p) {
 // Every player of the active range that exists, is active and shows an element.
 void BuildCollisionList(PlayerTable &t) {
   int count = 0;
-  if (t.players) {
-    const int first = t.lowestActive < 1 ? 1 : t.lowestActive;
-    const int last = t.highestActive > t.slotCount ? t.slotCount : t.highestActive;
-    for (int n = first; n <= last && count < kListCapacity; n++) {
-      Player *p = t.players[n];
-      if (p && p->Active && p->Anim && p->Anim->currentElem) t.collisionList[count++] = p;
-    }
+  for (Player *p : PlayersActive()) {
+    if (count >= kListCapacity) break;
+    if (p->Anim && p->Anim->currentElem) t.collisionList[count++] = p;
   }
   t.collisionList[count] = nullptr;
   t.collisionCount = count;
@@ -45,7 +40,7 @@ void EachPair(const PlayerTable &t, Visit visit) {
 }
 
 bool Opponents(const Player *a, const Player *b) {
-  return a->TeamSide != 0 && b->TeamSide != 0 && a->TeamSide != b->TeamSide;
+  return a->TeamSide != kTeamSideNone && b->TeamSide != kTeamSideNone && a->TeamSide != b->TeamSide;
 }
 
 void PushAll(const PlayerTable &t) {

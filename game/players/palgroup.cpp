@@ -7,6 +7,7 @@
 
 #include "game/app/app.h"
 #include "game/players/players.h"
+#include "game/players/players_local.h"
 
 namespace {
 

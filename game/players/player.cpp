@@ -172,6 +172,14 @@ void PlayerDestroy(Player *player) {
   PlayerFreeRecord(player);
 }
 
+void PlayerTableFree(PlayerTable *table) {
+  if (!table) return;
+  free(table->players);
+  free(table->defs);
+  table->players = nullptr;
+  table->defs = nullptr;
+}
+
 int PlayerCalcAILevel() {
   if (!Game) return 4;
   const GameVars &g = *Game;

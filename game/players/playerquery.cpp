@@ -8,22 +8,6 @@
 
 namespace {
 
-// Every record of the active range in slot order: for (Player *p : ActivePlayers()).
-struct ActiveRange {
-  struct Iterator {
-    int n;
-    Player *operator*() const { return PlayerAt(n); }
-    Iterator &operator++() {
-      ++n;
-      return *this;
-    }
-    bool operator!=(const Iterator &other) const { return n != other.n; }
-  };
-  Iterator begin() const { return {Game ? Game->players.lowestActive : 0}; }
-  Iterator end() const { return {Game ? Game->players.highestActive + 1 : 0}; }
-};
-ActiveRange ActivePlayers() { return {}; }
-
 int AbsTrunc(float value) {
   const int64_t v = UtilTruncToInt(value);
   return (int)(v < 0 ? (-v > INT32_MAX ? INT32_MAX : -v) : v);
@@ -39,12 +23,12 @@ float BackSize(const Player *p) {
   return (float)p->Const[index].i * PlayerCoordScale(p);
 }
 
-// An opponent the player may face: active, not lying in 5150 past its first
+// An opponent the player may face: active, not lying knocked out past its first
 // tick, of the other team side, a root player or a player-type helper.
 bool IsP2Candidate(const Player *player, int ownSide, const Player *c) {
   if (!c || c == player || !c->Active) return false;
-  if (c->StateNo == 5150 && c->StateTime != 0) return false;
-  if (c->TeamSide == 0 || ownSide == 0 || c->TeamSide == ownSide) return false;
+  if (c->StateNo == kStateLyingDead && c->StateTime != 0) return false;
+  if (c->TeamSide == kTeamSideNone || ownSide == kTeamSideNone || c->TeamSide == ownSide) return false;
   return !c->IsHelper || c->HelperType == kHelperPlayer;
 }
 
@@ -53,7 +37,7 @@ bool IsPartner(const Player *player, const Player *c) {
 }
 
 bool IsEnemy(const Player *player, const Player *c) {
-  return c && c->Active && !c->IsHelper && c->TeamSide != 0 && player->TeamSide != 0 &&
+  return c && c->Active && !c->IsHelper && c->TeamSide != kTeamSideNone && player->TeamSide != kTeamSideNone &&
          c->TeamSide != player->TeamSide;
 }
 
@@ -86,13 +70,13 @@ Player *PlayerFindP2(Player *player) {
     for (auto [slot, entry] : TableUsed<TargetEntry>(player->Targets)) consider(entry->Target);
     if (best) return best;
   }
-  for (Player *c : ActivePlayers()) consider(c);
+  for (Player *c : PlayersActive()) consider(c);
   return best;
 }
 
 Player *PlayerGetPartner(Player *player, int n) {
   if (!player || n < 0) return nullptr;
-  for (Player *c : ActivePlayers())
+  for (Player *c : PlayersActive())
     if (IsPartner(player, c) && n-- == 0) return c;
   return nullptr;
 }
@@ -100,13 +84,13 @@ Player *PlayerGetPartner(Player *player, int n) {
 int PlayerCountPartners(Player *player) {
   int count = 0;
   if (player)
-    for (Player *c : ActivePlayers()) count += IsPartner(player, c);
+    for (Player *c : PlayersActive()) count += IsPartner(player, c);
   return count;
 }
 
 Player *PlayerGetEnemy(Player *player, int n) {
   if (!player || n < 0) return nullptr;
-  for (Player *c : ActivePlayers())
+  for (Player *c : PlayersActive())
     if (IsEnemy(player, c) && n-- == 0) return c;
   return nullptr;
 }
@@ -114,17 +98,17 @@ Player *PlayerGetEnemy(Player *player, int n) {
 int PlayerCountEnemies(Player *player) {
   int count = 0;
   if (player)
-    for (Player *c : ActivePlayers()) count += IsEnemy(player, c);
+    for (Player *c : PlayersActive()) count += IsEnemy(player, c);
   return count;
 }
 
 Player *PlayerGetEnemyNear(Player *player, int n) {
   if (!player || n < 0 || n >= 2) return nullptr;
   int first, second;
-  if (player->TeamSide == 1) {
+  if (player->TeamSide == kTeamSideLeft) {
     first = 2;
     second = 4;
-  } else if (player->TeamSide == 2) {
+  } else if (player->TeamSide == kTeamSideRight) {
     first = 1;
     second = 3;
   } else {
@@ -141,8 +125,8 @@ Player *PlayerGetEnemyNear(Player *player, int n) {
 }
 
 Player *PlayerFindById(int id) {
-  for (Player *c : ActivePlayers())
-    if (c && c->Active && c->Id == id) return c;
+  for (Player *c : PlayersActive())
+    if (c->Id == id) return c;
   return nullptr;
 }
 
@@ -166,8 +150,8 @@ int PlayerNearScreenEdge(const Player *player) {
 
 int PlayerInGuardDist(const Player *defender) {
   if (!defender) return 0;
-  for (Player *c : ActivePlayers()) {
-    if (!c || c == defender || !c->Active || c->TeamSide == 0 || c->TeamSide == defender->TeamSide) continue;
+  for (Player *c : PlayersActive()) {
+    if (c == defender || c->TeamSide == kTeamSideNone || c->TeamSide == defender->TeamSide) continue;
     const bool projectiles = c->Projectiles && c->Projectiles->table && c->Projectiles->table->count > 0;
     if ((c->MoveType == kMoveTypeAttack || projectiles) && PlayerAttackInGuardDist(c, defender)) return 1;
   }

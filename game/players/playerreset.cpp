@@ -12,7 +12,7 @@ void PlayerRoundReset(Player *p) {
   const CharConst *c = p->Const;
 
   // The side leader's gauge is the whole side's.
-  Player *leader = p->TeamSide == 1 ? PlayerAt(1) : p->TeamSide == 2 ? PlayerAt(2) : p;
+  Player *leader = p->TeamSide == kTeamSideLeft ? PlayerAt(1) : p->TeamSide == kTeamSideRight ? PlayerAt(2) : p;
   if (!leader) leader = p;
   p->PowerRef = &leader->Power;
   p->PowerMaxRef = &leader->PowerMax;
@@ -52,7 +52,7 @@ void PlayerRoundReset(Player *p) {
   InputButtonsSetFacing(&p->Buttons, 0);
   StateClearOwnerContext(p);
 
-  p->StateNo = p->PrevStateNo = 0;
+  p->StateNo = p->PrevStateNo = kStateStand;
   std::memset(p->CtrlPersist, 0, sizeof p->CtrlPersist);
   p->StateTime = 0;
   p->StateType = kStateTypeStand;
@@ -200,8 +200,8 @@ void PlayerSetLife(Player *player, int value) {
   if (life > 0 || player->IsHelper || g.match.roundState != kRoundFight) return;
   if (const Player *attacker = player->GetHit.LastAttacker) {
     FightWinIconRecordKO(player->TeamSide, attacker->TeamSide, player->GetHit.LastHitAttr);
-  } else if (player->TeamSide == 1 || player->TeamSide == 2) {
-    FightWinIconSet(kWinIconSuicide, player->TeamSide == 1 ? 2 : 1, 0);
+  } else if (player->TeamSide == kTeamSideLeft || player->TeamSide == kTeamSideRight) {
+    FightWinIconSet(kWinIconSuicide, player->TeamSide == kTeamSideLeft ? 2 : 1, 0);
   }
 }
 

@@ -1,21 +1,24 @@
 // players: characters, the character cache, the precache worker and the
-// players of a match.
+// players of a match. The computer player (players_ai.h) and the explod
+// pools with the screen elements (players_explod.h) have topic headers of
+// their own, included here.
 //
 // Index of this file:
 //   Characters: definitions, constants and victory quotes
-//   Learned AI hints and the computer player
 //   Character cache and precache worker
 //   Players: the record, its creation and the sides of a match
 //   Players: round reset and basic actions
 //   Players: drawing
 //   Players: queries
 //   Helpers, hits, explods and projectiles
-//   Explod pools and screen elements
 //   After-images and palette groups
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_H
 #define KORVA_GAME_PLAYERS_PLAYERS_H
 
+#include "game/app/app.h"
 #include "game/players/players_types.h"
+#include "game/players/players_ai.h"
+#include "game/players/players_explod.h"
 
 struct ExplodPool;
 struct TeamLineup;
@@ -37,9 +40,6 @@ CharDef *CharDefOpen(const char *folder, const char *defName);
 // (or members of the same archive when the stream is a zip member). The
 // stream is left where it was. Null with the reason in the game error text.
 CharDef *CharDefLoad(const char *folder, KFstream *stream);
-// Parses the state file at path and appends its statedefs to the character's
-// table. 1, or 0 (the caller names the file).
-int CharDefLoadCommonStates(const char *path, CharDef *def);
 // Frees everything the record owns, then the record; null ignored.
 void CharDefFree(CharDef *def);
 // Reads [Data], [Size], [Velocity], [Movement] and [Quotes] of a constants
@@ -48,99 +48,6 @@ void CharDefFree(CharDef *def);
 int CharDefLoadConstants(TxtParse *text, CharDef *def);
 // The names and kinds of the constants, in the order of CharDef::Const.
 extern const TrigConstEntry TrigConstTable[kCharConstCount];
-
-// ============================================================================
-// Learned AI hints and the computer player
-// ============================================================================
-
-// Creates both hint lists (80 ground and 40 air records) and marks the body
-// extents unset. 1, or 0 when out of memory (nothing left allocated).
-int AIHintTablesCreate(AIHintTables *tables);
-// Reads a hint file into tables (made anew, empty first). 1, or 0: no file
-// (no message) or a file that is not a hint file (reason in the game error text).
-int AIHintFileRead(const char *path, AIHintTables *tables);
-// 1 when the file at path begins with the hint files' signature: a hint file
-// of this or another version, or a damaged one, which a save may replace.
-int AIHintFileSigned(const char *path);
-// Writes the tables as a hint file; with folder, only when the file path leads
-// to (through its links) lies inside folder (PlatformFileReplaceInside). 1, or
-// 0 (no message) when a list is missing or the file cannot be written there.
-int AIHintFileWrite(const char *path, const AIHintTables *tables, const char *folder = nullptr);
-// Frees both lists and zeroes the record.
-void AIHintTablesFree(AIHintTables *tables);
-// Empties both lists, keeping their capacity.
-void AIHintTablesClear(AIHintTables *tables);
-// Merges source's records into dest (missing lists are made). 1, or 0 when
-// a list cannot be made.
-int AIHintTablesMerge(AIHintTables *dest, const AIHintTables *source);
-// Folds a new observation of a move into its existing record: situations
-// not yet known, the first command label, and the stats of the contact kind
-// (0 none, 1 guarded, 2 hit; -1 every kind).
-void AIHintMerge(AIHint *existing, const AIHint *added, int kind);
-// The player's computer player: learning on, its own hint tables made, no
-// launched projectile, level 4. 1, or 0 when out of memory.
-int AIInit(Player *player);
-// The round's fresh computer player: everything cleared but the learning
-// part, the level and the training dummy's settings; the computer-control
-// flag too.
-void AIReset(Player *player);
-
-// One tick of the computer player: presses and releases the player's
-// buttons (nothing without an active p2 or computer control).
-void AIThink(Player *player);
-// 1 when an active attacking player or a live projectile has the player
-// within its guard distance.
-int AIEnemyInGuardDist(Player *player);
-// Announces the player's new attack to the other computer players.
-void AIPostAttack(Player *player);
-// Posts an event of kind (AIEventKind) to every other active computer player
-// with room in its queue; the number that received it.
-int AIPostEvent(Player *source, int kind, int stateNo, Table *hints);
-// A copy of the player's first event of kind from source (null: any), or an
-// event of kind kAIEventNone. Take also marks the entry consumed.
-AIEvent AIEventFind(Player *player, Player *source, int kind);
-AIEvent AIEventTake(Player *player, Player *source, int kind);
-// The decision loop at level (at most 100 passes of selection and handler).
-void AIDecide(Player *player, int level);
-// The mode changes of one pass; 1 when the mode changed.
-int AIModeSelect(Player *player, int level);
-// 100 when the attacker's reach (hint's extents, else its own boxes) overlaps
-// the defender's body, else 0.
-int AIPredictHit(Player *defender, Player *attacker, const AIHint *hint);
-// Fills AICandidates with the player's moves that answer the watched attack
-// (at most 49, then a null); their number.
-int AIFindCounters(Player *player);
-// Plans a walk, a jump, or a walk and a jump to (x, y).
-void AIPlanMove(Player *player, int x, int y);
-// 1 when plan step index (0 or 1) has arrived.
-int AIStepArrived(Player *player, int index);
-// Release the held directions (1..4) or every button (1..12) but kept (0: none).
-void AIReleaseDirs(Player *player, int kept);
-void AIReleaseAll(Player *player, int kept);
-// Appends a command label to a -1-ended list of kAICmdListSize entries: 1,
-// or 0 when it already holds 9 labels.
-int AICmdListAppend(int32_t *list, int label);
-// Copies a -1-ended list (at most 9 labels).
-void AICmdListCopy(int32_t *dest, const int32_t *source);
-// Turns on (timer 1) the command labels the computer player chose this tick:
-// its root's list for a helper; only for a computer-controlled player.
-void AICmdListActivate(Player *player);
-// One tick of the training dummy (computer-controlled, cooperative) against enemy.
-void AITrainingDummy(Player *player, Player *enemy);
-
-// Opens the learning snapshot of the move the player just entered and finds
-// its own record of it (AICurrentHint). 1 when the player learns.
-int AILearnSnapshot(Player *player);
-// Learns from the move the player makes this tick (tickFlag: game time runs).
-void AILearnObserve(Player *player, int tickFlag);
-// Stores or merges the observed move when an attack was seen: 1, or 0 when
-// nothing was stored (the snapshot is closed either way).
-int AILearnStore(Player *player, int attackSeen);
-void AISnapshotClear(Player *player);  // phase 0, all zero
-// Widens the observed move's attack and body extents by this tick's boxes.
-void AIHintBoxExtents(Player *player);
-// Widens the body extents of the basic state the player stands in.
-void AIBodyExtents(Player *player);
 
 // ============================================================================
 // Character cache and precache worker
@@ -166,9 +73,6 @@ CharDef *CharCacheAcquire(int rosterIndex);
 // stampAhead (a later stamp keeps it cached longer), and the clock advances.
 // Takes the cache lock; indexes outside the roster ignored.
 void CharCacheRelease(int rosterIndex, int stampAhead = 0);
-// The same for a caller that holds the precache mutex; the stamp is the
-// clock + stampAhead.
-void CharCacheReleaseLocked(int rosterIndex, int stampAhead);
 // Unloads every cached character whatever its use count, saving learned AI
 // hints when dirWritable (shutdown).
 void CharCacheUnloadAll();
@@ -221,6 +125,52 @@ Player *PlayerCreate(CharDef *def);
 // Merges what the player learned into its character, then frees the record
 // and everything it owns. Null ignored.
 void PlayerDestroy(Player *player);
+// The record in slot playerNo of the player table, or null (no game block, no
+// table, a slot out of range or empty).
+inline Player *PlayerAt(int playerNo) {
+  if (!Game) return nullptr;
+  const PlayerTable &t = Game->players;
+  if (!t.players || playerNo < 1 || playerNo > t.slotCount) return nullptr;
+  return t.players[playerNo];
+}
+// The record in slot playerNo when it is active, else null.
+inline Player *PlayerActiveAt(int playerNo) {
+  Player *p = PlayerAt(playerNo);
+  return p && p->Active ? p : nullptr;
+}
+// The active records of the table's active range (lowestActive ..
+// highestActive, within the slots) in slot order, the players a tick runs:
+// for (Player *p : PlayersActive()).
+struct PlayerActiveRange {
+  struct Iterator {
+    int n, last;
+    Player *operator*() const { return PlayerAt(n); }
+    Iterator &operator++() {
+      do n++;
+      while (n <= last && !PlayerActiveAt(n));
+      return *this;
+    }
+    bool operator!=(const Iterator &other) const { return n != other.n; }
+  };
+  int first, last;  // last is first - 1 when the range is empty
+  Iterator begin() const {
+    int n = first;
+    while (n <= last && !PlayerActiveAt(n)) n++;
+    return {n, last};
+  }
+  Iterator end() const { return {last + 1, last}; }
+};
+inline PlayerActiveRange PlayersActive() {
+  if (!Game || !Game->players.players) return {1, 0};
+  const PlayerTable &t = Game->players;
+  const int first = t.lowestActive < 1 ? 1 : t.lowestActive;
+  const int last = t.highestActive > t.slotCount ? t.slotCount : t.highestActive;
+  return {first, last < first ? first - 1 : last};
+}
+// Frees the table's slot and definition arrays and sets them null. The
+// records in the slots are not destroyed: the caller has destroyed or moved
+// them.
+void PlayerTableFree(PlayerTable *table);
 // Test seam: when set to a PlayerCreateStep, that step of PlayerCreate fails
 // as if its allocation had.
 extern int PlayerCreateFailStepForTests;
@@ -290,8 +240,6 @@ void PlayerLifeAdd(Player *player, int damage, int kill, int absolute);
 // Changes the action within the animation set the instance uses now,
 // restarting it; a missing action warns and sets InvalidAction.
 void PlayerChangeAction(Player *player, int action);
-// The same, starting at element (1-based); a missing element warns too.
-void PlayerChangeActionElem(Player *player, int action, int element);
 // ChangeAnim: on the character's own animations.
 void PlayerChangeAnim(Player *player, int action);
 void PlayerChangeAnimElem(Player *player, int action, int element);
@@ -414,8 +362,6 @@ int HitCheck(Player *attacker, Player *defender);
 int HitFlagsAccept(const Player *defender, int flags);
 // 1 when the defender's HitBy and NotHitBy let attr through: a state bit and an attack bit.
 int HitByAccepts(const Player *defender, int attr);
-// Gives the attacker's hit attr the state bit of its current state type (none for L).
-void HitDefSetStateAttr(Player *attacker);
 // Projectile contacts: p's attack against q's projectiles; o's projectiles
 // against d; the hits the player's projectiles registered this tick;
 // a's projectiles against b's.
@@ -447,16 +393,6 @@ int HitDamage(Player *defender, int damage, int kill);
 // Carries out the attacker's hit definition on the defender: guard or hit,
 // overrides, targets, power, counts, get-hit state, spark, corner push.
 void HitApply(Player *attacker, Player *defender);
-// Puts the defender into the get-hit state of hitDef, the attacker's own
-// definition or one of its projectiles' (its shared part only for a
-// reversal). facing: the attacker's after any turn;
-// slot: the defender's override taken, or null. 1 when a get-hit state was
-// set (or the definition is a reversal), 0 when its height type is None.
-int HitSetGetHit(Player *attacker, Player *defender, float attackerX, float attackerY, int facing, int ko,
-                 const HitOverrideSlot *slot, const HitDef *hitDef);
-// Puts the defender into its guard state against hitDef. 1, or 0 (nothing
-// changed) for a defender whose state type has no guard state.
-int HitGuardApply(Player *defender, Player *attacker, int facing, const HitDef *hitDef);
 // A hit spark (number -2: the player's default, -1 none) in the player explod
 // pool at the screen point; own: the player's animations. The index, or -1.
 int HitSparkCreate(int sparkNo, Player *player, int x, int y, int own, int mirror, int guard);
@@ -481,94 +417,6 @@ int ProjScreenX(const Projectile *projectile);
 int ProjScreenY(const Projectile *projectile);
 
 // ============================================================================
-// Explod pools and screen elements
-// ============================================================================
-
-// Main thread only. A record index stays valid while the record is active.
-
-// The pool of capacity records, each with its own animation instance (queued
-// on spriteLayer; null: drawn at once) and palette-copy set. Null when an
-// allocation fails (out-of-memory flag set, nothing left allocated).
-ExplodPool *ExplodPoolCreate(int capacity, SprLayer *spriteLayer);
-void ExplodPoolFree(ExplodPool *pool);  // null ignored
-// Frees every active record (round reset, reload, match end).
-void ExplodPoolClear(ExplodPool *pool);
-// Makes a record fresh and active, keeping its animation instance and palette-copy set.
-void ExplodInit(Explod *explod);
-// A new record of the lowest free index, or -1 (pool full, unknown action,
-// no such image). ownPal: draw from the record's own palette copy of sprites.
-int ExplodAddAnim(ExplodPool *pool, AnimSet *anims, SprArchive *sprites, int action, int ownPal);
-int ExplodAddSprite(ExplodPool *pool, SprArchive *sprites, int group, int number);
-int ExplodAddText(ExplodPool *pool, const char *text, Font *font, int bank, int align, int r, int g, int b);
-// Releases the record's palette copy and makes it inactive; the caller lowers activeCount.
-void ExplodFree(Explod *explod);
-// One tick of record index: pauses, hit pause, removal, animation, motion, binding.
-void ExplodUpdate(ExplodPool *pool, int index);
-// ExplodUpdate of every active record, in index order.
-void ExplodUpdateAll(ExplodPool *pool);
-// Draws one record now (or queues its animation on its sprite layer).
-void ExplodDraw(Explod *explod);
-// Draws the active records of layer (-1: every layer) not drawn by ElemDrawOnce.
-void ExplodDrawLayer(ExplodPool *pool, int layer);
-// The shadows and reflections of the records that cast one.
-void ExplodDrawShadows(ExplodPool *pool);
-void ExplodDrawShadowOne(Explod *explod);
-// Removes the owner's explods with that id (-1: every id).
-void ExplodRemoveById(ExplodPool *pool, int ownerId, int id);
-// Removes the owner's explods that go when it is hit.
-void ExplodRemoveOnGetHit(ExplodPool *pool, int ownerId);
-// The first active record of the owner with the id (-1: any), or -1.
-int ExplodFind(ExplodPool *pool, int id, int ownerId);
-// How many such records there are (null pool: 0).
-int ExplodCount(ExplodPool *pool, int id, int ownerId);
-// Sets bindTime of every such record.
-void ExplodSetBindTime(ExplodPool *pool, int id, int ownerId, int time);
-// The Explod controller: a new explod of the player in the player pool.
-void ExplodCtrlCreate(Player *player, const SCtrlExplodParams *params, const StateRelations *relations);
-// ModifyExplod: applies the block to the player's explods with its id (-1: all).
-void ExplodCtrlModify(Player *player, const SCtrlExplodParams *params, const StateRelations *relations);
-// RemoveExplod and ExplodBindTime with their evaluated ids and time: an id
-// below -1 (and a time below -1) warns and becomes -1.
-void ExplodCtrlRemove(Player *player, int32_t id);
-void ExplodCtrlBindTime(Player *player, int32_t id, int32_t time);
-// Evaluates params into the record (modify 1: only what the block gives);
-// warnings go to the player's warning line when player is given.
-void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *params,
-                       const StateRelations *relations, int modify);
-
-// The id the next ElemDefRead gives its element. Main thread only: the
-// fight screen, the motif and the select layout are read there.
-extern int32_t ElemDefNextId;
-
-// Reads the element of the keys prefix.spr, .anim, .font, .text,
-// .displaytime, .offset, .facing, .vfacing, .layerno, .scale, .window and
-// .textwrap of the text's current group into def, after the defaults (kind
-// none, scale 1, colours 256, no window, owner 0, a new id). An element of
-// kind none reads nothing after .font and keeps its other fields (so a
-// caller's presets stay). Always 1.
-int ElemDefRead(ElemDef *def, const char *prefix, TxtParse *text);
-
-// Shows def in pool with these resources at its offset plus (xAdd, yAdd):
-// refreshes the record already showing it, else makes one. The record's
-// index, or -1 when nothing can be shown.
-int ElemSpawn(ExplodPool *pool, const ElemDef *def, SprArchive *sprites, AnimSet *anims, Font *const *fonts,
-              int xAdd, int yAdd);
-// ElemSpawn in the system pool with the fight screen's resources at (x, y),
-// scaled to the screen by the motif scale. Index or -1.
-int ElemShowFight(const ElemDef *def, int x, int y);
-// The same with the motif's system resources at (0, 0), reloading them first
-// when they were unloaded. Index or -1.
-int ElemShowSystem(const ElemDef *def);
-// ElemShowFight and ElemDrawOnce, when layer is -1 or the element's own. Index or -1.
-int ElemDrawFightOnce(const ElemDef *def, int layer, int x, int y);
-// Scales a system pool record from definition coordinates to the screen:
-// position by scale, draw scale by scale x extra.
-void ElemScaleToScreen(int index, float scale, float extra);
-// Draws the record now (once) and frees it when its time is up. The index,
-// or -1 once freed (or for -1).
-int ElemDrawOnce(int index, ExplodPool *pool);
-
-// ============================================================================
 // After-images and palette groups
 // ============================================================================
 
@@ -576,8 +424,6 @@ int ElemDrawOnce(int index, ExplodPool *pool);
 // allocation fails (nothing left allocated).
 AfterImagePool *AfterImagePoolCreate(int trailCount);
 void AfterImagePoolFree(AfterImagePool *pool);  // null ignored
-// Hands a trail back to its pool. Null ignored.
-void AfterImageRelease(AfterImage *record);
 // Zero-fills the record and gives it its frames, each with a palette over its
 // own colours. 1, or 0 when out of memory (nothing left allocated).
 int AfterImageInit(AfterImage *record);
@@ -597,8 +443,6 @@ void AfterImageRecordProj(Projectile *projectile);  // one tick of the projectil
 // cannot grow (LibOutOfMemory set, the palette left ungrouped). A palette
 // already grouped under an equal mask is not added again.
 int PalFXGroupAdd(PalRecord *pal, PalOwnerMask mask);
-// Groups every palette of the set's palette list in slot order. Null ignored.
-void PalFXGroupAddSet(SprArchive *set, PalOwnerMask mask);
 // Drops every entry whose mask equals mask word for word, keeping the order.
 void PalFXGroupRemoveByMask(PalOwnerMask mask);
 // Builds the array of the match afresh: the players' sets, the stage
@@ -610,16 +454,11 @@ void PalFXGroupClear();
 // Every grouped palette whose own effect is not the identity is reset to it
 // and marked touched and identity.
 void PalFXGroupResetAll();
-// The per-mask operations on the own effects of the entries whose mask meets
-// mask in any word, each entry once; each change marks the palette touched
-// and not identity. Add only when a component is not 0, multiply (v x k >> 8)
-// only when one is not 256, colour only when not 256; sums and products
-// saturate.
-void PalFXGroupMaskAdd(PalOwnerMask mask, int r, int g, int b);
+// Multiplies (v x k >> 8, saturated) the own effects of the entries whose
+// mask meets mask in any word, each entry once, when a component is not 256;
+// each change marks the palette touched and not identity. The other per-mask
+// operations are the folder's own (players_local.h).
 void PalFXGroupMaskMul(PalOwnerMask mask, int r, int g, int b);
-void PalFXGroupMaskInvert(PalOwnerMask mask);  // toggles the invert flag
-void PalFXGroupMaskColour(PalOwnerMask mask, int colour);
-void PalFXGroupMaskReset(PalOwnerMask mask);   // back to the identity
 // 1 when the two masks share a bit in any word.
 int PalOwnerMaskMeets(PalOwnerMask a, PalOwnerMask b);
 

@@ -1,6 +1,7 @@
 // players: small helpers the player files share and nobody outside the
-// folder needs: the record in a slot, the bounds of the persistent
-// variables, and the pieces that hits, guards and reversals share.
+// folder needs: the bounds of the persistent variables, the pieces that hits,
+// guards and reversals share, and the operations of the chief header's
+// topics that only the folder's own files call.
 #ifndef KORVA_GAME_PLAYERS_PLAYERS_LOCAL_H
 #define KORVA_GAME_PLAYERS_PLAYERS_LOCAL_H
 
@@ -12,14 +13,62 @@ constexpr uint32_t kSprVersion101 = 0x01000100;
 // The highest version word of a version 2 archive (those above 1.01 up to it).
 constexpr uint32_t kSprVersion2Max = 0x02000000;
 
-// The record in slot playerNo of the player table, or null (no table, a slot
-// out of range or empty).
-inline Player *PlayerAt(int playerNo) {
-  if (!Game) return nullptr;
-  const PlayerTable &t = Game->players;
-  if (!t.players || playerNo < 1 || playerNo > t.slotCount) return nullptr;
-  return t.players[playerNo];
-}
+// Declarations of the chief header's topics that only this folder calls.
+// Parses the state file at path and appends its statedefs to the character's
+// table. 1, or 0 (the caller names the file).
+int CharDefLoadCommonStates(const char *path, CharDef *def);
+// CharCacheRelease for a caller that holds the precache mutex; the stamp is
+// the clock + stampAhead.
+void CharCacheReleaseLocked(int rosterIndex, int stampAhead);
+// PlayerChangeAction starting at element (1-based); a missing element warns too.
+void PlayerChangeActionElem(Player *player, int action, int element);
+// Gives the attacker's hit attr the state bit of its current state type (none for L).
+void HitDefSetStateAttr(Player *attacker);
+// Puts the defender into the get-hit state of hitDef, the attacker's own
+// definition or one of its projectiles' (its shared part only for a
+// reversal). facing: the attacker's after any turn;
+// slot: the defender's override taken, or null. 1 when a get-hit state was
+// set (or the definition is a reversal), 0 when its height type is None.
+int HitSetGetHit(Player *attacker, Player *defender, float attackerX, float attackerY, int facing, int ko,
+                 const HitOverrideSlot *slot, const HitDef *hitDef);
+// Puts the defender into its guard state against hitDef. 1, or 0 (nothing
+// changed) for a defender whose state type has no guard state.
+int HitGuardApply(Player *defender, Player *attacker, int facing, const HitDef *hitDef);
+// Hands a trail back to its pool. Null ignored.
+void AfterImageRelease(AfterImage *record);
+// Groups every palette of the set's palette list in slot order. Null ignored.
+void PalFXGroupAddSet(SprArchive *set, PalOwnerMask mask);
+// The other per-mask operations beside PalFXGroupMaskMul, on the same
+// entries with the same marks: add only when a component is not 0, colour
+// only when not 256; sums saturate.
+void PalFXGroupMaskAdd(PalOwnerMask mask, int r, int g, int b);
+void PalFXGroupMaskInvert(PalOwnerMask mask);  // toggles the invert flag
+void PalFXGroupMaskColour(PalOwnerMask mask, int colour);
+void PalFXGroupMaskReset(PalOwnerMask mask);   // back to the identity
+// 1 when the file at path begins with the hint files' signature: a hint file
+// of this or another version, or a damaged one, which a save may replace.
+int AIHintFileSigned(const char *path);
+// The mode changes of one pass; 1 when the mode changed.
+int AIModeSelect(Player *player, int level);
+// Release the held directions (1..4) or every button (1..12) but kept (0: none).
+void AIReleaseDirs(Player *player, int kept);
+void AIReleaseAll(Player *player, int kept);
+// Stores or merges the observed move when an attack was seen: 1, or 0 when
+// nothing was stored (the snapshot is closed either way).
+int AILearnStore(Player *player, int attackSeen);
+void AISnapshotClear(Player *player);  // phase 0, all zero
+// Widens the observed move's attack and body extents by this tick's boxes.
+void AIHintBoxExtents(Player *player);
+// Makes a record fresh and active, keeping its animation instance and palette-copy set.
+void ExplodInit(Explod *explod);
+// ExplodAddAnim for sprite (group, number) of the archive.
+int ExplodAddSprite(ExplodPool *pool, SprArchive *sprites, int group, int number);
+// The shadow and reflection of one record.
+void ExplodDrawShadowOne(Explod *explod);
+// Evaluates params into the record (modify 1: only what the block gives);
+// warnings go to the player's warning line when player is given.
+void ExplodApplyParams(Explod *explod, Player *player, const SCtrlExplodParams *params,
+                       const StateRelations *relations, int modify);
 
 // The first Var and FVar that persist between rounds and line-ups (the
 // character's persist indexes, which the scripts may change, kept in range).

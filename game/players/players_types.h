@@ -399,6 +399,30 @@ enum HelperKind : int32_t {
   kHelperProjectile = 2,
 };
 
+// Player::TeamSide values.
+enum PlayerTeamSide : int32_t {
+  kTeamSideNone = 0,   // on no side: nobody's opponent or enemy, and has none
+  kTeamSideLeft = 1,   // side 0 of the match, player 1's
+  kTeamSideRight = 2,  // side 1 of the match, player 2's
+};
+
+// The common states the engine itself tests or enters (every character has
+// them), wherever in the game layer it does.
+enum CommonStateNo : int32_t {
+  kStateStand = 0,           // standing
+  kStateCrouch = 11,         // crouching
+  kStateWalk = 20,           // walking
+  kStateJumpStart = 40,      // about to jump
+  kStateJumpLand = 52,       // landing from a jump
+  kStateGuardStart = 120,    // starting to guard
+  kStateStandGuard = 130,    // guarding standing
+  kStateCrouchGuard = 131,   // guarding crouched
+  kStateAirGuard = 132,      // guarding in the air
+  kStateGuardEnd = 140,      // leaving the guard
+  kStateGetUp = 5120,        // getting up after lying down
+  kStateLyingDead = 5150,    // lying knocked out
+};
+
 // Push-back motion a hit gives.
 struct PlayerPushBack {
   float velX, velY;
@@ -413,7 +437,7 @@ struct Player {
   CharDef *Char;               // null in a helper record until a helper is spawned into it
   int32_t Id;                  // unique player id, from the table's next-id counter
   int32_t PlayerNo;            // the slot in the player table: 1..4 root players, 5 and up helpers
-  int32_t TeamSide;            // 1 for side 0, 2 for side 1
+  int32_t TeamSide;            // PlayerTeamSide: 1 for side 0, 2 for side 1
   int32_t Side;                // 0 or 1; -1 until given a side
   int32_t LineupIndex, MemberIndex;
   int32_t IsHelper;            // made without a character

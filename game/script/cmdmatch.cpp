@@ -33,7 +33,7 @@ void CmdBufferPush(CmdBuffer *buffer, int32_t word, int32_t tick, int32_t hold) 
 }
 
 int32_t CmdEventBits(int event) {
-  const int slot = event & 0xF;
+  const int slot = event & kInputButtonSlotMask;
   const int32_t keys = slot < kKeySlotCount ? kSlotBits[slot] : 0;
   if (!keys) return 0;
   return keys | (event & kInputButtonRelease ? kRelease : 0) | (event & kInputButtonDevice ? kCmdEntryMadeUp : 0);

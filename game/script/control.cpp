@@ -10,22 +10,13 @@
 
 namespace {
 
-// The engine's own states the built-in moves use.
+// The engine's own states the built-in moves use, beside the common states of
+// CommonStateNo.
 enum BuiltinState : int32_t {
-  kStateStand = 0,
   kStateCrouchStart = 10,
-  kStateCrouch = 11,
   kStateCrouchEnd = 12,
-  kStateWalk = 20,
-  kStateJumpStart = 40,
   kStateAirJumpStart = 45,
-  kStateJumpLand = 52,
   kStateRun = 100,
-  kStateGuardStart = 120,
-  kStateStandGuard = 130,
-  kStateCrouchGuard = 131,
-  kStateAirGuard = 132,
-  kStateGuardEnd = 140,
   kStateStandGuardHit = 151,
   kStateCrouchGuardHit = 153,
   kStateAirGuardHit = 155,
@@ -95,12 +86,9 @@ bool HasProjectiles(const Player *p) { return p->Projectiles && p->Projectiles->
 // Marks the player as guarding against every attacking enemy; guard is asked
 // for when one of their attacks reaches it.
 bool GuardAgainstEnemies(Player *p) {
-  const PlayerTable &t = Game->players;
   bool reached = false;
-  if (!t.players) return false;
-  for (int n = t.lowestActive; n >= 1 && n <= t.highestActive && n <= t.slotCount; n++) {
-    const Player *c = t.players[n];
-    if (!c || c == p || !c->Active || c->TeamSide == 0 || c->TeamSide == p->TeamSide) continue;
+  for (const Player *c : PlayersActive()) {
+    if (c == p || c->TeamSide == kTeamSideNone || c->TeamSide == p->TeamSide) continue;
     if (c->MoveType != kMoveTypeAttack && !HasProjectiles(c)) continue;
     p->Guarding = 1;
     if (PlayerAttackInGuardDist(c, p)) reached = true;
@@ -128,7 +116,7 @@ void BuiltinMoves(Player *p, int event) {
   const int s = p->StateNo;
   const bool mayGuard = (p->MoveType == kMoveTypeIdle && p->Ctrl) || s == kStateJumpLand ||
                         s == kStateStandGuardHit || s == kStateCrouchGuardHit || s == kStateAirGuardHit;
-  if (Game->rules.gameType == 0 && back && mayGuard && !GuardAsserted(p) && !up && GuardAgainstEnemies(p))
+  if (Game->rules.gameType == kGameTypeVersus && back && mayGuard && !GuardAsserted(p) && !up && GuardAgainstEnemies(p))
     ask = kAskGuard;
   if (forward && back) ask = kAskNone;
   if (p->CmdLocked) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/app/app.h"
+#include "game/players/players.h"
 #include "game/script/script.h"
 #include "game/script/script_local.h"
 
@@ -19,10 +20,8 @@ constexpr float kQuarterTurn = 90.0f;    // the phase a fast shake without a pha
 float OwnerScale(const Player *player) {
   if (!player) return 1.0f;
   const Player *owner = player;
-  if (StateInCustom(player) && player->Owner.ownerNo != -1 && Game && Game->players.players &&
-      player->Owner.ownerNo >= 1 && player->Owner.ownerNo <= Game->players.slotCount &&
-      Game->players.players[player->Owner.ownerNo])
-    owner = Game->players.players[player->Owner.ownerNo];
+  if (const Player *ownerPlayer = StateInCustom(player) ? PlayerAt(player->Owner.ownerNo) : nullptr)
+    owner = ownerPlayer;
   return owner->Char ? owner->Char->Coord.scaleX : 1.0f;
 }
 

@@ -12,10 +12,8 @@
 
 namespace {
 
-constexpr int32_t kGameTypeSingleKO = 1;  // [Rules] game type whose knocked-out players are left where they are
 constexpr int kDustAction = 120;          // the fightfx action of a dust puff
 constexpr int kDustPriority = 10;         // its layer priority on the sprite layer
-constexpr int kStateJumpLand = 52;
 
 int GameWidth() { return UtilTruncToInt(Game->config.gameCoord[0]); }
 float StageScale() { return Game->stage.coord.scaleX; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/app/app.h"
+#include "game/players/players.h"
 #include "game/script/script_local.h"
 
 namespace {
@@ -201,18 +202,18 @@ void StateDefTableFree(StateTable *table) {
 void StateRelationsInit(StateRelations *relations, Player *player) {
   *relations = StateRelations{};
   relations->PowerHolder = player;
-  const PlayerTable *table = Game ? &Game->players : nullptr;
-  Player *const *slots = table && table->players && table->slotCount >= kPlayerRootSlots ? table->players : nullptr;
-  if (Game && Game->rules.gameType == 0) {
+  // Leaders and partners only in a table that has every root slot.
+  const bool rootSlots = Game && Game->players.players && Game->players.slotCount >= kPlayerRootSlots;
+  if (Game && Game->rules.gameType == kGameTypeVersus) {
     relations->Enemy = player->P2;
-    if (slots && (player->TeamSide == 1 || player->TeamSide == 2) && slots[player->TeamSide])
-      relations->PowerHolder = slots[player->TeamSide];
+    if (rootSlots && (player->TeamSide == kTeamSideLeft || player->TeamSide == kTeamSideRight))
+      if (Player *leader = PlayerAt(player->TeamSide)) relations->PowerHolder = leader;
   }
-  if (slots && !player->IsHelper) {
+  if (rootSlots && !player->IsHelper) {
     // Root slots 1 and 3, 2 and 4 are partners.
     static const int kPartnerOf[kPlayerRootSlots + 1] = {0, 3, 4, 1, 2};
     for (int n = 1; n <= kPlayerRootSlots; n++)
-      if (slots[n] == player) relations->Partner = slots[kPartnerOf[n]];
+      if (PlayerAt(n) == player) relations->Partner = PlayerAt(kPartnerOf[n]);
   }
   if (player->IsHelper && player->Parent && player->Parent->Id == player->ParentId)
     relations->Parent = player->Parent;

@@ -22,32 +22,20 @@ constexpr int kKOSoundOwner = 1000;    // + PlayerNo: the owner of a player's vo
 constexpr float kKOVelX = -2.8f;       // the KO fall's velocities for a 320-wide screen
 constexpr float kKOVelY = -3.5f;
 
-// Built-in state numbers the engine acts on.
+// Built-in state numbers the engine acts on, beside the common states of
+// CommonStateNo.
 enum BuiltInState : int32_t {
-  kStateStand = 0,
-  kStateCrouching = 11,
-  kStateJumpStart = 40,
   kStateAirborne = 51,
-  kStateJumpLand = 52,
   kStateNoLanding = 105,
-  kStateGuardStart = 120,
-  kStateStandGuard = 130,
-  kStateCrouchGuard = 131,
-  kStateAirGuard = 132,
-  kStateGuardEnd = 140,
   kStateGuardHitFirst = 150,
   kStateGuardHitLast = 155,
   kStateKO = 5030,
   kStateTrip = 5070,
   kStateHitGround = 5100,
   kStateLyingDown = 5110,
-  kStateGetUp = 5120,
-  kStateLyingDead = 5150,
   kStateGroundRecover = 5200,
   kStateAirRecover = 5210,
 };
-
-constexpr int32_t kGameTypeSingleKO = 1;  // [Rules] game type whose knocked-out players stay where they fell
 
 bool Modern(const Player *p) { return p->Char && p->Char->EngineVersion >= kEngineVersion; }
 int GameWidth() { return UtilTruncToInt(Game->config.gameCoord[0]); }
@@ -210,7 +198,7 @@ bool BuiltInStates(Player *p) {
         if (total == -1 || p->StateTime < total) break;
         LeaveGuardEnd(p);
         if (p->StateType == kStateTypeCrouch) {
-          PlayerChangeState(p, kStateCrouching);
+          PlayerChangeState(p, kStateCrouch);
         } else if (p->StateType == kStateTypeAir) {
           PlayerChangeState(p, kStateAirborne);
         } else {
@@ -336,14 +324,12 @@ void AfterKO(Player *p) {
     if (p->KOTime == 50) PlayKOSound(p, 120);
   }
   if (p->IsHelper || p->PlayerNo < 1 || p->PlayerNo > kPlayerRootSlots) return;
-  const PlayerTable &t = Game->players;
-  const int partner = PartnerSlot(p->PlayerNo);
-  if (!t.players || partner > t.slotCount || !t.players[partner]) return;
+  if (!PlayerAt(PartnerSlot(p->PlayerNo))) return;
   p->PlayerPush = 0;
   if (p->StateNo == kStateLyingDead && p->StateTime >= 10) p->ScreenBound = p->MoveCameraX = p->MoveCameraY = 0;
 }
 
-// The knocked-out blink of game type 1 in state 5150.
+// The knocked-out blink of kGameTypeSingleKO while lying knocked out.
 int LyingDeadVisible(int t) {
   if (t < 60) return 1;
   if (t < 90) return (t >> 2) & 1;
@@ -400,10 +386,7 @@ void Counters(Player *p) {
 
 void AddDrawOffset(Player *p) {
   float scale = CoordScale(p);
-  const PlayerTable &t = Game->players;
-  const int owner = p->Owner.ownerNo;
-  if (StateInCustom(p) && t.players && owner >= 1 && owner <= t.slotCount && t.players[owner])
-    scale = CoordScale(t.players[owner]);
+  if (const Player *owner = StateInCustom(p) ? PlayerAt(p->Owner.ownerNo) : nullptr) scale = CoordScale(owner);
   p->DrawOffsetX += (float)p->Facing * (float)p->Const[kConstSizeDrawOffsetX].i * scale;
   p->DrawOffsetY += (float)p->Const[kConstSizeDrawOffsetY].i * scale;
 }

@@ -11,16 +11,6 @@
 
 namespace {
 
-Player *Slot(int n) {
-  const PlayerTable &t = Game->players;
-  return t.players && n >= 1 && n <= t.slotCount ? t.players[n] : nullptr;
-}
-
-Player *ActiveSlot(int n) {
-  Player *p = Slot(n);
-  return PlayerIsActive(p) ? p : nullptr;
-}
-
 // The player a redirection names, with its warning when none is found.
 Player *Redirect(Player *eval, const TrigToken *token) {
   int arg = token->RedirKind == kTrigRedirParent || token->RedirKind == kTrigRedirRoot
@@ -117,23 +107,23 @@ Player *TrigParentOf(const Player *p) {
   return p && p->IsHelper && p->Parent && p->Parent->Id == p->ParentId ? p->Parent : nullptr;
 }
 
-Player *TrigOpponentOf(const Player *p) { return Game->rules.gameType == 0 ? p->P2 : nullptr; }
+Player *TrigOpponentOf(const Player *p) { return Game->rules.gameType == kGameTypeVersus ? p->P2 : nullptr; }
 
 Player *TrigPartnerOf(const Player *p) {
-  if (Game->rules.gameType != 0) return nullptr;
+  if (Game->rules.gameType != kGameTypeVersus) return nullptr;
   if (!p->IsHelper) {
     const int n = p->PlayerNo;
-    return n >= 1 && n <= 4 ? ActiveSlot(n <= 2 ? n + 2 : n - 2) : nullptr;
+    return n >= 1 && n <= 4 ? PlayerActiveAt(n <= 2 ? n + 2 : n - 2) : nullptr;
   }
   if (p->Root) return p->Root->IsHelper ? nullptr : TrigPartnerOf(p->Root);
-  const int first = p->TeamSide == 1 ? 1 : 2;
-  return ActiveSlot(first) ? ActiveSlot(first) : ActiveSlot(first + 2);
+  const int first = p->TeamSide == kTeamSideLeft ? 1 : 2;
+  return PlayerActiveAt(first) ? PlayerActiveAt(first) : PlayerActiveAt(first + 2);
 }
 
 Player *TrigSecondOpponentOf(const Player *p) {
-  if (Game->rules.gameType != 0) return nullptr;
-  const int first = p->TeamSide == 1 ? 2 : 1;
-  Player *a = ActiveSlot(first), *b = ActiveSlot(first + 2);
+  if (Game->rules.gameType != kGameTypeVersus) return nullptr;
+  const int first = p->TeamSide == kTeamSideLeft ? 2 : 1;
+  Player *a = PlayerActiveAt(first), *b = PlayerActiveAt(first + 2);
   Player *opponent = p->P2;
   if (a && b) {
     if (opponent == a) return b;
@@ -147,8 +137,8 @@ Player *TrigSecondOpponentOf(const Player *p) {
 }
 
 Player *TrigSideLeaderOf(Player *eval, const Player *p) {
-  if (Game->rules.gameType != 0) return eval;
-  return Slot(p->TeamSide == 1 ? 1 : 2);
+  if (Game->rules.gameType != kGameTypeVersus) return eval;
+  return PlayerAt(p->TeamSide == kTeamSideLeft ? 1 : 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -237,7 +237,7 @@ int RoundWinner() { return Game->match.roundWinner; }
 int RoundResult() { return Game->match.roundResult; }
 
 int TeamModeOf(const Player *p) {
-  const int side = p->TeamSide == 2 ? 1 : 0;
+  const int side = p->TeamSide == kTeamSideRight ? 1 : 0;
   if (Game->team[side].lineupCount >= 2) return kTeamTurns;
   return Game->activeLineup[side].teamMode;
 }
@@ -487,7 +487,8 @@ void TrigValue(Player *eval, Player *p, bool redirected, const TrigToken *t, Tri
     case kTrigNumEnemy: r->i = PlayerCountEnemies(p); break;
     case kTrigTeamMode: r->i = TeamModeOf(p); break;
     case kTrigIsHomeTeam:
-      r->i = Game->matchSetup.arcadeSide ? p->TeamSide == 3 - Game->matchSetup.arcadeSide : p->TeamSide == 1;
+      r->i = Game->matchSetup.arcadeSide ? p->TeamSide == 3 - Game->matchSetup.arcadeSide
+                                         : p->TeamSide == kTeamSideLeft;
       break;
     case kTrigPalNo: r->i = p->PalNo + 1; break;
     case kTrigAILevel: r->i = AILevelOf(p); break;

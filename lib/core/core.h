@@ -703,6 +703,7 @@ struct KeyMap {
 };
 
 constexpr int kInputButtonRing = 30;
+constexpr int kInputButtonSlotMask = 0x0F;  // the slot of a button event
 constexpr int kInputButtonRelease = 0x10;
 constexpr int kInputButtonDevice = 0x20;
 

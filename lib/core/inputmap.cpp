@@ -189,7 +189,7 @@ void InputButtonsSetFacing(InputButtonBuffer *buffer, int facing) {
 
 void InputButtonsPush(InputButtonBuffer *buffer, int event) {
   if (!buffer || buffer->disabled) return;
-  int slot = event & 0xF;
+  int slot = event & kInputButtonSlotMask;
   if (slot == 0 || slot >= kKeySlotCount) return;
   buffer->events[buffer->writeIndex] = event;
   buffer->writeIndex = (buffer->writeIndex + 1) % kInputButtonRing;

@@ -47,8 +47,7 @@ struct CameraScope {
   ~CameraScope() {
     PlayerTable &t = Game->players;
     for (int n = 1; n <= t.slotCount; n++) PlayerDestroy(t.players[n]);
-    free(t.players);
-    t.players = nullptr;
+    PlayerTableFree(&t);
     CharFixtureGameEnd();
   }
   CameraScope(const CameraScope &) = delete;

@@ -240,10 +240,7 @@ inline void MatchFixtureEnd() {
     PlayerTable &t = Game->players;
     for (int n = 1; n <= t.slotCount; n++) PlayerDestroy(t.players[n]);
     CharCacheUnloadAll();
-    free(t.players);
-    free(t.defs);
-    t.players = nullptr;
-    t.defs = nullptr;
+    PlayerTableFree(&t);
     free(Game->charList.roster);
     Game->charList = CharList{};
   }

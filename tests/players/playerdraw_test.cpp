@@ -76,8 +76,7 @@ struct DrawScope {
   ~DrawScope() {
     PlayerTable &t = Game->players;
     for (int n = 1; n <= t.slotCount; n++) PlayerDestroy(t.players[n]);
-    free(t.players);
-    t.players = nullptr;
+    PlayerTableFree(&t);
     FontFree(Game->objects.smallFont);
     Game->objects.smallFont = nullptr;
     ScreenTargetSelect(nullptr);

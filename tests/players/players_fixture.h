@@ -152,10 +152,7 @@ struct MatchScope : CharScope {
     PlayerTable &t = Game->players;
     for (int n = 1; n <= t.slotCount; n++) PlayerDestroy(t.players[n]);
     CharCacheUnloadAll();
-    free(t.players);
-    free(t.defs);
-    t.players = nullptr;
-    t.defs = nullptr;
+    PlayerTableFree(&t);
     free(Game->charList.roster);
     Game->charList = CharList{};
     PlayerCreateFailStepForTests = 0;
