@@ -14,7 +14,7 @@ struct FatalExit {
   std::string message;
 };
 
-inline void ThrowFatal(const char *message) { throw FatalExit{message}; }
+inline void ThrowFatal(const char *message) { throw FatalExit{message ? message : ""}; }
 
 // Installs the throwing hook for one scope.
 struct FatalHook {

@@ -61,12 +61,7 @@ class DemoFlow : public ::testing::Test {
   int frame = 0;
 
   void SetUp() override {
-    try {
-      ASSERT_NO_FATAL_FAILURE(MatchFixtureEngineStart({"-nosound", "-seed", "7"}, &normalMode, &started));
-    } catch (const FatalExit &fatal) {
-      FAIL() << "start-up failed: " << fatal.message;
-    }
-    ASSERT_EQ(normalMode, 1);
+    ASSERT_NO_FATAL_FAILURE(MatchFixtureEngineStart({"-nosound", "-seed", "7"}, &normalMode, &started));
     Game->introPlayed = 1;
   }
 

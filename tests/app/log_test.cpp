@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/app/app_test_util.h"
+#include "tests/support/gamefolder.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -18,13 +19,8 @@ const std::string kBanner =
     "K.O.R.V.A ver 1.00 (2009.12.08) status log\n"
     "------------------------------------------\n";
 
-struct LogScope {
-  TestTempDir dir;
-  TestChdir in{dir.path};
-  LogScope() { LogResetForTests(); }
-  ~LogScope() { LogResetForTests(); }
-  std::string Text() const { return TestReadFile(dir.File("korva.log")); }
-};
+// The log written into a scratch working folder, reset at both ends.
+using LogScope = GameFolderScope;
 
 TEST(Log, NoCallNoFile) {
   LogScope log;
@@ -34,19 +30,19 @@ TEST(Log, NoCallNoFile) {
 TEST(Log, CloseAsFirstCallWritesBannerAndClosingText) {
   LogScope log;
   LogPrintf("close log");
-  EXPECT_EQ(log.Text(), kBanner + "\nLog file successfully closed.\n");
+  EXPECT_EQ(log.Log(), kBanner + "\nLog file successfully closed.\n");
   LogPrintf("after %i\n", 1);  // never reopened
-  EXPECT_EQ(log.Text(), kBanner + "\nLog file successfully closed.\n");
+  EXPECT_EQ(log.Log(), kBanner + "\nLog file successfully closed.\n");
 }
 
 TEST(Log, TextsGoUnchangedAndFlushedAndLongOnesAreCut) {
   LogScope log;
   LogPrintf("Initializing...");
   LogPrintf("%s %i\n", "OK", 5);
-  EXPECT_EQ(log.Text(), kBanner + "Initializing...OK 5\n") << "each text must be flushed at once";
+  EXPECT_EQ(log.Log(), kBanner + "Initializing...OK 5\n") << "each text must be flushed at once";
   std::string longText(9000, 'x');
   LogPrintf("%s", longText.c_str());
-  EXPECT_EQ(log.Text(), kBanner + "Initializing...OK 5\n" + std::string(8095, 'x'));
+  EXPECT_EQ(log.Log(), kBanner + "Initializing...OK 5\n" + std::string(8095, 'x'));
 }
 
 TEST(Log, ThreadsWriteWholeTextsAndOneBanner) {
@@ -58,7 +54,7 @@ TEST(Log, ThreadsWriteWholeTextsAndOneBanner) {
     });
   }
   for (std::thread &thread : threads) thread.join();
-  std::string text = log.Text();
+  std::string text = log.Log();
   ASSERT_EQ(text.compare(0, kBanner.size(), kBanner), 0);
   std::istringstream lines(text.substr(kBanner.size()));
   int count = 0;

@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "tests/app/app_test_util.h"
+#include "tests/support/ringtext.h"
 
 namespace {
-
-std::vector<std::string> RingLines(const Clipboard *ring) {
-  std::vector<std::string> lines;
-  for (int line = ring->first;; line = (line + 1) % ring->lineCount) {
-    lines.push_back(ring->lines[line]);
-    if (line == ring->current) break;
-  }
-  return lines;
-}
 
 struct WarnScope : AppBlock {
   Player fighter{};
@@ -39,7 +31,7 @@ TEST(Warn, LinesAsTheDebugDisplayShowsThem) {
   WarnPlayer(nullptr, "nothing");
   WarnPlayerF(nullptr, "%s", "nothing");
   WarnPlayerRedirected(nullptr, &w.fighter, "nothing");
-  EXPECT_EQ(RingLines(Game->debugText), std::vector<std::string>{""});
+  EXPECT_EQ(TestRingLines(Game->debugText), std::vector<std::string>{""});
   WarnPlayer(&w.fighter, "bad");
   WarnPlayerF(&w.fighter, "value %i out of range", 99);
   WarnPlayerRedirected(&w.fighter, &w.helper, "x");
@@ -56,19 +48,19 @@ TEST(Warn, LinesAsTheDebugDisplayShowsThem) {
       "rom player Helper (61) in state 1000: y",
       "",
   };
-  EXPECT_EQ(RingLines(Game->debugText), expected);
+  EXPECT_EQ(TestRingLines(Game->debugText), expected);
 }
 
 TEST(Warn, FormsNeverTakeDefinitionTextAsAFormat) {
   WarnScope w;
   WarnPlayer(&w.fighter, "%s%s%n");
-  EXPECT_EQ(RingLines(Game->debugText)[0], "7   : Warning: Player Brass Heron (56) in state 200: %s%s%n");
+  EXPECT_EQ(TestRingLines(Game->debugText)[0], "7   : Warning: Player Brass Heron (56) in state 200: %s%s%n");
 }
 
 TEST(Warn, OnlyTheLastLinesStay) {
   WarnScope w;
   for (int i = 0; i < 12; ++i) WarnPlayerF(&w.fighter, "w%i", i);
-  std::vector<std::string> lines = RingLines(Game->debugText);
+  std::vector<std::string> lines = TestRingLines(Game->debugText);
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines.front(), "7   : Warning: Player Brass Heron (56) in state 200: w5");
   EXPECT_EQ(lines[6], "7   : Warning: Player Brass Heron (56) in state 200: w11");

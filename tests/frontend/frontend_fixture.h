@@ -12,33 +12,20 @@
 #include "game/app/app.h"
 #include "game/frontend/frontend.h"
 #include "game/match/match.h"
+#include "tests/support/gamefolder.h"
 #include "tests/support/motifwrite.h"
-#include "tests/support/tempdir.h"
 
-struct MotifScope {
-  TestTempDir dir;
-  TestChdir in{dir.path};
+struct MotifScope : GameFolderScope {
   MotifFixture motif = MotifFixtureMake();
 
-  MotifScope() {
-    LogResetForTests();
-    EXPECT_TRUE(MotifFixtureGameStart());
-  }
-  ~MotifScope() {
-    MotifFixtureGameEnd();
-    LogResetForTests();
-    LibErrorText[0] = 0;
-    LibOutOfMemory = 0;
-  }
-  MotifScope(const MotifScope &) = delete;
-  MotifScope &operator=(const MotifScope &) = delete;
+  MotifScope() { EXPECT_TRUE(MotifFixtureGameStart()); }
+  ~MotifScope() { MotifFixtureGameEnd(); }
 
   void Write() { EXPECT_TRUE(MotifFixtureWriteFolder(motif, dir.File("data"))); }
   int Load() {
     Write();
     return MotifLoad();
   }
-  std::string Log() const { return TestReadFile(dir.File("korva.log")); }
   // What the log gained since the last call.
   std::string LogSince() {
     std::string log = Log();
@@ -46,7 +33,6 @@ struct MotifScope {
     seen = log.size();
     return news;
   }
-  std::string Error() const { return GameErrorText(); }
 
  private:
   size_t seen = 0;

@@ -14,6 +14,7 @@
 
 #include "game/app/app.h"
 #include "game/frontend/frontend.h"
+#include "tests/app/app_test_util.h"
 #include "tests/support/fontrecord.h"
 #include "tests/support/screenloop.h"
 #include "tests/support/tempdir.h"
@@ -63,15 +64,8 @@ class Menus : public ::testing::Test {
     LogResetForTests();
     TitleMenuResetForTests();
     ASSERT_EQ(VideoInit(), 1);
-    GameVarsFree();
-    ASSERT_EQ(GameVarsAlloc(), 1);
+    ASSERT_NO_FATAL_FAILURE(AppBlockAlloc(320, 240));
     Config &c = Game->config;
-    c.videoWidth = 320;
-    c.videoHeight = 240;
-    c.layeredSpriteMax = 32;
-    c.afterImageMax = 1;
-    c.spriteDecompressionBufferSize = 128;
-    c.helperMax = 4;
     c.gameCoord[0] = 320;
     c.gameCoord[1] = 240;
     ASSERT_EQ(GameVarsInit(), 1) << Game->errorText;

@@ -23,6 +23,7 @@
 #include "game/frontend/frontend_local.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
+#include "tests/app/app_test_util.h"
 #include "tests/support/fontrecord.h"
 #include "tests/support/pngread.h"
 #include "tests/support/screenloop.h"
@@ -69,15 +70,10 @@ class SelectScreens : public ::testing::Test {
     ASSERT_EQ(chdir(game.c_str()), 0);
     LogResetForTests();
     ASSERT_EQ(VideoInit(), 1);
-    GameVarsFree();
-    ASSERT_EQ(GameVarsAlloc(), 1);
+    ASSERT_NO_FATAL_FAILURE(AppBlockAlloc(320, 240));
     Config &c = Game->config;
-    c.videoWidth = 320;
-    c.videoHeight = 240;
     c.layeredSpriteMax = 64;
-    c.afterImageMax = 1;
     c.spriteDecompressionBufferSize = 1 << 16;
-    c.helperMax = 4;
     c.explodMax = 32;
     c.sysExplodMax = 64;
     c.playerCache = 2;

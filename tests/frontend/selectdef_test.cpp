@@ -13,18 +13,15 @@
 #include "game/frontend/frontend_local.h"
 #include "game/match/match.h"
 #include "tests/support/charwrite.h"
+#include "tests/support/gamefolder.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
 // A game block with an empty select grid of rows x columns, in a scratch game
 // folder; the motif is 320 units wide.
-struct RosterScope {
-  TestTempDir dir;
-  TestChdir in{dir.path};
-
+struct RosterScope : GameFolderScope {
   explicit RosterScope(int rows = 3, int columns = 4) {
-    LogResetForTests();
     EXPECT_TRUE(CharFixtureGameStart());
     SelectInfo &s = Game->selectInfo;
     s.rows = rows;
@@ -42,10 +39,7 @@ struct RosterScope {
     TxtParseFree(SelectDefText);
     SelectDefText = nullptr;
     CharFixtureGameEnd();
-    LogResetForTests();
   }
-  RosterScope(const RosterScope &) = delete;
-  RosterScope &operator=(const RosterScope &) = delete;
 
   void WriteFile(const std::string &name, const std::string &text) {
     EXPECT_TRUE(FixtureFilesWriteFolder({{name, text}}, dir.path));
@@ -63,8 +57,6 @@ struct RosterScope {
   }
   const SelectCell &Cell(int i) const { return Game->selectInfo.grid[i]; }
   const CharInfo &Entry(int i) const { return Game->charList.roster[i]; }
-  std::string Log() const { return TestReadFile(dir.File("korva.log")); }
-  std::string Error() const { return GameErrorText(); }
 };
 
 TEST(SelectRoster, EachLineFindsItsDefinitionAndFillsItsCell) {

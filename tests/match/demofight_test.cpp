@@ -13,29 +13,20 @@
 
 #include "game/app/app.h"
 #include "game/match/match.h"
+#include "tests/support/gamefolder.h"
 #include "tests/support/motifwrite.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-struct DemoFightScope {
-  TestTempDir dir;
-  TestChdir in{dir.path};
-
+struct DemoFightScope : GameFolderScope {
   DemoFightScope() {
-    LogResetForTests();
     for (const char *folder : {"data", "font"})
       std::filesystem::copy(std::string(KORVA_DEMO_GAME) + "/" + folder, dir.File(folder),
                             std::filesystem::copy_options::recursive);
     EXPECT_TRUE(MotifFixtureGameStart());
   }
-  ~DemoFightScope() {
-    MotifFixtureGameEnd();
-    LogResetForTests();
-    LibErrorText[0] = 0;
-  }
-  DemoFightScope(const DemoFightScope &) = delete;
-  DemoFightScope &operator=(const DemoFightScope &) = delete;
+  ~DemoFightScope() { MotifFixtureGameEnd(); }
 };
 
 // Whether an action exists, runs for a finite time (unless it may hold its

@@ -25,9 +25,11 @@
 #include "game/match/match.h"
 #include "game/players/players.h"
 #include "game/script/script.h"
+#include "tests/app/app_test_util.h"
 #include "tests/app/korva_process.h"
 #include "tests/match/match_fixture.h"
 #include "tests/support/charwrite.h"
+#include "tests/support/ringtext.h"
 #include "tests/support/screenloop.h"
 #include "tests/support/tempdir.h"
 
@@ -38,12 +40,6 @@ using matchloop::PumpHook;
 
 using screenloop::PushKey;
 
-// A fatal error of the engine unwinds to the test as this.
-struct Fatal {
-  std::string message;
-};
-void ThrowFatal(const char *message) { throw Fatal{message ? message : ""}; }
-
 std::string Lower(std::string text) {
   for (char &c : text) c = (char)std::tolower((unsigned char)c);
   return text;
@@ -51,16 +47,6 @@ std::string Lower(std::string text) {
 
 // Room for every warning of a whole run: the ring start-up makes holds eight lines.
 constexpr int kWarningLines = 400;
-
-// Every line of the debug text ring, oldest first.
-std::string RingText(const Clipboard *ring) {
-  std::string text;
-  if (!ring || ring->lineCount < 1) return text;
-  for (int line = ring->first; line != ring->current; line = (line + 1) % ring->lineCount)
-    text += std::string(ring->lines[line]) + "\n";
-  if (ring->lines[ring->current][0]) text += std::string(ring->lines[ring->current]) + "\n";
-  return text;
-}
 
 // The lines of a status log that warn or tell of a fault.
 std::string LogComplaints(const std::string &log) {
@@ -81,6 +67,7 @@ class DemoGame : public ::testing::Test {
  protected:
   DemoGameCopy game;
   TestChdir in{game.dir};
+  FatalHook fatalUnwinds;
   int normalMode = 0;
   bool started = false;
 
@@ -89,21 +76,15 @@ class DemoGame : public ::testing::Test {
   // The command line, the start-up, then the roster and stage list (no
   // player names) or the quick versus the names ask for.
   void Start(std::vector<std::string> args) {
-    ErrorExitHook = ThrowFatal;
     CmdLineOptions options;
-    try {
-      MatchFixtureEngineInit(std::move(args), &options, &normalMode, &started);
-    } catch (const Fatal &fatal) {
-      FAIL() << "start-up failed: " << fatal.message;
-    }
+    ASSERT_NO_FATAL_FAILURE(MatchFixtureEngineInit(std::move(args), &options, &normalMode, &started));
     ClipboardFree(Game->debugText);
     Game->debugText = ClipboardCreate(kWarningLines);
     ASSERT_NE(Game->debugText, nullptr);
-    ASSERT_EQ(SelectRosterAlloc(), 1) << Game->errorText;
     if (normalMode) {
-      ASSERT_EQ(SelectDefLoad(Game->selectInfo.selectFile), 1) << Game->errorText;
-      ASSERT_EQ(SelectRosterLoad(), 1) << Game->errorText;
+      ASSERT_NO_FATAL_FAILURE(MatchFixtureRosterLoad());
     } else {
+      ASSERT_EQ(SelectRosterAlloc(), 1) << Game->errorText;
       MainQuickVersusSetup(&options);
     }
     InputSetPumpHook(PumpHook);
@@ -116,7 +97,7 @@ class DemoGame : public ::testing::Test {
     if (!Game->stageFile[0]) TextCopy(Game->stageFile, sizeof Game->stageFile, Game->startStage);
     try {
       return MainRunMatch();
-    } catch (const Fatal &fatal) {
+    } catch (const FatalExit &fatal) {
       ADD_FAILURE() << "fatal error: " << fatal.message;
       // What the match had loaded goes before the shutdown.
       MatchUnload();
@@ -124,19 +105,13 @@ class DemoGame : public ::testing::Test {
     }
   }
 
+  // The engine shut down (once) and the clock given back.
   void Shutdown() {
-    ErrorExitHook = nullptr;
-    if (!started) return;
+    MatchFixtureEngineStop(normalMode, started);
     started = false;
-    onFrame = nullptr;
-    InputSetPumpHook(nullptr);
-    GameShutdown(normalMode);
-    TimerSetClock(nullptr);
-    TimerInit();
-    LogResetForTests();
   }
 
-  std::string Warnings() const { return Game ? RingText(Game->debugText) : std::string(); }
+  std::string Warnings() const { return Game ? TestRingText(Game->debugText) : std::string(); }
   static Player *P(int n) { return Game->players.players ? Game->players.players[n] : nullptr; }
 };
 

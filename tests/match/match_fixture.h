@@ -20,6 +20,7 @@
 #include "game/frontend/frontend.h"
 #include "game/match/match.h"
 #include "game/players/players.h"
+#include "tests/app/app_test_util.h"
 #include "tests/support/charwrite.h"
 #include "tests/support/tempdir.h"
 
@@ -54,8 +55,9 @@ inline void MatchFixtureIgnoreDisplaySurface() {
 // The engine started in-process as the program starts it, in the current
 // folder (a copy of the demo game), on the step clock: the command line
 // (args after the program's name, parsed into options) and the start-up
-// (started is set once it returned; a fatal exit unwinds as the installed
-// hook throws it).
+// (started is set once it returned). Install FatalHook first: a fatal exit
+// of the start-up fails the test with its message. Call with
+// ASSERT_NO_FATAL_FAILURE.
 inline void MatchFixtureEngineInit(std::vector<std::string> args, CmdLineOptions *options, int *normalMode,
                                    bool *started) {
   LogResetForTests();
@@ -67,24 +69,34 @@ inline void MatchFixtureEngineInit(std::vector<std::string> args, CmdLineOptions
   std::vector<char *> argv;
   for (std::string &arg : args) argv.push_back(arg.data());
   *options = CmdLineOptions{};
-  CmdLineParse(options, (int)argv.size(), argv.data());
-  GameInit(normalMode, *options);
+  try {
+    CmdLineParse(options, (int)argv.size(), argv.data());
+    GameInit(normalMode, *options);
+  } catch (const FatalExit &fatal) {
+    FAIL() << "start-up failed: " << fatal.message;
+  }
   *started = true;
   MatchFixtureIgnoreDisplaySurface();
 }
 
-// MatchFixtureEngineInit with the pump hook installed and, for a normal run,
-// the roster and stage list loaded. Call with ASSERT_NO_FATAL_FAILURE; stop
-// with MatchFixtureEngineStop.
-inline void MatchFixtureEngineStart(std::vector<std::string> args, int *normalMode, bool *started) {
-  CmdLineOptions options;
-  MatchFixtureEngineInit(std::move(args), &options, normalMode, started);
-  InputSetPumpHook(matchloop::PumpHook);
-  if (!*normalMode) return;
+// The roster and stage list loaded as the select screen reads them. Call
+// with ASSERT_NO_FATAL_FAILURE.
+inline void MatchFixtureRosterLoad() {
   GameVars &g = *Game;
   ASSERT_EQ(SelectRosterAlloc(), 1) << g.errorText;
   ASSERT_EQ(SelectDefLoad(g.selectInfo.selectFile), 1) << g.errorText;
   ASSERT_EQ(SelectRosterLoad(), 1) << g.errorText;
+}
+
+// MatchFixtureEngineInit of a normal run (anything else fails the test) with
+// the pump hook installed and the roster and stage list loaded. Call with
+// ASSERT_NO_FATAL_FAILURE; stop with MatchFixtureEngineStop.
+inline void MatchFixtureEngineStart(std::vector<std::string> args, int *normalMode, bool *started) {
+  CmdLineOptions options;
+  ASSERT_NO_FATAL_FAILURE(MatchFixtureEngineInit(std::move(args), &options, normalMode, started));
+  InputSetPumpHook(matchloop::PumpHook);
+  ASSERT_EQ(*normalMode, 1) << "the start-up did not leave a normal run";
+  ASSERT_NO_FATAL_FAILURE(MatchFixtureRosterLoad());
 }
 
 // Shuts down what MatchFixtureEngineStart started (when started) and gives
@@ -104,15 +116,9 @@ inline void MatchFixtureEngineStop(int normalMode, bool started) {
 // "chars/tester", where the character is written.
 inline void MatchFixtureGame(const std::string &charFolder) {
   ASSERT_EQ(VideoInit(), 1);
-  GameVarsFree();
-  ASSERT_EQ(GameVarsAlloc(), 1);
+  ASSERT_NO_FATAL_FAILURE(AppBlockAlloc(320, 240));
   Config &c = Game->config;
-  c.videoWidth = 320;
-  c.videoHeight = 240;
-  c.layeredSpriteMax = 32;
-  c.afterImageMax = 1;
   c.spriteDecompressionBufferSize = 1024;
-  c.helperMax = 4;
   c.playerCache = 4;
   c.playerPalMax = 12;
   c.playerProjectileMax = 5;
@@ -127,22 +133,10 @@ inline void MatchFixtureGame(const std::string &charFolder) {
   ASSERT_EQ(GameVarsInit(), 1) << Game->errorText;
   GameVars &g = *Game;
   g.options.life = 100;
-  PlayerTable &t = g.players;
-  t.slotCount = kPlayerRootSlots + 4;
-  t.helperCount = 4;
-  t.rootSlotCount = kPlayerRootSlots;
-  t.lowestActive = 0;
-  t.highestActive = -1;
-  t.players = (Player **)calloc((size_t)t.slotCount + 1, sizeof(Player *));
-  t.defs = (CharDef **)calloc((size_t)t.slotCount + 1, sizeof(CharDef *));
-  g.charList.roster = (CharInfo *)calloc(4, sizeof(CharInfo));
-  g.charList.capacity = 4;
+  CharFixtureMatchAlloc(4, 4);
   CharFixture fixture = CharFixtureMake();
   ASSERT_TRUE(CharFixtureWriteFolder(fixture, charFolder));
-  CharInfo &info = g.charList.roster[g.charList.count++];
-  TextCopy(info.defFile, sizeof info.defFile, fixture.defName.c_str());
-  TextCopy(info.folder, sizeof info.folder, "chars/tester/");
-  info.cell = -1;
+  g.charList.roster[CharFixtureRosterAdd(fixture, "tester")].cell = -1;
   for (int side = 0; side < 2; side++) {
     TeamLineup &l = g.team[side].lineups[0];
     l.members[0] = TeamMember{side + 1, 0, 0, side, 0};

@@ -16,25 +16,16 @@
 #include "game/app/app.h"
 #include "game/players/players.h"
 #include "tests/support/charwrite.h"
+#include "tests/support/gamefolder.h"
+#include "tests/support/ringtext.h"
 #include "tests/support/tempdir.h"
 
-struct CharScope {
-  TestTempDir dir;
-  TestChdir in{dir.path};
-
-  CharScope() {
-    LogResetForTests();
-    EXPECT_TRUE(CharFixtureGameStart());
-  }
+struct CharScope : GameFolderScope {
+  CharScope() { EXPECT_TRUE(CharFixtureGameStart()); }
   ~CharScope() {
     GameErrorTextsCollect();  // nothing a worker left behind reaches the next test
     CharFixtureGameEnd();
-    LogResetForTests();
-    LibErrorText[0] = 0;
-    LibOutOfMemory = 0;
   }
-  CharScope(const CharScope &) = delete;
-  CharScope &operator=(const CharScope &) = delete;
 
   // Writes the fixture into chars/<folder> of the game folder; the folder's
   // path relative to the game folder.
@@ -43,7 +34,6 @@ struct CharScope {
     EXPECT_TRUE(CharFixtureWriteFolder(fixture, dir.File(path)));
     return path;
   }
-  std::string Log() const { return TestReadFile(dir.File("korva.log")); }
   // The log without its banner.
   std::string LogLines() const {
     std::string log = Log();
@@ -56,25 +46,12 @@ struct CharScope {
     return log.substr(at);
   }
   // The on-screen debug text, line after line.
-  std::string DebugText() const {
-    const Clipboard *ring = Game->debugText;
-    std::string text;
-    for (int line = ring->first;; line = (line + 1) % ring->lineCount) {
-      if (ring->lines[line][0] || line != ring->current) text += std::string(ring->lines[line]) + "\n";
-      if (line == ring->current) break;
-    }
-    return text;
-  }
-  std::string Error() const { return GameErrorText(); }
+  std::string DebugText() const { return TestRingText(Game->debugText); }
   // What DebugText() shows once text has been appended to an empty ring.
   static std::string RingOf(const std::string &text) {
     Clipboard *ring = ClipboardCreate(8);
     ClipboardAppend(ring, "%s", text.c_str());
-    std::string shown;
-    for (int line = ring->first;; line = (line + 1) % ring->lineCount) {
-      if (ring->lines[line][0] || line != ring->current) shown += std::string(ring->lines[line]) + "\n";
-      if (line == ring->current) break;
-    }
+    const std::string shown = TestRingText(ring);
     ClipboardFree(ring);
     return shown;
   }
@@ -130,16 +107,7 @@ inline CharFixture CompleteCharFixture() {
 struct MatchScope : CharScope {
   explicit MatchScope(int helperSlots = 4) {
     GameVars &g = *Game;
-    PlayerTable &t = g.players;
-    t.slotCount = kPlayerRootSlots + helperSlots;
-    t.helperCount = helperSlots;
-    t.rootSlotCount = kPlayerRootSlots;
-    t.lowestActive = 0;
-    t.highestActive = -1;
-    t.players = (Player **)calloc((size_t)t.slotCount + 1, sizeof(Player *));
-    t.defs = (CharDef **)calloc((size_t)t.slotCount + 1, sizeof(CharDef *));
-    g.charList.roster = (CharInfo *)calloc(16, sizeof(CharInfo));
-    g.charList.capacity = 16;
+    CharFixtureMatchAlloc(helperSlots, 16);
     g.config.playerCache = 2 + 2;  // "playercache" 2
     g.config.playerPalMax = 12;
     g.config.playerProjectileMax = 5;
@@ -162,11 +130,7 @@ struct MatchScope : CharScope {
   // Writes the fixture into chars/<folder> and adds it to the roster: its index.
   int AddCharacter(const CharFixture &fixture, const std::string &folder = "tester") {
     Folder(fixture, folder);
-    CharList &list = Game->charList;
-    CharInfo &info = list.roster[list.count];
-    TextCopy(info.defFile, sizeof info.defFile, fixture.defName.c_str());
-    TextCopy(info.folder, sizeof info.folder, ("chars/" + folder + "/").c_str());
-    return list.count++;
+    return CharFixtureRosterAdd(fixture, folder);
   }
   // Puts a member on a side's line-up (counts raised to include it).
   TeamMember &Member(int side, int lineup, int member, int playerNo, int rosterIndex) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/script/cmd_fixture.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

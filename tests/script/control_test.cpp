@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/script/cmd_fixture.h"
-#include "tests/script/run_fixture.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "game/script/script_local.h"
 #include "tests/anim/anim_fixture.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

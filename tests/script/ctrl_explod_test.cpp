@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/script/script_local.h"
-#include "tests/script/states_fixture.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

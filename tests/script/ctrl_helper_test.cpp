@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "game/script/script_local.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

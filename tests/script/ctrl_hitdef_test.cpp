@@ -5,7 +5,7 @@
 // serial per activation).
 #include <climits>
 
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // PalFX, BGPalFX, AllPalFX and EnvShake: the effect records they write, the
 // replaced and the kept bad values with their warnings, the lists that fail
 // the load, and the shake's frequency, phase and scaled amplitude.
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

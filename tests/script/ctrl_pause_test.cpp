@@ -4,7 +4,7 @@
 // rules factor of 0 leaving it), power and hit lock, and the fall shake
 // that runs once.
 #include "game/script/script_local.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

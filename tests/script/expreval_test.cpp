@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tests/anim/anim_fixture.h"
-#include "tests/script/run_fixture.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

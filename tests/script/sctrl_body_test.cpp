@@ -2,7 +2,7 @@
 // bounds turning camera following off, trans kinds and clamped alphas,
 // compounding draw scales, the assertion flags of the player and the match,
 // and the load-time texts of Trans and AssertSpecial.
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

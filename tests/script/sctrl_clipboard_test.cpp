@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/script/script_local.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 
@@ -22,13 +22,13 @@ TEST(SCtrlClipboard, ClipboardControllers) {
        [](SCtrlHarness &h) {
          h.m.p1->Life = 900;
          RunTwice(h);
-         EXPECT_EQ(HarnessClipText(h.m.p1->Clip), "Life: 900");
+         EXPECT_EQ(TestRingJoin(h.m.p1->Clip, "|"), "Life: 900");
        }},
       {"append with a newline, twice", "type = AppendToClipboard\ntext = \"%d\\n\"\nparams = 7", "Clip:  -> 7|", 0, "",
        nullptr,
        [](SCtrlHarness &h) {
          h.Run(h.m.p1);
-         EXPECT_EQ(HarnessClipText(h.m.p1->Clip), "7|7|");
+         EXPECT_EQ(TestRingJoin(h.m.p1->Clip, "|"), "7|7|");
        }},
       {"a float through %d prints as %g", Display("%d", "1.5"), "Clip:  -> 1.5"},
       {"an int through %f prints as a float", Display("%f", "3"), "Clip:  -> 3.000000"},
@@ -71,7 +71,8 @@ TEST(SCtrlClipboard, AWidthBeyondTheTextIsCutAtOnce) {
   // The clipboard takes the first 1,023 characters and keeps its newest lines.
   ASSERT_TRUE(h.Load(Display("A%-999999999dZ", "5"))) << h.s.error;
   h.Run(h.m.p1);
-  EXPECT_EQ(HarnessClipText(h.m.p1->Clip), std::string(76, ' ') + "|" + std::string(76, ' ') + "|" + std::string(35, ' '));
+  EXPECT_EQ(TestRingJoin(h.m.p1->Clip, "|"),
+            std::string(76, ' ') + "|" + std::string(76, ' ') + "|" + std::string(35, ' '));
 }
 
 TEST(SCtrlClipboard, DestroySelfEndsTheHelpersStateRun) {

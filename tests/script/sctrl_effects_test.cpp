@@ -4,7 +4,7 @@
 // second dust, and their load-time failures.
 #include <set>
 
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

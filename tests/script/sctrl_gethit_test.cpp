@@ -1,7 +1,7 @@
 // Get-hit controllers: the hit-by masks and their slots, the fall values,
 // velocities from the last hit, fall damage taken once, and hits added to
 // the player's counters.
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The controller harness itself: a controller that does nothing changes
 // nothing, a field written shows as its change, a failed load shows its
 // text, and the trace runner advances the state time tick by tick.
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

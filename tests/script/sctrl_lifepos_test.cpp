@@ -5,7 +5,7 @@
 #include <map>
 
 #include "game/script/script_local.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 #include "tests/sound/sound_test_util.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/tempdir.h"

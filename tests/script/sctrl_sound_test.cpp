@@ -4,7 +4,7 @@
 // with sound off; StopSnd and SndPan on the player's channels; their
 // load-time failures.
 #include "game/script/script_local.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

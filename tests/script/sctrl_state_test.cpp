@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "game/match/match.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 
@@ -246,7 +246,7 @@ TEST(SCtrlTrace, FixtureCharacterRuns300Ticks) {
   p->PosY = -2.5f;
   MatchQuoteRandomSeed(77);
   ExpectGolden("sctrl_core.trace", RunTrace(p, 300));
-  EXPECT_NE(HarnessClipText(p->Clip), "");
+  EXPECT_NE(TestRingJoin(p->Clip, "|"), "");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // BindToTarget and its "pos" forms, the bind-time fallback, TargetDrop's
 // keep-one rule, and the helper binds to parent and root.
 #include "game/script/script_local.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "game/script/script_local.h"
-#include "tests/script/states_fixture.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // with.
 #include <cfloat>
 
-#include "tests/script/states_fixture.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

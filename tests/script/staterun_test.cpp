@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/script/script_local.h"
-#include "tests/script/run_fixture.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "tests/anim/anim_fixture.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 #include "tests/sound/sound_test_util.h"
 
 namespace {

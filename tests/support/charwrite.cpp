@@ -281,6 +281,27 @@ void CharFixtureGameEnd() {
   GameVarsFree();
 }
 
+void CharFixtureMatchAlloc(int helperSlots, int rosterCapacity) {
+  PlayerTable &t = Game->players;
+  t.slotCount = kPlayerRootSlots + helperSlots;
+  t.helperCount = helperSlots;
+  t.rootSlotCount = kPlayerRootSlots;
+  t.lowestActive = 0;
+  t.highestActive = -1;
+  t.players = (Player **)calloc((size_t)t.slotCount + 1, sizeof(Player *));
+  t.defs = (CharDef **)calloc((size_t)t.slotCount + 1, sizeof(CharDef *));
+  Game->charList.roster = (CharInfo *)calloc((size_t)rosterCapacity, sizeof(CharInfo));
+  Game->charList.capacity = rosterCapacity;
+}
+
+int CharFixtureRosterAdd(const CharFixture &fixture, const std::string &folder) {
+  CharList &list = Game->charList;
+  CharInfo &info = list.roster[list.count];
+  TextCopy(info.defFile, sizeof info.defFile, fixture.defName.c_str());
+  TextCopy(info.folder, sizeof info.folder, ("chars/" + folder + "/").c_str());
+  return list.count++;
+}
+
 void CharFixtureSetKey(std::string &text, const std::string &group, const std::string &key,
                        const std::string &value) {
   std::vector<std::string> lines = Lines(text);

@@ -59,6 +59,13 @@ bool CharFixtureWriteZip(const CharFixture &fixture, const std::string &zipPath,
 // sprite decode pool. False when it cannot be made. The end frees them.
 bool CharFixtureGameStart();
 void CharFixtureGameEnd();
+// The block's player table of the root slots and helperSlots helper slots,
+// every slot empty and none active, and an empty roster with room for
+// rosterCapacity characters. The test frees them.
+void CharFixtureMatchAlloc(int helperSlots, int rosterCapacity);
+// Adds the character written into chars/<folder>/ of the game folder to the
+// roster: its index.
+int CharFixtureRosterAdd(const CharFixture &fixture, const std::string &folder);
 
 // Text edits. A key line is one that starts with the key (case ignored)
 // followed by a blank, a tab or '='.

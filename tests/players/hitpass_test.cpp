@@ -11,7 +11,7 @@
 #include "game/app/app.h"
 #include "game/players/players.h"
 #include "tests/match/match_fixture.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/anim/anim_fixture.h"
-#include "tests/script/sctrl_harness.h"
+#include "tests/script/script_fixture.h"
 #include "tests/sound/sound_test_util.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/tempdir.h"
