@@ -317,3 +317,56 @@ TEST(SprCodecWitness, Lz5RepeatsAtShortDistances) {
     }
   }
 }
+
+// RLE8 made of tokens of every length that matters to a decoder working on
+// stretches of coded bytes: runs of 0, 1, 2 and about the 16-byte steps up to
+// the longest (63), of colours that look like run codes too, and rows of
+// literals about the same steps, in random order so that tokens straddle
+// every place of a stretch's edges. Each stream is decoded whole, under
+// decoded sizes that end mid-token, and cut at every length near its end and
+// at random ones, on every path.
+TEST(SprCodecWitness, Rle8TokensAcrossStretches) {
+  std::mt19937 rng(77031);
+  const size_t runLengths[] = {0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 48, 49, 62, 63};
+  const size_t rowLengths[] = {1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 80, 130};
+  std::vector<Bytes> inputs;
+  for (int stream = 0; stream < 300; stream++) {
+    Bytes b(4, 0);
+    size_t pixels = 0;
+    const int tokens = 1 + (int)(rng() % 120);
+    const unsigned runShare = rng() % 5;  // from few runs to runs only
+    for (int t = 0; t < tokens; t++) {
+      if (rng() % 4 < runShare) {
+        const size_t n = runLengths[rng() % std::size(runLengths)];
+        b.push_back((uint8_t)(0x40 | n));
+        b.push_back((uint8_t)(rng() % 3 == 0 ? 0x40 + rng() % 64 : rng()));  // a value like a run code
+        pixels += n;
+      } else {
+        const size_t n = rowLengths[rng() % std::size(rowLengths)];
+        for (size_t k = 0; k < n; k++) {
+          const uint8_t v = (uint8_t)(rng() % 192);
+          b.push_back(v < 0x40 ? v : (uint8_t)(v + 0x40));  // any byte but a run code
+        }
+        pixels += n;
+      }
+    }
+    const uint32_t sizes[] = {(uint32_t)pixels, (uint32_t)pixels + 40, (uint32_t)(pixels ? pixels - 1 : 0),
+                              (uint32_t)(rng() % (pixels + 1)), (uint32_t)(rng() % (pixels + 1))};
+    for (uint32_t size : sizes) {
+      PutU32(b, 0, size);
+      inputs.push_back(b);
+    }
+    PutU32(b, 0, (uint32_t)pixels);
+    for (size_t n = b.size() > 90 ? b.size() - 90 : 4; n < b.size(); n++) inputs.emplace_back(b.begin(), b.begin() + (long)n);
+    for (int i = 0; i < 10; i++) inputs.emplace_back(b.begin(), b.begin() + (long)(4 + rng() % (b.size() - 3)));
+  }
+  for (int path : {kBlitPathSse2, kBlitPathAvx2}) {
+    if (!SprCodecPathSetForTests(path)) continue;
+    for (size_t i = 0; i < inputs.size(); i++) {
+      const Result want = DecodeWith(OldRle8Decode, inputs[i]);
+      const Result got = DecodeWith(SprDecoderTable[kSprRle8], inputs[i]);
+      ASSERT_EQ(got.produced, want.produced) << "path " << path << " input " << i;
+      ASSERT_EQ(got.pixels, want.pixels) << "path " << path << " input " << i;
+    }
+  }
+}
