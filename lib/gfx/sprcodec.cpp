@@ -1,11 +1,11 @@
-// Pixel decoders of compressed sprite images. Each one makes a single pass
-// over the coded bytes and stops at whichever comes first: the end of the
+// Pixel decoders of compressed sprite images. Each one reads the coded bytes
+// in order and stops at whichever comes first: the end of the
 // data, the decoded size, or a packet that is cut off or would copy from
 // before the first pixel. Pixels the data did not reach are set to 0.
 //
 // Each decoder has a form for the baseline instruction set and one for
-// processors with AVX2 (which carry SSSE3's byte shuffle and BMI's bit
-// scans): the same pixels, chosen once at start-up.
+// processors with AVX2 (which carry SSSE3's byte shuffle, BMI's bit scans
+// and a bit count): the same pixels, chosen once at start-up.
 #include "lib/gfx/gfx.h"
 
 #include <immintrin.h>
@@ -98,7 +98,7 @@ size_t Finish(unsigned char *dest, unsigned char *o, unsigned char *oEnd) {
   return (size_t)(o - dest);
 }
 
-#define KORVA_CODEC_AVX2 __attribute__((target("avx2,bmi,bmi2")))
+#define KORVA_CODEC_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
 // ============================================================================
 // RLE8
@@ -185,9 +185,20 @@ inline size_t Rle8Tokens(const unsigned char *p, const unsigned char *end, unsig
   return Finish(dest, o, oEnd);
 }
 
-// The run codes of a 64-byte stretch that begins at a token: bytes 01xxxxxx,
-// but for the value right after a run code, whatever it looks like. So in a
-// row of bytes 01xxxxxx the first, third, fifth ... are run codes.
+// The run codes among bytes that begin at a token, given which bytes look
+// like one (01xxxxxx): every such byte but the value right after a run code,
+// whatever that looks like. So in a row of look-alikes the first, third,
+// fifth ... are run codes.
+inline uint64_t Rle8CodesOf(uint64_t like) {
+  constexpr uint64_t kEven = 0x5555555555555555ull;
+  // Adding the first bit of each row that begins at an even byte clears that
+  // row (the carry stops at the byte after it, which is not alike).
+  const uint64_t firsts = like & ~(like << 1);
+  const uint64_t fromEven = like & ~(like + (firsts & kEven));
+  return (fromEven & kEven) | (like & ~fromEven & ~kEven);
+}
+
+// The run codes of a 64-byte stretch that begins at a token.
 inline uint64_t Rle8RunCodes(const unsigned char *p) {
   const Vec topBits = _mm_set1_epi8((char)0xC0), runCode = _mm_set1_epi8(0x40);
   uint64_t like = 0;
@@ -195,12 +206,7 @@ inline uint64_t Rle8RunCodes(const unsigned char *p) {
     const Vec x = Load16(p + 16 * i);
     like |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, topBits), runCode)) << (16 * i);
   }
-  constexpr uint64_t kEven = 0x5555555555555555ull;
-  // Adding the first bit of each row that begins at an even byte clears that
-  // row (the carry stops at the byte after it, which is not alike).
-  const uint64_t firsts = like & ~(like << 1);
-  const uint64_t fromEven = like & ~(like + (firsts & kEven));
-  return (fromEven & kEven) | (like & ~fromEven & ~kEven);
+  return Rle8CodesOf(like);
 }
 
 // Sixteen bits as sixteen bytes of 00 or FF.
@@ -233,16 +239,17 @@ constexpr int kFewTokens = 28;              // a stretch of so few tokens or few
 // token's bytes. Whatever the place of a token, finding it does not wait for
 // the one before, which is what the token-by-token walk cannot avoid; but a
 // stretch of few tokens, long ones, costs less token by token.
-__attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *data, size_t length,
-                                                          unsigned char *dest) {
-  if (!data || length < 4) return 0;
-  const unsigned char *p = data + 4, *end = data + length;
-  unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
-  if (oEnd - o < 64) return Rle8Tokens(p, end, dest, o, oEnd);
+//
+// Stretches from p, a token, while p is before stop: true with p (a token)
+// and o where they stopped; false when the decode went on token by token to
+// its end, with its result. The decoded size is 64 pixels or more.
+__attribute__((always_inline)) inline bool Rle8StretchesUpTo(const unsigned char *&p, const unsigned char *stop,
+                                                            const unsigned char *end, unsigned char *dest,
+                                                            unsigned char *&o, unsigned char *oEnd, size_t &result) {
   unsigned char *const oLast = oEnd - 64;
   alignas(16) unsigned char counts[64], values[64];
   const Vec low6 = _mm_set1_epi8(0x3F), one = _mm_set1_epi8(1), literalRow = _mm_set1_epi8((char)kLiteralRow);
-  while (end - p >= 65) {
+  while (p < stop && end - p >= 65) {
     const uint64_t codes = Rle8RunCodes(p);
     // Rows of literals are copied sixteen bytes at a time from the data
     // (reading at most 16 past the stretch), so only with 80 bytes readable.
@@ -256,8 +263,11 @@ __attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *
     if (BitCount(starts) <= kFewTokens && end - p >= 64 + 17) {
       // Token by token up to the end of the stretch (or a little past it):
       // 17 bytes stay readable throughout.
-      for (const unsigned char *stop = p + 64; p < stop;) {
-        if ((size_t)(oEnd - o) < 15 + kSlack) return Rle8Tokens(p, end, dest, o, oEnd);
+      for (const unsigned char *stretchEnd = p + 64; p < stretchEnd;) {
+        if ((size_t)(oEnd - o) < 15 + kSlack) {
+          result = Rle8Tokens(p, end, dest, o, oEnd);
+          return false;
+        }
         Rle8Step(p, o);
       }
       continue;
@@ -272,7 +282,10 @@ __attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *
     }
     do {
       const unsigned i = (unsigned)__builtin_ctzll(starts);
-      if (o > oLast) return Rle8Tokens(p + i, end, dest, o, oEnd);
+      if (o > oLast) {
+        result = Rle8Tokens(p + i, end, dest, o, oEnd);
+        return false;
+      }
       starts &= starts - 1;
       size_t n = counts[i];
       const Vec x = _mm_load_si128((const Vec *)kSplat.bytes[values[i]]);
@@ -282,7 +295,10 @@ __attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *
         if (n == kLiteralRow) {
           // Up to the next token, or the end of the stretch.
           n = (starts ? (unsigned)__builtin_ctzll(starts) : 64) - i;
-          if ((size_t)(oEnd - o) < n + kSlack) return Rle8Tokens(p + i, end, dest, o, oEnd);
+          if ((size_t)(oEnd - o) < n + kSlack) {
+            result = Rle8Tokens(p + i, end, dest, o, oEnd);
+            return false;
+          }
           for (size_t k = 0; k < n; k += 16) Store16(o + k, Load16(p + i + k));
         } else {
           Store16(o + 32, x);
@@ -293,14 +309,188 @@ __attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *
     } while (starts);
     p += 64 + (codes >> 63);
   }
+  return true;
+}
+
+__attribute__((always_inline)) inline size_t Rle8Stretches(const unsigned char *data, size_t length,
+                                                          unsigned char *dest) {
+  if (!data || length < 4) return 0;
+  const unsigned char *p = data + 4, *end = data + length;
+  unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
+  if (oEnd - o < 64) return Rle8Tokens(p, end, dest, o, oEnd);
+  size_t result;
+  if (!Rle8StretchesUpTo(p, end, end, dest, o, oEnd, result)) return result;
   return Rle8Tokens(p, end, dest, o, oEnd);
 }
 
 size_t Rle8Sse2(const unsigned char *data, size_t length, unsigned char *dest) {
   return Rle8Stretches(data, length, dest);
 }
+
+// RLE8 with AVX2, chunk by chunk of coded bytes, in four passes that each
+// walk their data straight through:
+//  1. each 32-byte block's tokens are found at once (as for the stretches
+//     above, a run code at the block's last byte carrying its value into the
+//     next block) and packed, in order, as pairs of count and colour; a run
+//     of no pixels is left out, and every literal is a token of one;
+//  2. each colour becomes its difference (XOR) from the colour before, and
+//     the counts are summed: the chunk's pixels;
+//  3. those pixels are cleared and each token's difference is written at its
+//     first pixel, one byte a token whatever its length;
+//  4. an XOR of each pixel with all before it in the chunk gives the colours.
+// Only the running output position links one token to the next, and no
+// token costs a branch on its length. Writing each token as whole vectors
+// that overlap the ones just before, as the stretches above do, is what
+// costs most on some processors; here a token costs one byte, and each pixel
+// is then written once more in whole vectors. The decoded size cuts the
+// chunk in pass 3; the last coded bytes (fewer than a block and the byte
+// after it) go token by token.
+
+// For eight 16-bit lanes and a bit for each: the shuffle that moves the lanes
+// whose bits are set to the front, in order (the rest cleared), and how many.
+struct PackTable {
+  alignas(16) unsigned char shuffle[256][16];
+  uint8_t count[256];
+};
+constexpr PackTable MakePackTable() {
+  PackTable t{};
+  for (unsigned m = 0; m < 256; m++) {
+    unsigned n = 0;
+    for (unsigned j = 0; j < 8; j++) {
+      if (!(m >> j & 1)) continue;
+      t.shuffle[m][2 * n] = (unsigned char)(2 * j);
+      t.shuffle[m][2 * n + 1] = (unsigned char)(2 * j + 1);
+      n++;
+    }
+    t.count[m] = (uint8_t)n;
+    for (unsigned k = 2 * n; k < 16; k++) t.shuffle[m][k] = 0x80;  // cleared
+  }
+  return t;
+}
+constexpr PackTable kPack = MakePackTable();
+
+constexpr int kChunkBlocks = 64;  // 32-byte blocks of a chunk: 2 KB coded, most sprites whole
+// Where the scattered passes lose to stretches: sprites of long runs, below
+// kFewCodedBytes coded bytes a pixel (the clearing and the XOR pass cost by
+// the pixel), and chunks of many literals, more than 1 / kManyLiterals of
+// their coded bytes (stretches take a row of them at once).
+constexpr size_t kFewCodedBytes = 7;  // 1 / 7 of a byte a pixel
+constexpr size_t kManyLiterals = 3;
+constexpr int kSampleBlocks = 8;  // the blocks of a chunk that tell its literals
+
+// The pairs (count | colour << 8) of eight lanes whose bits are set, at t;
+// writes 16 bytes there whatever the count.
+KORVA_CODEC_AVX2 inline uint16_t *Rle8Pack(uint16_t *t, Vec pairs, unsigned bits) {
+  Store16((unsigned char *)t, _mm_shuffle_epi8(pairs, _mm_load_si128((const Vec *)kPack.shuffle[bits])));
+  return t + kPack.count[bits];
+}
+
+// Pass 4: each byte from q up to stop becomes the XOR of itself and all
+// before it from q on. Whole vectors are made while they end by zEnd (the
+// bytes from stop to zEnd are 0, so take the last colour), the rest singly.
+KORVA_CODEC_AVX2 inline void Rle8PrefixXor(unsigned char *q, unsigned char *stop, unsigned char *zEnd) {
+  Vec carry = _mm_setzero_si128();  // the last colour in every byte
+  const Vec lastByte = _mm_set1_epi8(15);
+  for (; q < stop && zEnd - q >= 16; q += 16) {
+    Vec x = Load16(q);
+    x = _mm_xor_si128(x, _mm_slli_si128(x, 1));
+    x = _mm_xor_si128(x, _mm_slli_si128(x, 2));
+    x = _mm_xor_si128(x, _mm_slli_si128(x, 4));
+    x = _mm_xor_si128(x, _mm_slli_si128(x, 8));
+    x = _mm_xor_si128(x, carry);
+    Store16(q, x);
+    carry = _mm_shuffle_epi8(x, lastByte);
+  }
+  unsigned char c = (unsigned char)_mm_cvtsi128_si32(carry);
+  for (; q < stop; q++) *q = c ^= *q;
+}
+
 KORVA_CODEC_AVX2 size_t Rle8Avx2(const unsigned char *data, size_t length, unsigned char *dest) {
-  return Rle8Stretches(data, length, dest);
+  if (!data || length < 4) return 0;
+  const unsigned char *p = data + 4, *end = data + length;
+  unsigned char *o = dest, *oEnd = dest + SprDecodedSize(data, length);
+  if (oEnd - o < 64) return Rle8Tokens(p, end, dest, o, oEnd);
+  if ((size_t)(end - p) * kFewCodedBytes < (size_t)(oEnd - o)) return Rle8Stretches(data, length, dest);
+  // A block's tokens and the 16 bytes its last pack writes, then 8 cleared.
+  alignas(32) uint16_t tokens[kChunkBlocks * 32 + 16];
+  const __m256i topBits = _mm256_set1_epi8((char)0xC0), runCode = _mm256_set1_epi8(0x40);
+  const __m256i low6 = _mm256_set1_epi8(0x3F), one = _mm256_set1_epi8(1), none = _mm256_setzero_si256();
+  uint64_t carry = 0;  // 1: the next block begins with a run's value
+  while (end - p >= 33) {
+    // Literals in the chunk's first blocks: their bytes but two for each byte
+    // like a run code (a value like one counted too, which errs towards the
+    // passes below).
+    const int blocks = (int)std::min<ptrdiff_t>(kSampleBlocks, (end - p - 1) / 32);
+    size_t lookAlikes = 0;
+    for (int b = 0; b < blocks; b++) {
+      const __m256i x = _mm256_loadu_si256((const __m256i *)(p + 32 * b));
+      lookAlikes += (size_t)__builtin_popcount(
+          (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(x, topBits), runCode)));
+    }
+    const size_t bytes = 32 * (size_t)blocks;
+    if (bytes > 2 * lookAlikes && (bytes - 2 * lookAlikes) * kManyLiterals > bytes) {
+      const unsigned char *const stop = p + 32 * std::min<ptrdiff_t>(kChunkBlocks, (end - p - 1) / 32);
+      p += carry;
+      carry = 0;
+      size_t result;
+      if (!Rle8StretchesUpTo(p, stop, end, dest, o, oEnd, result)) return result;
+      if (p < stop) break;  // too few coded bytes left for a stretch
+      continue;
+    }
+    // Pass 1, while a block and the byte after it are readable.
+    uint16_t *t = tokens;
+    for (int b = 0; b < kChunkBlocks && end - p >= 33; b++, p += 32) {
+      const __m256i x = _mm256_loadu_si256((const __m256i *)p), next = _mm256_loadu_si256((const __m256i *)(p + 1));
+      // A byte like a run code that begins a token is one.
+      const __m256i alike = _mm256_cmpeq_epi8(_mm256_and_si256(x, topBits), runCode);
+      const __m256i counts = _mm256_blendv_epi8(one, _mm256_and_si256(x, low6), alike);
+      const __m256i colours = _mm256_blendv_epi8(x, next, alike);
+      const uint64_t like = (uint32_t)_mm256_movemask_epi8(alike) & ~carry;
+      const uint64_t empty = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(counts, none));
+      const uint64_t codes = Rle8CodesOf(like) & 0xFFFFFFFFu;
+      const unsigned starts = (unsigned)~(codes << 1 | carry | empty);
+      carry = codes >> 31;
+      // Lanes 0-7 and 16-23 of the pairs in lo, 8-15 and 24-31 in hi.
+      const __m256i lo = _mm256_unpacklo_epi8(counts, colours), hi = _mm256_unpackhi_epi8(counts, colours);
+      t = Rle8Pack(t, _mm256_castsi256_si128(lo), starts & 0xFF);
+      t = Rle8Pack(t, _mm256_castsi256_si128(hi), starts >> 8 & 0xFF);
+      t = Rle8Pack(t, _mm256_extracti128_si256(lo, 1), starts >> 16 & 0xFF);
+      t = Rle8Pack(t, _mm256_extracti128_si256(hi, 1), starts >> 24);
+    }
+    Store16((unsigned char *)t, _mm_setzero_si128());  // pass 2 reads up to 7 past the last
+    // Pass 2, eight tokens at a time.
+    const Vec lowBytes = _mm_set1_epi16(0xFF);
+    Vec before = _mm_setzero_si128(), sum = _mm_setzero_si128();
+    for (uint16_t *k = tokens; k < t; k += 8) {
+      const Vec pairs = _mm_load_si128((const Vec *)k);
+      const Vec colour = _mm_srli_epi16(pairs, 8), count = _mm_and_si128(pairs, lowBytes);
+      const Vec change = _mm_xor_si128(colour, _mm_or_si128(_mm_slli_si128(colour, 2), before));
+      _mm_store_si128((Vec *)k, _mm_or_si128(count, _mm_slli_epi16(change, 8)));
+      sum = _mm_add_epi64(sum, _mm_sad_epu8(count, _mm_setzero_si128()));
+      before = _mm_srli_si128(colour, 14);
+    }
+    const size_t pixels = (size_t)_mm_cvtsi128_si64(sum) + (size_t)_mm_extract_epi64(sum, 1);
+    // Pass 3, with 16 cleared bytes more where there is room.
+    unsigned char *const from = o;
+    unsigned char *const zEnd = (size_t)(oEnd - o) > pixels + 16 ? o + pixels + 16 : oEnd;
+    unsigned char *z = o;
+    for (; zEnd - z >= 16; z += 16) Store16(z, _mm_setzero_si128());
+    std::memset(z, 0, (size_t)(zEnd - z));
+    if ((size_t)(oEnd - o) >= pixels) {
+      for (const uint16_t *k = tokens; k < t; k++) {
+        *o = (unsigned char)(*k >> 8);
+        o += *k & 0xFF;
+      }
+    } else {
+      for (const uint16_t *k = tokens; k < t && o < oEnd; k++) {
+        *o = (unsigned char)(*k >> 8);
+        o += std::min((size_t)(*k & 0xFF), (size_t)(oEnd - o));
+      }
+    }
+    Rle8PrefixXor(from, o, zEnd);
+    if (o == oEnd) return (size_t)(o - dest);
+  }
+  return Rle8Tokens(p + carry, end, dest, o, oEnd);
 }
 
 // ============================================================================
@@ -630,7 +820,8 @@ bool CodecPathSupported(int path) {
   switch (path) {
     case kBlitPathSse2: return true;
     case kBlitPathAvx2:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+             __builtin_cpu_supports("popcnt");
     default: return false;
   }
 }

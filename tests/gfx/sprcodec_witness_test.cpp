@@ -198,6 +198,20 @@ Result DecodeWith(SprDecoder decode, const Bytes &data) {
   return r;
 }
 
+// Each input decoded alike by the earlier decoder of `kind` and by the
+// present one on every path this processor runs.
+void ExpectAsTheEarlierDecoder(int kind, const std::vector<Bytes> &inputs) {
+  for (int path : {kBlitPathSse2, kBlitPathAvx2}) {
+    if (!SprCodecPathSetForTests(path)) continue;
+    for (size_t i = 0; i < inputs.size(); i++) {
+      const Result want = DecodeWith(kOld[kind], inputs[i]);
+      const Result got = DecodeWith(SprDecoderTable[kind], inputs[i]);
+      ASSERT_EQ(got.produced, want.produced) << "path " << path << " input " << i;
+      ASSERT_EQ(got.pixels, want.pixels) << "path " << path << " input " << i;
+    }
+  }
+}
+
 // Pictures of the kinds sprites are made of.
 std::vector<Bytes> Pictures(std::mt19937 &rng) {
   std::vector<Bytes> out;
@@ -307,15 +321,7 @@ TEST(SprCodecWitness, Lz5RepeatsAtShortDistances) {
       ASSERT_EQ(DecodeWith(OldLz5Decode, coded).pixels, px);
     }
   }
-  for (int path : {kBlitPathSse2, kBlitPathAvx2}) {
-    if (!SprCodecPathSetForTests(path)) continue;
-    for (size_t i = 0; i < inputs.size(); i++) {
-      const Result want = DecodeWith(OldLz5Decode, inputs[i]);
-      const Result got = DecodeWith(SprDecoderTable[kSprLz5], inputs[i]);
-      ASSERT_EQ(got.produced, want.produced) << "path " << path << " input " << i;
-      ASSERT_EQ(got.pixels, want.pixels) << "path " << path << " input " << i;
-    }
-  }
+  ExpectAsTheEarlierDecoder(kSprLz5, inputs);
 }
 
 // RLE8 made of tokens of every length that matters to a decoder working on
@@ -360,13 +366,78 @@ TEST(SprCodecWitness, Rle8TokensAcrossStretches) {
     for (size_t n = b.size() > 90 ? b.size() - 90 : 4; n < b.size(); n++) inputs.emplace_back(b.begin(), b.begin() + (long)n);
     for (int i = 0; i < 10; i++) inputs.emplace_back(b.begin(), b.begin() + (long)(4 + rng() % (b.size() - 3)));
   }
-  for (int path : {kBlitPathSse2, kBlitPathAvx2}) {
-    if (!SprCodecPathSetForTests(path)) continue;
-    for (size_t i = 0; i < inputs.size(); i++) {
-      const Result want = DecodeWith(OldRle8Decode, inputs[i]);
-      const Result got = DecodeWith(SprDecoderTable[kSprRle8], inputs[i]);
-      ASSERT_EQ(got.produced, want.produced) << "path " << path << " input " << i;
-      ASSERT_EQ(got.pixels, want.pixels) << "path " << path << " input " << i;
+  ExpectAsTheEarlierDecoder(kSprRle8, inputs);
+}
+
+// RLE8 streams long enough to span many 32-byte blocks and 2 KB chunks, made
+// of stretches of different kinds in turn: short runs whose values are often
+// bytes like run codes (so that rows of such bytes are odd or even long and
+// a run code's value falls on either side of a block's edge), rows of
+// literals, long runs, and runs of no pixels. Each stream is shifted by 0 to
+// 33 leading literals so that every token meets every place of a block, and
+// decoded whole, under decoded sizes that end mid-run, cut near its end, and
+// with a run code as its last byte, on every path.
+TEST(SprCodecWitness, Rle8BlocksAndChunks) {
+  std::mt19937 rng(5501);
+  // n runs of 1 to `most` pixels, one in `empty` of none (0: never).
+  auto runs = [&](Bytes &b, int n, size_t most, unsigned empty) {
+    for (int i = 0; i < n; i++) {
+      b.push_back((uint8_t)(0x40 | (empty && rng() % empty == 0 ? 0 : 1 + rng() % most)));
+      b.push_back((uint8_t)(rng() % 2 ? 0x40 + rng() % 64 : rng()));
+    }
+  };
+  auto literals = [&](Bytes &b, int n) {
+    for (int i = 0; i < n; i++) {
+      const uint8_t v = (uint8_t)(rng() % 192);
+      b.push_back(v < 0x40 ? v : (uint8_t)(v + 0x40));
+    }
+  };
+  // Short runs only; short runs with runs of none; stretches of short runs
+  // and of literals in turn, of a chunk or so each; all kinds mixed.
+  std::vector<Bytes> bodies;
+  for (int stream = 0; stream < 8; stream++) {
+    Bytes b;
+    const int segments = 2 + stream * 2;
+    for (int s = 0; s < segments; s++) {
+      switch (stream % 4) {
+        case 0: runs(b, 100 + (int)(rng() % 300), 8, 0); break;
+        case 1: runs(b, 100 + (int)(rng() % 300), 8, 12); break;
+        case 2:
+          if (s % 2) literals(b, 500 + (int)(rng() % 1500));
+          else runs(b, 300 + (int)(rng() % 800), 6, 0);
+          break;
+        default:
+          switch (rng() % 3) {
+            case 0: runs(b, 20 + (int)(rng() % 300), 8, 30); break;
+            case 1: literals(b, 1 + (int)(rng() % 300)); break;
+            default: runs(b, 1 + (int)(rng() % 20), 63, 0);
+          }
+      }
+    }
+    bodies.push_back(b);
+  }
+  std::vector<Bytes> inputs;
+  for (const Bytes &body : bodies) {
+    for (size_t shift = 0; shift <= 33; shift++) {
+      Bytes b(4, 0);
+      for (size_t i = 0; i < shift; i++) b.push_back((uint8_t)(i % 0x40));
+      b.insert(b.end(), body.begin(), body.end());
+      const uint32_t pixels = (uint32_t)DecodeWith(OldRle8Decode, [&] {
+        Bytes big = b;
+        PutU32(big, 0, 1u << 20);
+        return big;
+      }()).produced;
+      for (uint32_t size : {pixels, pixels + 40, pixels - 1, pixels / 2, pixels / 3 + 1}) {
+        PutU32(b, 0, size);
+        inputs.push_back(b);
+      }
+      PutU32(b, 0, pixels);
+      for (size_t n : {1, 2, 17, 33, 34, 65, 66}) inputs.emplace_back(b.begin(), b.end() - (long)n);
+      Bytes headLast = b;
+      headLast.push_back(0x45);  // a run code without its value
+      PutU32(headLast, 0, pixels + 5);
+      inputs.push_back(headLast);
     }
   }
+  ExpectAsTheEarlierDecoder(kSprRle8, inputs);
 }
