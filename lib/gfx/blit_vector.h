@@ -288,7 +288,7 @@ template <class Op>
 // The unscaled walk: the baseline's groups in this instruction set's
 // encoding. With the colours fetched one by one, a 32-byte group saved one
 // store and cost more in putting its halves together and in the rows' ends
-// than it saved, on every shape measured.
+// than it saved on the shapes measured.
 template <bool kH, bool kV, class Op>
 KORVA_AVX2 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
