@@ -39,9 +39,11 @@ int PathWidest() {
 constexpr int kFewPixels = 16;
 
 // The walk on the path in use; operations whose factors the vector forms do
-// not cover take the per-pixel walk.
+// not cover take the per-pixel walk. Inline in the member: a call between
+// them would hand the plan and views over through memory.
 template <bool kH, bool kV, class Op>
-void WalkUnscaled(const UnscaledPlan &p, const SrcView &s, const DstView &d, const Op &op) {
+[[gnu::always_inline]] inline void WalkUnscaled(const UnscaledPlan &p, const SrcView &s, const DstView &d,
+                                                const Op &op) {
   if (!VectorOk(op) || p.width * p.height < kFewPixels) {
     WalkPlain<kH, kV>(p, s, d, op);
     return;
@@ -51,7 +53,9 @@ void WalkUnscaled(const UnscaledPlan &p, const SrcView &s, const DstView &d, con
     avx512::Walk<kH, kV>(p, s, d, op);
     return;
   }
-  if (pathInUse == kBlitPathAvx2) {
+  // A draw that does not blend runs the same groups either way, measured a
+  // little faster in the baseline's encoding; blends gain by the wider one.
+  if (pathInUse == kBlitPathAvx2 && kBlends<Op>) {
     avx2::Walk<kH, kV>(p, s, d, op);
     return;
   }

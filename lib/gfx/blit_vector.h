@@ -52,11 +52,25 @@ struct RowPair {
   uint16_t *dst;
   const uint8_t *src;
 };
+
+// The drawn rows of an unscaled draw, set up once: the images' pixels at the
+// first drawn column and their row tables at the first drawn row, so that a
+// row costs two reads of the tables and two sums.
+template <bool kV>
+struct UnscaledRows {
+  uint8_t *dst;
+  const uint32_t *dstRows;
+  const uint8_t *src;
+  const uint32_t *srcRows;  // walked backwards when the source is flipped upside down
+  [[gnu::always_inline]] RowPair operator()(int k) const {
+    return RowPair{reinterpret_cast<uint16_t *>(dst + dstRows[k]), src + srcRows[kV ? -k : k]};
+  }
+};
 template <bool kH, bool kV>
-inline RowPair UnscaledRow(const UnscaledPlan &p, const SrcView &s, const DstView &d, int k) {
-  int sr = kV ? s.h - 1 - p.skipRows - k : p.skipRows + k;
+inline UnscaledRows<kV> UnscaledRowsOf(const UnscaledPlan &p, const SrcView &s, const DstView &d) {
+  int sr = kV ? s.h - 1 - p.skipRows : p.skipRows;
   int sc = kH ? s.w - 1 - p.skipCols : p.skipCols;
-  return RowPair{DstRow(d, p.top + k) + p.left, SrcRow(s, sr) + sc};
+  return UnscaledRows<kV>{d.pixels + 2 * (size_t)p.left, d.rows + p.top, s.pixels + sc, s.rows + sr};
 }
 
 // Pixels j.. of a row one by one.
@@ -69,8 +83,9 @@ inline void SpanPlain(uint16_t *dst, const uint8_t *src, int j, int n, const Op 
 // change them, so they stay in registers.
 template <bool kH, bool kV, class Op>
 void WalkPlain(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
+  const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
   for (int k = 0; k < p.height; k++) {
-    RowPair row = UnscaledRow<kH, kV>(p, s, d, k);
+    RowPair row = rows(k);
     SpanPlain<kH>(row.dst, row.src, 0, p.width, op);
   }
 }
@@ -126,26 +141,10 @@ template <bool kBack>
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + j));
 }
 
-// Pixels j.. of a row in groups of sixteen and eight, a transparent group
-// costing one test; a row of eight or more ends on a group that ends on its
-// last pixel.
+// Pixels j..n-1 of a row where fewer than sixteen remain: a group of eight,
+// then a row of eight or more ends on a group that ends on its last pixel.
 template <bool kBack, class Op>
-[[gnu::always_inline]] inline void SpanFrom(uint16_t *dst, const uint8_t *src, int j, int n, const Op &op) {
-  const __m128i zero = _mm_setzero_si128();
-  for (; j + 16 <= n; j += 16) {
-    uint64_t w0 = Indices8<kBack>(src, j), w1 = Indices8<kBack>(src, j + 8);
-    HoldIndices(w0, w1);
-    __m128i keep = zero;
-    int clear = 0;
-    if constexpr (kKeyed<Op>) {
-      keep = _mm_cmpeq_epi8(Indices16<kBack>(src, j, w0, w1), zero);
-      clear = _mm_movemask_epi8(keep);
-      if (clear == 0xFFFF) continue;
-    }
-    __m128i s0 = zero, s1 = zero;
-    if constexpr (kLooksUp<Op>) s0 = Look8(op.tab, w0), s1 = Look8(op.tab, w1);
-    Combine16(dst + j, keep, clear, s0, s1, op);
-  }
+[[gnu::always_inline]] inline void SpanEnd(uint16_t *dst, const uint8_t *src, int j, int n, const Op &op) {
   if (j + 8 <= n) {
     uint64_t w = Indices8<kBack>(src, j);
     if (!kKeyed<Op> || w) Group8(dst + j, w, op);
@@ -160,19 +159,37 @@ template <bool kBack, class Op>
   if (!kKeyed<Op> || w) Group8(dst + n - 8, w, op);
 }
 
-// The same out of line: the end of a wider path's row.
+// A row's n pixels in groups of sixteen, then as SpanEnd, a transparent
+// group costing one test.
 template <bool kBack, class Op>
-[[gnu::noinline]] void SpanRest(uint16_t *dst, const uint8_t *src, int j, int n, const Op &op) {
-  SpanFrom<kBack>(dst, src, j, n, op);
+[[gnu::always_inline]] inline void SpanFrom(uint16_t *dst, const uint8_t *src, int n, const Op &op) {
+  const __m128i zero = _mm_setzero_si128();
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    uint64_t w0 = Indices8<kBack>(src, j), w1 = Indices8<kBack>(src, j + 8);
+    HoldIndices(w0, w1);
+    __m128i keep = zero;
+    int clear = 0;
+    if constexpr (kKeyed<Op>) {
+      keep = _mm_cmpeq_epi8(Indices16<kBack>(src, j, w0, w1), zero);
+      clear = _mm_movemask_epi8(keep);
+      if (clear == 0xFFFF) continue;
+    }
+    __m128i s0 = zero, s1 = zero;
+    if constexpr (kLooksUp<Op>) s0 = Look8(op.tab, w0), s1 = Look8(op.tab, w1);
+    Combine16(dst + j, keep, clear, s0, s1, op);
+  }
+  if (j < n) SpanEnd<kBack>(dst, src, j, n, op);
 }
 
 // Out of line, so that the dispatch stays light for the smallest draws.
 template <bool kH, bool kV, class Op>
 [[gnu::noinline]] void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
+  const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
   for (int k = 0; k < p.height; k++) {
-    RowPair row = UnscaledRow<kH, kV>(p, s, d, k);
-    SpanFrom<kH>(row.dst, row.src, 0, p.width, op);
+    RowPair row = rows(k);
+    SpanFrom<kH>(row.dst, row.src, p.width, op);
   }
 }
 
@@ -190,8 +207,8 @@ void LookRow(const uint8_t *idx, int n, uint16_t *clr, const Op &op) {
 }
 
 // Target pixels j..n-1 combined with their indices idx and colours clr (only
-// the colours for Opaque, only the indices for Shadow). Out of line, as
-// SpanRest: the AVX2 rows end on it.
+// the colours for Opaque, only the indices for Shadow). Out of line: the
+// AVX2 rows end on it.
 template <class Op>
 [[gnu::noinline]] void CombineRow(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int j, int n, const Op &op) {
   auto colours = [clr](int at) {
@@ -268,34 +285,17 @@ template <class Op>
   _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), r);
 }
 
-// A row's pixels in groups of sixteen, then of eight, as sse2::SpanFrom.
-template <bool kBack, class Op>
-KORVA_AVX2 inline void SpanFrom(uint16_t *dst, const uint8_t *src, int n, const Op &op) {
-  const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  int j = 0;
-  for (; j + 16 <= n; j += 16) {
-    uint64_t w0 = Indices8<kBack>(src, j), w1 = Indices8<kBack>(src, j + 8);
-    HoldIndices(w0, w1);
-    __m128i keep = _mm_setzero_si128();
-    int clear = 0;
-    if constexpr (kKeyed<Op>) {
-      __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kBack ? src - j - 15 : src + j));
-      if (kBack) idx = _mm_shuffle_epi8(idx, reverse);
-      keep = _mm_cmpeq_epi8(idx, _mm_setzero_si128());
-      clear = _mm_movemask_epi8(keep);
-      if (clear == 0xFFFF) continue;
-    }
-    Combine16(dst + j, keep, clear, Look16(w0, w1, op), op);
-  }
-  if (j < n) sse2::SpanRest<kBack>(dst, src, j, n, op);
-}
-
+// The unscaled walk: the baseline's groups in this instruction set's
+// encoding. With the colours fetched one by one, a 32-byte group saved one
+// store and cost more in putting its halves together and in the rows' ends
+// than it saved on the shapes measured.
 template <bool kH, bool kV, class Op>
 KORVA_AVX2 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
+  const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
   for (int k = 0; k < p.height; k++) {
-    RowPair row = UnscaledRow<kH, kV>(p, s, d, k);
-    SpanFrom<kH>(row.dst, row.src, p.width, op);
+    RowPair row = rows(k);
+    sse2::SpanFrom<kH>(row.dst, row.src, p.width, op);
   }
 }
 
@@ -388,8 +388,9 @@ KORVA_AVX512 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
   const Table c = TableOf(op);
   const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
   for (int k = 0; k < p.height; k++) {
-    RowPair row = UnscaledRow<kH, kV>(p, s, d, k);
+    RowPair row = rows(k);
     for (int j = 0; j < p.width; j += 32) {
       // A short last group loads and stores only its own lanes.
       int n = p.width - j < 32 ? p.width - j : 32;
