@@ -249,9 +249,9 @@ void CombineRows(uint16_t *const *dst, int m, const uint8_t *idx, const uint16_t
       s1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + j + 8));
     }
     if constexpr (kKeyed<Op> && !kBlends<Op>) {
-      // A Normal group is kept where its index is 0 whether it has holes or
-      // not: the store brings the target's line in anyway, and a branch on
-      // holes mispredicts at every edge of a sprite.
+      // A Normal group keeps the target where its index is 0, with holes or
+      // without: the store brings the target's line in anyway, and a branch
+      // on holes mispredicts at every edge of a sprite.
       const __m128i h0 = _mm_unpacklo_epi8(keep, keep), h1 = _mm_unpackhi_epi8(keep, keep);
       for (int r = 0; r < m; r++) {
         __m128i *at = reinterpret_cast<__m128i *>(dst[r] + j);
