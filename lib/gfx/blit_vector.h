@@ -189,25 +189,15 @@ void LookRow(const uint8_t *idx, int n, uint16_t *clr, const Op &op) {
     }
 }
 
-// Target pixels j..n-1 combined with their indices idx and colours clr (only
-// the colours for Opaque, only the indices for Shadow). Out of line, as
-// SpanRest: the AVX2 rows end on it.
+// The last target pixels j..n-1 of a row (fewer than sixteen, after the
+// groups of sixteen CombineRows gives) combined with their indices idx and
+// colours clr (only the colours for Opaque, only the indices for Shadow). Out
+// of line, as SpanRest: the rows of both paths end on it.
 template <class Op>
-[[gnu::noinline]] void CombineRow(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int j, int n, const Op &op) {
+[[gnu::noinline]] void CombineRowEnd(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int j, int n, const Op &op) {
   auto colours = [clr](int at) {
     return kLooksUp<Op> ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + at)) : _mm_setzero_si128();
   };
-  const __m128i zero = _mm_setzero_si128();
-  for (; j + 16 <= n; j += 16) {
-    __m128i keep = zero;
-    int clear = 0;
-    if constexpr (kKeyed<Op>) {
-      keep = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(idx + j)), zero);
-      clear = _mm_movemask_epi8(keep);
-      if (clear == 0xFFFF) continue;
-    }
-    Combine16(dst + j, keep, clear, colours(j), colours(j + 8), op);
-  }
   if (j + 8 <= n) {
     uint64_t w;
     std::memcpy(&w, idx + j, 8);
@@ -264,7 +254,7 @@ void CombineRows(uint16_t *const *dst, int m, const uint8_t *idx, const uint16_t
     }
   }
   if (j < n)
-    for (int r = 0; r < m; r++) CombineRow(dst[r], idx, clr, j, n, op);
+    for (int r = 0; r < m; r++) CombineRowEnd(dst[r], idx, clr, j, n, op);
 }
 
 }  // namespace sse2
@@ -379,7 +369,7 @@ KORVA_AVX2 void CombineRows(uint16_t *const *dst, int m, const uint8_t *idx, con
     }
   }
   if (j < n)
-    for (int r = 0; r < m; r++) sse2::CombineRow(dst[r], idx, clr, j, n, op);
+    for (int r = 0; r < m; r++) sse2::CombineRowEnd(dst[r], idx, clr, j, n, op);
 }
 
 }  // namespace avx2
