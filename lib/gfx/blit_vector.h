@@ -612,6 +612,20 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
       } while (m < kRowsAtOnce && k < p.nrows && p.vWhole + (vacc >> 16) == sr);
       if (from == to) continue;
       for (int r = 0; r < m; r++) dst[r] += from;
+      if constexpr (!kKeyed<Op>) {
+        // Opaque tests nothing per group: its rows are stored one after
+        // another, one stream of stores at a time.
+        for (int r = 0; r < m; r++) {
+#if KORVA_BLIT_PATHS
+          if constexpr (kWide) {
+            avx2::CombineRows(dst + r, 1, idx + from, clr + from, to - from, op);
+            continue;
+          }
+#endif
+          sse2::CombineRows(dst + r, 1, idx + from, clr + from, to - from, op);
+        }
+        continue;
+      }
 #if KORVA_BLIT_PATHS
       if constexpr (kWide) {
         avx2::CombineRows(dst, m, idx + from, clr + from, to - from, op);
