@@ -176,11 +176,18 @@ void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int 
     }
     return;
   }
-  for (int k = 0; k < count; k++) {
-    const unsigned char c = src[idx];
+  if (count < 1) return;
+  const unsigned char c0 = src[idx];
+  if (!kMasked || c0) dst[0] = colours[c0];
+  // Stepping idx by acc >> 16 and carrying acc's fraction on is adding step
+  // to the 16.16 position q = idx + (acc - step) / 65536: from the second
+  // pixel on, pixel k takes the whole part of q + k step (the first takes idx
+  // itself, which q's whole part may pass when acc was rounded up). So each
+  // position follows from k alone, not from the pixel before.
+  const int64_t q = idx * 65536 + acc - step;
+  for (int k = 1; k < count; k++) {
+    const unsigned char c = src[(q + (int64_t)k * step) >> 16];
     if (!kMasked || c) dst[k] = colours[c];
-    idx += acc >> 16;
-    acc = (acc & 0xFFFF) + step;
   }
 }
 

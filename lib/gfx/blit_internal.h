@@ -490,6 +490,30 @@ inline void LaneIndices(const uint8_t *src, const StretchCols &c, uint8_t *lane)
   std::memset(lane + k + 8, 0, kSpanPad - 8);
 }
 
+// The first and last of the n lanes LaneIndices gave that hold an index
+// other than 0; false when none does.
+inline bool LaneInk(const uint8_t *lane, int n, int *first, int *last) {
+  int k = 0;
+  for (;; k += 8) {
+    if (k >= n) return false;
+    uint64_t w;
+    std::memcpy(&w, lane + k, 8);
+    if (w) {
+      k += __builtin_ctzll(w) / 8;
+      break;
+    }
+  }
+  *first = k;
+  for (int e = (n - 1) & ~7;; e -= 8) {  // the lanes past n are 0, and lane k is not
+    uint64_t w;
+    std::memcpy(&w, lane + e, 8);
+    if (w) {
+      *last = e + (63 - __builtin_clzll(w)) / 8;
+      return true;
+    }
+  }
+}
+
 #if KORVA_BLIT_WIDE
 // The index and colour of each target column of a piece of factor 0 in
 // source row src, eight at a time: the indices gathered into one word, their
@@ -540,14 +564,16 @@ void ExpandLanesAt(int n, const uint8_t *lane, const uint16_t *laneClr, uint8_t 
     }
 }
 
-// The index (when kIdx) and colour (when kClr) of each target column of a
-// piece of factor 2 or 4 from its lanes': a lane's colour is read once and
-// written as many times as the factor, in vectors. Written in the groups the
-// walks read, up to 16 entries past the last column; the lanes are read up
-// to 16 past the last.
+// The index (when kIdx) and colour (when kClr) of target columns from..to-1
+// of a piece of factor 2 or 4 from its lanes' (from a multiple of 16): a
+// lane's colour is read once and written as many times as the factor, in
+// vectors. Written in the groups the walks read, up to 16 entries past the
+// last column; the lanes are read up to 16 past the last.
 template <bool kIdx, bool kClr>
-void ExpandLanes(const StretchCols &c, const uint8_t *lane, const uint16_t *laneClr, uint8_t *idx, uint16_t *clr) {
-  const int n = c.n;
+void ExpandLanes(const StretchCols &c, int from, int to, const uint8_t *lane, const uint16_t *laneClr, uint8_t *idx,
+                 uint16_t *clr) {
+  const int n = to - from;
+  lane += from / c.factor, laneClr += from / c.factor, idx += from, clr += from;
   switch (c.factor * 4 + c.phase) {
     case 8: ExpandLanesAt<2, 0, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
     case 9: ExpandLanesAt<2, 1, kIdx, kClr>(n, lane, laneClr, idx, clr); break;

@@ -206,25 +206,15 @@ void LookRow(const uint8_t *idx, int n, uint16_t *clr, const Op &op) {
     }
 }
 
-// Target pixels j..n-1 combined with their indices idx and colours clr (only
-// the colours for Opaque, only the indices for Shadow). Out of line: the
-// AVX2 rows end on it.
+// The last target pixels j..n-1 of a row (fewer than sixteen, after the
+// groups of sixteen CombineRows gives) combined with their indices idx and
+// colours clr (only the colours for Opaque, only the indices for Shadow). Out
+// of line: the rows of both paths end on it.
 template <class Op>
-[[gnu::noinline]] void CombineRow(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int j, int n, const Op &op) {
+[[gnu::noinline]] void CombineRowEnd(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int j, int n, const Op &op) {
   auto colours = [clr](int at) {
     return kLooksUp<Op> ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + at)) : _mm_setzero_si128();
   };
-  const __m128i zero = _mm_setzero_si128();
-  for (; j + 16 <= n; j += 16) {
-    __m128i keep = zero;
-    int clear = 0;
-    if constexpr (kKeyed<Op>) {
-      keep = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(idx + j)), zero);
-      clear = _mm_movemask_epi8(keep);
-      if (clear == 0xFFFF) continue;
-    }
-    Combine16(dst + j, keep, clear, colours(j), colours(j + 8), op);
-  }
   if (j + 8 <= n) {
     uint64_t w;
     std::memcpy(&w, idx + j, 8);
@@ -242,6 +232,46 @@ template <class Op>
   std::memcpy(&w, idx + n - 8, 8);
   w = LastGroupOrder<Op>(w, j, n);
   if (!kKeyed<Op> || w) Combine8(dst + n - 8, w, colours(n - 8), op);
+}
+
+// The target rows dst[0..m) that take the same sampled row, combined with it
+// group by group: a group's transparency is tested, and its colours read,
+// once for all of them (the rows are distinct, so the order of the stores
+// does not matter).
+template <class Op>
+void CombineRows(uint16_t *const *dst, int m, const uint8_t *idx, const uint16_t *clr, int n, const Op &op) {
+  const __m128i zero = _mm_setzero_si128();
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m128i keep = zero;
+    int clear = 0;
+    if constexpr (kKeyed<Op>) {
+      keep = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(idx + j)), zero);
+      clear = _mm_movemask_epi8(keep);
+      if (clear == 0xFFFF) continue;
+    }
+    __m128i s0 = zero, s1 = zero;
+    if constexpr (kLooksUp<Op>) {
+      s0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + j));
+      s1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(clr + j + 8));
+    }
+    if constexpr (kKeyed<Op> && !kBlends<Op>) {
+      // A Normal group keeps the target where its index is 0, with holes or
+      // without: the store brings the target's line in anyway, and a branch
+      // on holes mispredicts at every edge of a sprite.
+      const __m128i h0 = _mm_unpacklo_epi8(keep, keep), h1 = _mm_unpackhi_epi8(keep, keep);
+      for (int r = 0; r < m; r++) {
+        __m128i *at = reinterpret_cast<__m128i *>(dst[r] + j);
+        const __m128i t0 = _mm_loadu_si128(at), t1 = _mm_loadu_si128(at + 1);
+        _mm_storeu_si128(at, _mm_xor_si128(s0, _mm_and_si128(_mm_xor_si128(s0, t0), h0)));
+        _mm_storeu_si128(at + 1, _mm_xor_si128(s1, _mm_and_si128(_mm_xor_si128(s1, t1), h1)));
+      }
+    } else {
+      for (int r = 0; r < m; r++) Combine16(dst[r] + j, keep, clear, s0, s1, op);
+    }
+  }
+  if (j < n)
+    for (int r = 0; r < m; r++) CombineRowEnd(dst[r], idx, clr, j, n, op);
 }
 
 }  // namespace sse2
@@ -312,8 +342,10 @@ KORVA_AVX2 void LookRow(const uint8_t *idx, int n, uint16_t *clr, const Op &op) 
   }
 }
 
+// As sse2::CombineRows, sixteen pixels a group.
 template <class Op>
-KORVA_AVX2 void CombineRow(uint16_t *dst, const uint8_t *idx, const uint16_t *clr, int n, const Op &op) {
+KORVA_AVX2 void CombineRows(uint16_t *const *dst, int m, const uint8_t *idx, const uint16_t *clr, int n,
+                            const Op &op) {
   int j = 0;
   for (; j + 16 <= n; j += 16) {
     __m128i keep = _mm_setzero_si128();
@@ -324,9 +356,20 @@ KORVA_AVX2 void CombineRow(uint16_t *dst, const uint8_t *idx, const uint16_t *cl
       if (clear == 0xFFFF) continue;
     }
     __m256i s = kLooksUp<Op> ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(clr + j)) : _mm256_setzero_si256();
-    Combine16(dst + j, keep, clear, s, op);
+    if constexpr (kKeyed<Op> && !kBlends<Op>) {
+      // Solid groups and groups with holes alike: see sse2::CombineRows.
+      const __m256i hole = _mm256_cvtepi8_epi16(keep);
+      for (int r = 0; r < m; r++) {
+        __m256i *at = reinterpret_cast<__m256i *>(dst[r] + j);
+        const __m256i t = _mm256_loadu_si256(at);
+        _mm256_storeu_si256(at, _mm256_xor_si256(s, _mm256_and_si256(_mm256_xor_si256(s, t), hole)));
+      }
+    } else {
+      for (int r = 0; r < m; r++) Combine16(dst[r] + j, keep, clear, s, op);
+    }
   }
-  if (j < n) sse2::CombineRow(dst, idx, clr, j, n, op);
+  if (j < n)
+    for (int r = 0; r < m; r++) sse2::CombineRowEnd(dst[r], idx, clr, j, n, op);
 }
 
 }  // namespace avx2
@@ -500,10 +543,15 @@ void WalkRotate(const RotatePlan &p, const SrcView &s, const DstView &d, const O
 }
 
 #if KORVA_BLIT_WIDE
+// At most this many target rows that take the same source row are combined
+// in one pass (four covers a draw at four times the height).
+constexpr int kRowsAtOnce = 4;
+
 // The stretched walk with the rows of one path (kWide: AVX2). Each source row
 // is sampled once, when a target row first takes it: at twice or four times
 // the size, each of its pixels' colour is looked up once and written over its
-// columns; the target rows that take the same source row reuse what it gave.
+// columns; the target rows that take the same source row reuse what it gave, up
+// to kRowsAtOnce of them combined in one pass over its groups.
 template <bool kWide, bool kH, bool kV, class Op>
 void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
@@ -522,27 +570,70 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
   for (int j0 = 0; j0 < p.ncols; j0 += kSpanChunk) {
     StretchColsMake<kH>(p, s.w, j0, &c);
     int64_t vacc = p.v, sampled = -1;
-    for (int k = 0; k < p.nrows; k++, vacc += p.dv) {
+    // The target columns from..to-1 of the sampled row that may change the
+    // target (from a multiple of 16); none when from == to.
+    int from = 0, to = c.n;
+    for (int k = 0; k < p.nrows;) {
       const int64_t sr = p.vWhole + (vacc >> 16);
       if (sr != sampled) {
         sampled = sr;
         const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr);
         if (c.factor) {
           LaneIndices<kH>(src, c, lane);
-          if constexpr (kLooksUp<Op>) look(lane, c.lanes + 16, laneClr);
-          ExpandLanes<kKeyed<Op>, kLooksUp<Op>>(c, lane, laneClr, idx, clr);
+          from = 0, to = c.n;
+          if constexpr (kKeyed<Op>) {
+            // A keyed draw leaves the target as it is on the transparent
+            // lanes at either end of the row: only the columns between are
+            // looked up, widened and combined.
+            int inkFirst, inkLast;
+            if (LaneInk(lane, c.lanes, &inkFirst, &inkLast)) {
+              from = std::max(inkFirst * c.factor - c.phase, 0) & ~15;
+              to = std::min(inkLast * c.factor - c.phase + c.factor, c.n);
+            } else {
+              to = 0;
+            }
+          }
+          if (from < to) {
+            const int at = from / c.factor;
+            if constexpr (kLooksUp<Op>) look(lane + at, (to - from + c.factor - 1) / c.factor + 16, laneClr + at);
+            ExpandLanes<kKeyed<Op>, kLooksUp<Op>>(c, from, to, lane, laneClr, idx, clr);
+          }
         } else {
           SampleRow(src, c, idx, clr, op);
+          from = 0, to = c.n;
         }
       }
-      uint16_t *dst = DstRow(d, p.first + k) + p.c0 + j0;
+      // This target row and those after it that take the same source row.
+      uint16_t *dst[kRowsAtOnce];
+      int m = 0;
+      do {
+        dst[m++] = DstRow(d, p.first + k) + p.c0 + j0;
+        k++;
+        vacc += p.dv;
+      } while (m < kRowsAtOnce && k < p.nrows && p.vWhole + (vacc >> 16) == sr);
+      if (from == to) continue;
+      for (int r = 0; r < m; r++) dst[r] += from;
+      if constexpr (!kKeyed<Op>) {
+        // Opaque tests nothing per group: its rows are stored one after
+        // another, one stream of stores at a time.
+        for (int r = 0; r < m; r++) {
+#if KORVA_BLIT_PATHS
+          if constexpr (kWide) {
+            avx2::CombineRows(dst + r, 1, idx + from, clr + from, to - from, op);
+            continue;
+          }
+#endif
+          sse2::CombineRows(dst + r, 1, idx + from, clr + from, to - from, op);
+        }
+        continue;
+      }
 #if KORVA_BLIT_PATHS
       if constexpr (kWide) {
-        avx2::CombineRow(dst, idx, clr, c.n, op);
+        avx2::CombineRows(dst, m, idx + from, clr + from, to - from, op);
         continue;
       }
 #endif
-      sse2::CombineRow(dst, idx, clr, 0, c.n, op);
+      sse2::CombineRows(dst, m, idx + from, clr + from, to - from, op);
     }
   }
 }

@@ -104,8 +104,19 @@ struct Image {
   void Make(Rng &rng, int w, int h, Layout layout) {
     uint32_t pitch = (uint32_t)w + (layout == kPadded ? (uint32_t)rng.Int(1, 9) : 0);
     px.assign((size_t)pitch * h, 0);
-    int zeros = rng.Int(0, 3);  // solid to mostly transparent
+    int zeros = rng.Int(0, 4);  // solid to mostly transparent, or a silhouette
     for (auto &b : px) b = rng.Int(0, 3) < zeros ? 0 : (uint8_t)rng.Int(1, 255);
+    if (zeros == 4) {
+      // Each row's pixels transparent but for one run, often of one pixel,
+      // as a figure in its frame is; some rows wholly transparent.
+      for (int r = 0; r < h; r++) {
+        uint8_t *row = px.data() + (size_t)r * pitch;
+        std::memset(row, 0, w);
+        if (rng.Int(0, 4) == 0) continue;
+        int a = rng.Int(0, w - 1), b = rng.Int(0, 2) == 0 ? a : rng.Int(a, w - 1);
+        for (int c = a; c <= b; c++) row[c] = (uint8_t)rng.Int(1, 255);
+      }
+    }
     rows.resize(h);
     uint32_t shift = layout == kUneven ? (uint32_t)rng.Int(1, 5) : 0;
     px.resize(px.size() + shift);
