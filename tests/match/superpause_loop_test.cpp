@@ -79,6 +79,9 @@ class SuperPauseLoop : public ::testing::Test {
   void SetUp() override {
     LogResetForTests();
     ASSERT_EQ(SndOpen(8), 1) << SDL_GetError();
+    // The audio thread mixes nothing here, so no sample runs out by itself:
+    // the channels and the mixer hold only what the engine's calls put there.
+    SDL_PauseAudio(1);
     ASSERT_NO_FATAL_FAILURE(MatchFixtureGame(dir.File("chars/tester")));
     CharFixture fixture = CharFixtureMake();
     fixture.st += kPauseStates;
@@ -147,12 +150,15 @@ TEST_F(SuperPauseLoop, OnlyTheOwnerMovesUnderTheDarkeningAndAPauseWaitsItOut) {
         const Explod &x = Game->explods->records[e];
         if (x.active && x.anim && x.anim->set == a->Char->Anims && x.anim->actionSlot == slot300) sparkShown = true;
       }
-      // The sample the SuperPause named is playing on a channel now.
+      // The sample the SuperPause named, from its owner's own sounds, was
+      // started on an anonymous channel: the channel holds the chunk and a
+      // mixer channel, and the mixer was told to play it there.
       auto *s = a->Char->Sounds ? (SndSample *)TableFindItem(a->Char->Sounds->samples, 0, 0) : nullptr;
       sample = s ? s->chunk : nullptr;
       for (int c = 0; c < SndChannelCount; c++) {
         const SndChannel &ch = SndChannels[c];
-        if (sample && ch.chunk == sample && ch.mixerChannel >= 0 && Mix_Playing(ch.mixerChannel)) soundPlayed = true;
+        if (sample && ch.chunk == sample && ch.owner == -1 && ch.mixerChannel >= 0 && Mix_Playing(ch.mixerChannel))
+          soundPlayed = true;
       }
     }
     if (seen.size() >= 45) Game->endGameLoop = 1;
