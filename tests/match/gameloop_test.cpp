@@ -385,6 +385,56 @@ TEST_F(GameLoop, DebugKeysChangeTheirFields) {
   }
 }
 
+// With only the debug display allowed (no other debug keys), Ctrl+D follows
+// each active slot in turn, helpers included, and past the highest active
+// one turns the display off; the next press starts again at player 1.
+TEST_F(GameLoop, CtrlDWalksTheActiveSlotsAndThenTurnsTheDisplayOff) {
+  GameVars &g = *Game;
+  g.debug.allowDebugKeys = 0;
+  g.debug.allowDebugMode = 1;
+  PlayerTable &t = g.players;
+  const int slots = kPlayerRootSlots + 4;
+  Player **players = (Player **)calloc((size_t)slots + 1, sizeof(Player *));
+  CharDef **defs = (CharDef **)calloc((size_t)slots + 1, sizeof(CharDef *));
+  ASSERT_TRUE(players && defs);
+  for (int n = 1; n <= t.slotCount && n <= kPlayerRootSlots; n++) {
+    players[n] = t.players[n];
+    defs[n] = t.defs ? t.defs[n] : nullptr;
+  }
+  PlayerTableFree(&t);
+  t.players = players;
+  t.defs = defs;
+  t.slotCount = slots;
+  for (int n = kPlayerRootSlots + 1; n <= slots; n++) {
+    t.players[n] = PlayerCreate(nullptr);
+    ASSERT_NE(t.players[n], nullptr) << g.errorText;
+  }
+  for (int n = 1; n <= 2; n++) PlayerSetActive(n, 1);
+  const int helperA = kPlayerRootSlots + 1, helperB = kPlayerRootSlots + 3;
+  PlayerSetActive(helperA, 1);
+  PlayerSetActive(helperB, 1);
+
+  std::vector<std::pair<int, int>> seen;  // (followed slot, display on) after each press
+  for (int press = 0; press < 6; press++) {
+    InputKeyState[kInputKeyLCtrl] = 1;
+    InputKeyQueuePush('d');
+    MatchFrameInput();
+    InputKeyState[kInputKeyLCtrl] = 0;
+    seen.push_back({g.debug.debugPlayer, g.debug.debug});
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {helperA, 1}, {helperB, 1}, {0, 0}, {1, 1}}));
+
+  // Without the permission Ctrl+D does nothing.
+  g.debug.allowDebugMode = 0;
+  g.debug.debugPlayer = g.debug.debug = 0;
+  InputKeyState[kInputKeyLCtrl] = 1;
+  InputKeyQueuePush('d');
+  MatchFrameInput();
+  InputKeyState[kInputKeyLCtrl] = 0;
+  EXPECT_EQ(g.debug.debugPlayer, 0);
+  EXPECT_EQ(g.debug.debug, 0);
+}
+
 TEST_F(GameLoop, CtrlFCyclesTheFrameSkipToNoDrawingAndBackWithSound) {
   GameVars &g = *Game;
   g.debug.allowDebugKeys = 1;
