@@ -392,22 +392,20 @@ TEST_F(GameLoop, CtrlDWalksTheActiveSlotsAndThenTurnsTheDisplayOff) {
   GameVars &g = *Game;
   g.debug.allowDebugKeys = 0;
   g.debug.allowDebugMode = 1;
+  // At least four helper records after the root slots, none active.
   PlayerTable &t = g.players;
   const int slots = kPlayerRootSlots + 4;
-  Player **players = (Player **)calloc((size_t)slots + 1, sizeof(Player *));
-  CharDef **defs = (CharDef **)calloc((size_t)slots + 1, sizeof(CharDef *));
-  ASSERT_TRUE(players && defs);
-  for (int n = 1; n <= t.slotCount && n <= kPlayerRootSlots; n++) {
-    players[n] = t.players[n];
-    defs[n] = t.defs ? t.defs[n] : nullptr;
+  if (t.slotCount < slots) {
+    t.players = (Player **)realloc(t.players, ((size_t)slots + 1) * sizeof(Player *));
+    t.defs = (CharDef **)realloc(t.defs, ((size_t)slots + 1) * sizeof(CharDef *));
+    ASSERT_TRUE(t.players && t.defs);
+    for (int n = t.slotCount + 1; n <= slots; n++) t.players[n] = nullptr, t.defs[n] = nullptr;
+    t.slotCount = slots;
   }
-  PlayerTableFree(&t);
-  t.players = players;
-  t.defs = defs;
-  t.slotCount = slots;
-  for (int n = kPlayerRootSlots + 1; n <= slots; n++) {
-    t.players[n] = PlayerCreate(nullptr);
+  for (int n = kPlayerRootSlots + 1; n <= t.slotCount; n++) {
+    if (!t.players[n]) t.players[n] = PlayerCreate(nullptr);
     ASSERT_NE(t.players[n], nullptr) << g.errorText;
+    ASSERT_EQ(t.players[n]->Active, 0);
   }
   for (int n = 1; n <= 2; n++) PlayerSetActive(n, 1);
   const int helperA = kPlayerRootSlots + 1, helperB = kPlayerRootSlots + 3;
