@@ -436,11 +436,11 @@ constexpr int kSpanChunk = 1024;
 constexpr int kSpanPad = 64;
 
 // How one piece of a stretched draw, n target columns wide, samples a source
-// row. At twice or four times the size (factor 2 or 4, steps of exactly
-// 1 / factor), the piece reads `lanes` source columns in target order, lane k
-// being source column first + k (first - k flipped), and target column j takes
-// lane (phase + j) / factor. Otherwise (factor 0) target column j takes source
-// column at[j].
+// row. At the source's own width or twice or four times it (factor 1, 2 or 4,
+// steps of exactly 1 / factor), the piece reads `lanes` source columns in
+// target order, lane k being source column first + k (first - k flipped), and
+// target column j takes lane (phase + j) / factor. Otherwise (factor 0)
+// target column j takes source column at[j].
 struct StretchCols {
   int n;
   int factor, phase;
@@ -453,7 +453,7 @@ template <bool kH>
 void StretchColsMake(const StretchPlan &p, int w, int j0, StretchCols *c) {
   const int n = c->n = p.ncols - j0 < kSpanChunk ? p.ncols - j0 : kSpanChunk;
   const int64_t pos = p.u + (int64_t)j0 * p.du;
-  c->factor = p.du == 32768 ? 2 : p.du == 16384 ? 4 : 0;
+  c->factor = p.du == 65536 ? 1 : p.du == 32768 ? 2 : p.du == 16384 ? 4 : 0;
   if (c->factor) {
     // With du = 65536 / factor, (frac + j du) >> 16 = (frac / du + j) / factor
     // in whole numbers.
