@@ -605,6 +605,20 @@ KORVA_BLIT_ROWS_TWICE(RowsTwiceWide, KORVA_AVX2, true)
 #endif
 #undef KORVA_BLIT_ROWS_TWICE
 
+// Target row k of a stretched draw and those after it that take the same
+// source row sr, at most kRowsAtOnce, from column j0 into dst; k and vacc
+// (row k's source position) step past them. Returns their count.
+[[gnu::always_inline]] inline int RowsOfSource(const StretchPlan &p, const DstView &d, int j0, int64_t sr, int &k,
+                                               int64_t &vacc, uint16_t **dst) {
+  int m = 0;
+  do {
+    dst[m++] = DstRow(d, p.first + k) + p.c0 + j0;
+    k++;
+    vacc += p.dv;
+  } while (m < kRowsAtOnce && k < p.nrows && p.vWhole + (vacc >> 16) == sr);
+  return m;
+}
+
 // The stretched walk at exactly twice the width from a whole source pixel
 // (a piece c of factor 2 and phase 0): the source rows are read where they
 // are, and each is combined with the target rows that take it.
@@ -617,12 +631,7 @@ template <bool kWide, bool kH, bool kV, class Op>
     const int64_t sr = p.vWhole + (vacc >> 16);
     const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr) + first;
     uint16_t *dst[kRowsAtOnce];
-    int m = 0;
-    do {
-      dst[m++] = DstRow(d, p.first + k) + p.c0 + j0;
-      k++;
-      vacc += p.dv;
-    } while (m < kRowsAtOnce && k < p.nrows && p.vWhole + (vacc >> 16) == sr);
+    const int m = RowsOfSource(p, d, j0, sr, k, vacc, dst);
     // Opaque's rows one after another, one stream of stores at a time.
     auto rows = [&](uint16_t *const *at, int count) {
 #if KORVA_BLIT_PATHS
@@ -707,12 +716,7 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
       }
       // This target row and those after it that take the same source row.
       uint16_t *dst[kRowsAtOnce];
-      int m = 0;
-      do {
-        dst[m++] = DstRow(d, p.first + k) + p.c0 + j0;
-        k++;
-        vacc += p.dv;
-      } while (m < kRowsAtOnce && k < p.nrows && p.vWhole + (vacc >> 16) == sr);
+      const int m = RowsOfSource(p, d, j0, sr, k, vacc, dst);
       if (from == to) continue;
       for (int r = 0; r < m; r++) dst[r] += from;
       if constexpr (!kKeyed<Op>) {
