@@ -619,28 +619,38 @@ KORVA_BLIT_ROWS_TWICE(RowsTwiceWide, KORVA_AVX2, true)
   return m;
 }
 
-// The stretched walk at exactly twice the width from a whole source pixel
-// (a piece c of factor 2 and phase 0): the source rows are read where they
-// are, and each is combined with the target rows that take it.
+// The stretched walk at exactly twice the width (a piece of factor 2 and
+// phase 0 or 1, n columns from column j0, lane 0 at source column first): the
+// source rows are read where they are, and each is combined with the target
+// rows that take it. At phase 1 the first column takes the second copy of
+// lane 0 on its own, and the columns after it start from lane 1.
 template <bool kWide, bool kH, bool kV, class Op>
 [[gnu::noinline]] void WalkStretchTwice(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &opArg,
-                                        int j0, int n, int first) {
+                                        int j0, int n, int first, int phase) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
+  const int rest = n - phase;
   int64_t vacc = p.v;
   for (int k = 0; k < p.nrows;) {
     const int64_t sr = p.vWhole + (vacc >> 16);
     const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr) + first;
     uint16_t *dst[kRowsAtOnce];
     const int m = RowsOfSource(p, d, j0, sr, k, vacc, dst);
+    if (phase) {
+      for (int r = 0; r < m; r++) {
+        dst[r][0] = Pixel(dst[r][0], *src, op);
+        dst[r]++;
+      }
+      src = kH ? src - 1 : src + 1;
+    }
     // Opaque's rows one after another, one stream of stores at a time.
     auto rows = [&](uint16_t *const *at, int count) {
 #if KORVA_BLIT_PATHS
       if constexpr (kWide && kBlends<Op>) {
-        RowsTwiceWide<kH>(at, count, src, n, op);
+        RowsTwiceWide<kH>(at, count, src, rest, op);
         return;
       }
 #endif
-      RowsTwice<kH>(at, count, src, n, op);
+      RowsTwice<kH>(at, count, src, rest, op);
     };
     if constexpr (!kKeyed<Op>)
       for (int r = 0; r < m; r++) rows(dst + r, 1);
@@ -649,12 +659,13 @@ template <bool kWide, bool kH, bool kV, class Op>
   }
 }
 
-
-// The stretched walk with the rows of one path (kWide: AVX2). Each source row
-// is sampled once, when a target row first takes it: at twice or four times
-// the size, each of its pixels' colour is looked up once and written over its
-// columns; the target rows that take the same source row reuse what it gave, up
-// to kRowsAtOnce of them combined in one pass over its groups.
+// The stretched walk with the rows of one path (kWide: AVX2). At twice the
+// width it is WalkStretchTwice's. Otherwise each source row is sampled once,
+// when a target row first takes it: at four times the size, each of its
+// pixels' colour is looked up once and written over its columns, at the
+// source's own width the row's lanes are its columns; the target rows that
+// take the same source row reuse what it gave, up to kRowsAtOnce of them
+// combined in one pass over its groups.
 template <bool kWide, bool kH, bool kV, class Op>
 void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
@@ -672,8 +683,8 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
   alignas(32) uint16_t laneClr[kSpanChunk + kSpanPad], clr[kSpanChunk + kSpanPad];
   for (int j0 = 0; j0 < p.ncols; j0 += kSpanChunk) {
     StretchColsMake<kH>(p, s.w, j0, &c);
-    if (c.factor == 2 && c.phase == 0) {
-      WalkStretchTwice<kWide, kH, kV>(p, s, d, op, j0, c.n, c.first);
+    if (c.factor == 2) {
+      WalkStretchTwice<kWide, kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
       continue;
     }
     int64_t vacc = p.v, sampled = -1;
