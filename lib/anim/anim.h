@@ -500,7 +500,7 @@ BGLayer *BGSetFindLayer(BGSet *set, int id);  // first layer with that id, or nu
 // Parallax floors
 // ============================================================================
 
-// Floors and ceilings drawn row by row straight into the 16-bit target, each
+// Floors and ceilings drawn row by row into the 16-bit target, each
 // sprite row at its own width and speed.
 
 // Builds the row tables of a parallax layer whose sprite holds raw pixels.
@@ -517,5 +517,8 @@ void BGParallaxDrawOpaque(BGSet *set, BGLayer *layer, float xFactor, float yFact
 // Unit-scale forms (x factor 1, draw scale 1, 1): the same pixels, copied one to one.
 void BGParallaxDrawMaskedUnscaled(BGSet *set, BGLayer *layer, float xFactor, float yFactor);
 void BGParallaxDrawOpaqueUnscaled(BGSet *set, BGLayer *layer, float xFactor, float yFactor);
+// 1 (the default): a floor row is sampled once and drawn on every target row
+// that takes it through the blitter; 0: each row is drawn column by column.
+extern int BGFloorRowsAtOnceForTests;
 
 #endif
