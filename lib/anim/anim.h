@@ -487,6 +487,9 @@ void BGSetUpdate(BGSet *set, float cameraX, float cameraY, float offsetX, float 
 // Draws the layers whose layer number is group; group 0 first clears the
 // target when a clear colour is in force.
 void BGSetDraw(BGSet *set, int group);
+// Clears BGSetDraw left out because the back layers' opaque draws cover the
+// whole target (they would only have been drawn over).
+extern int64_t BGClearsLeftOutForTests;
 void BGLayerDraw(BGSet *set, BGLayer *layer);
 void BGLayerDrawTiled(BGSet *set, BGLayer *layer);
 void BGLayerDrawAnimTiled(BGLayer *layer);

@@ -446,6 +446,29 @@ bool UnitScale(const BGLayer *layer, float fx) { return fx == 1.0f && layer->sca
 
 }  // namespace
 
+int BGParallaxFullRows(BGSet *set, BGLayer *layer, float xFactor, float yFactor, int64_t *first, int64_t *last) {
+  *first = 0;
+  *last = -1;
+  if (!set || !layer || layer->mask == 1 || !(xFactor > 0.0f) || !(yFactor > 0.0f)) return 0;
+  if (ScreenTargetBpp != 15 && ScreenTargetBpp != 16) return 0;
+  SprImage *image = SprArchiveImage(set->sprites, layer->imageSlot);
+  if (!image || image->bitsPerPixel != 8) return 0;
+  FloorWalk f;
+  if (!FloorWalkMake(set, layer, xFactor, yFactor, &f)) return 0;
+  bool broken = false;
+  FloorRows(f, [&](int64_t y, int64_t j, int m) {
+    if (broken) return;
+    const FloorRow r = FloorRowOf(layer, f, j);
+    if (!r.draws || r.left != f.t.l || (r.tiled ? false : r.right != f.t.r) || (*last >= *first && y != *last + 1)) {
+      broken = true;
+      return;
+    }
+    if (*last < *first) *first = y;
+    *last = y + m - 1;
+  });
+  return *last >= *first;
+}
+
 void BGParallaxDrawMasked(BGSet *set, BGLayer *layer, float xFactor, float yFactor) {
   if (!set || !layer) return;
   if (UnitScale(layer, xFactor)) BGParallaxDrawMaskedUnscaled(set, layer, xFactor, yFactor);
