@@ -111,7 +111,9 @@ void ParallaxFloor(benchmark::State &state) {
 // 240 rows on the target's height) drawn one by one, with the clear, beside SDL
 // blitting one target-sized RGB565 surface onto a 32-bit one, measured in the
 // same run. Arguments: target width and height. Counters: each part's time as
-// a ratio to the blit; the sky (an endless opaque stretched layer) and the
+// a ratio to the blit, their sum (back), and the group drawn as the game draws
+// it (group: its clear left out where the layers cover the target, as the
+// share clear_left_out of the frames says); the sky (an endless opaque stretched layer) and the
 // floor (the parallax layer) in nanoseconds per pixel they cover, and the
 // floor's cost per pixel over the sky's.
 void DemoStageBack(benchmark::State &state) {
@@ -136,7 +138,7 @@ void DemoStageBack(benchmark::State &state) {
   BGSetReset(bg);
   BGSetStep(bg);
   BGSetScale(bg, scale, scale);
-  BGSetUpdate(bg, 13, -4, 0, 0);
+  BGSetUpdate(bg, 13, 0, 0, 0);  // the camera at rest: on the ground
   std::vector<BGLayer *> layers;
   BGLayer *sky = nullptr, *floor = nullptr;
   for (auto [slot, layer] : TableUsed<BGLayer>(bg->layers)) {
@@ -160,7 +162,8 @@ void DemoStageBack(benchmark::State &state) {
   };
   const double skyPixels = sky ? covered(sky) : 0, floorPixels = floor ? covered(floor) : 0;
   std::vector<double> t(layers.size() + 1, 0.0);
-  double tBlit = 0;
+  double tBlit = 0, tGroup = 0;
+  const int64_t leftOutBefore = BGClearsLeftOutForTests;
   for (auto _ : state) {
     auto a = Clock::now();
     ScreenClear(0);
@@ -172,6 +175,10 @@ void DemoStageBack(benchmark::State &state) {
       b = Clock::now();
       t[i + 1] += std::chrono::duration<double>(b - a).count();
     }
+    a = Clock::now();
+    BGSetDraw(bg, 0);
+    b = Clock::now();
+    tGroup += std::chrono::duration<double>(b - a).count();
     a = Clock::now();
     SDL_BlitSurface(from, nullptr, onto, nullptr);
     b = Clock::now();
@@ -187,6 +194,8 @@ void DemoStageBack(benchmark::State &state) {
     state.counters[std::string(i < 10 ? "0" : "") + std::to_string(i) + "_" + kind + "_vs_blit"] = t[i + 1] / tBlit;
   }
   state.counters["back_vs_blit"] = all / tBlit;
+  state.counters["group_vs_blit"] = tGroup / tBlit;
+  state.counters["clear_left_out"] = (double)(BGClearsLeftOutForTests - leftOutBefore) / n;
   for (size_t i = 0; i < layers.size(); i++) {
     if (layers[i] == sky && skyPixels > 0) state.counters["sky_ns_per_pixel"] = t[i + 1] / n / skyPixels * 1e9;
     if (layers[i] == floor && floorPixels > 0) state.counters["floor_ns_per_pixel"] = t[i + 1] / n / floorPixels * 1e9;
