@@ -84,6 +84,17 @@ struct PageTree {
   // least it for a max tree, below it for a min tree); -1 when none.
   int64_t FirstFrom(uint32_t from, T bound) const {
     if (from >= leaves) return -1;
+    if (from == 0) {
+      // Down from the root: only the nodes above the leaf found are read,
+      // the ones the update after an allocation writes.
+      if (!Holds(node[1], bound)) return -1;
+      uint32_t i = 1;
+      while (i < leaves) {
+        i *= 2;
+        if (!Holds(node[i], bound)) i++;
+      }
+      return i - leaves;
+    }
     uint32_t i = leaves + from;
     if (!Holds(node[i], bound)) {
       for (;;) {
