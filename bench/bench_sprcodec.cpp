@@ -311,6 +311,24 @@ void DecodeCacheHitBench(benchmark::State &state) {
   SprArchiveFree(target);
 }
 
+// count RLE8 images of side x side pixels, each with data of its own.
+std::vector<Bytes> CodedImages(int side, int count) {
+  std::vector<Bytes> coded;
+  for (int i = 0; i < count; i++) {
+    Bytes px = Sprite(side, side, i);
+    px[0] = (uint8_t)i;
+    coded.push_back(Rle8Encode(px.data(), px.size()));
+  }
+  return coded;
+}
+
+// The image's pixels through the decode cache.
+void RequestCached(const Bytes &c) {
+  unsigned char *out = nullptr;
+  if (!SprDecodeCached(c.data(), kSprRle8, c.size(), &out)) std::abort();
+  benchmark::DoNotOptimize(out);
+}
+
 // The decode cache's miss and fill with 0, 1,000, 9,000 and 10,000 images of
 // 16 x 16 pixels cached in a pool with room for all: a miss is a request for
 // an image not cached and its drop again (so that the count stays), a fill
@@ -322,18 +340,8 @@ void DecodeCacheHitBench(benchmark::State &state) {
 void DecodeCacheMissBench(benchmark::State &state) {
   constexpr int kSide = 16, kFill = 1000, kMost = 10000, kFresh = 64;
   const int counts[] = {0, 1000, 9000, 10000};
-  std::vector<Bytes> coded;
-  for (int i = 0; i < kMost + kFill + kFresh; i++) {
-    Bytes px = Sprite(kSide, kSide, i);
-    px[0] = (uint8_t)i;
-    coded.push_back(Rle8Encode(px.data(), px.size()));
-  }
-  auto request = [&](int i) {
-    unsigned char *out = nullptr;
-    const Bytes &c = coded[(size_t)i];
-    if (!SprDecodeCached(c.data(), kSprRle8, c.size(), &out)) std::abort();
-    benchmark::DoNotOptimize(out);
-  };
+  const std::vector<Bytes> coded = CodedImages(kSide, kMost + kFill + kFresh);
+  auto request = [&](int i) { RequestCached(coded[(size_t)i]); };
   const uint32_t blockBytes = kPoolHeader + kSide * kSide;
   Pool *saved = SprDecodePool;
   // A pool of `room` blocks holding the first `cached` images.
@@ -422,18 +430,8 @@ void DecodeCacheMissBench(benchmark::State &state) {
 void DecodeCacheColdMissBench(benchmark::State &state) {
   constexpr int kSide = 16, kMost = 10000, kFresh = 64, kSamples = 301;
   const int counts[] = {0, 1000, 9000, 10000};
-  std::vector<Bytes> coded;
-  for (int i = 0; i < kMost + kFresh; i++) {
-    Bytes px = Sprite(kSide, kSide, i);
-    px[0] = (uint8_t)i;
-    coded.push_back(Rle8Encode(px.data(), px.size()));
-  }
-  auto request = [&](int i) {
-    unsigned char *out = nullptr;
-    const Bytes &c = coded[(size_t)i];
-    if (!SprDecodeCached(c.data(), kSprRle8, c.size(), &out)) std::abort();
-    benchmark::DoNotOptimize(out);
-  };
+  const std::vector<Bytes> coded = CodedImages(kSide, kMost + kFresh);
+  auto request = [&](int i) { RequestCached(coded[(size_t)i]); };
   std::vector<uint64_t> flush((size_t)(8u << 20) / sizeof(uint64_t), 1);
   uint64_t sink = 0;
   auto coldCaches = [&] {

@@ -247,13 +247,12 @@ bool FloorWalkMake(BGSet *set, BGLayer *layer, float fx, float fy, FloorWalk *f)
 }
 
 FloorRow FloorRowOf(const BGLayer *layer, const FloorWalk &f, int64_t j) {
-  FloorRow r{};
   const Target &t = f.t;
   const float xs = f.xs, px = f.px;
   const int32_t wj = layer->rowWidths[j];
   const float lw = (float)wj * xs;
   const int32_t lwInt = UtilTruncToInt(lw);
-  if (lwInt <= 0) return r;
+  if (lwInt <= 0) return FloorRow{};
   int64_t left;
   if (layer->explicitWidths) {
     left = UtilTruncToInt((px - (float)f.w0 * xs / 2.0f) * (float)wj / (float)f.w0 + (float)(f.W / 2));
@@ -273,13 +272,7 @@ FloorRow FloorRowOf(const BGLayer *layer, const FloorWalk &f, int64_t j) {
     left = t.l;
   }
   if (right > t.r) right = t.r;
-  r.draws = right >= t.l && left <= t.r;
-  r.tiled = tiled;
-  r.left = left;
-  r.right = right;
-  r.lwInt = lwInt;
-  r.s = s;
-  return r;
+  return FloorRow{right >= t.l && left <= t.r, tiled, left, right, lwInt, s};
 }
 
 // Calls row(y, j, m) for each run of m target rows from y, inside the clip,
