@@ -254,6 +254,10 @@ void SprCacheDrop(const void *data);
 // The pixels of the image in slot, decoded when compressed; null when the slot
 // is not a used image slot or it cannot be decoded. Use at once.
 unsigned char *SprImageGetPixels(SprArchive *archive, int slot);
+// 1 when SprImageGetPixels would give the image's pixels now without decoding
+// them (raw, a surface, or compressed and held by the cache); the cache is
+// left as it is.
+int SprImagePixelsReady(SprArchive *archive, int slot);
 
 // ============================================================================
 // Sprite archive files
