@@ -13,10 +13,33 @@ namespace {
 // Upper ends of the settings that size records or enter arithmetic: far above
 // what any game asks for, low enough that what they size fits in memory and
 // the sums made of them stay far inside the int range.
-constexpr int kCountMax = 65535;                 // records of a pool, layer or table
-constexpr int kDecodeBufferMaxKB = 1024 * 1024;  // the sprite decompression buffer: 1 GB
-constexpr int kVolumeMax = 255;                  // the sound settings' volume scale
-constexpr int kRampMax = 9999;                   // match numbers and level offsets of the AI ramps
+constexpr int kCountMax = 65535;  // character cache places
+constexpr int kVolumeMax = 255;   // the sound settings' volume scale
+constexpr int kRampMax = 9999;    // match numbers and level offsets of the AI ramps
+
+// The settings that size the engine's pools, in the order they are read. The
+// upper ends keep all the pools together within kConfigPoolBudget however
+// the settings are combined (ConfigPoolBytes): a larger value is held at its
+// end and the log says so. Palette lists grow to what a character's sprites
+// hold whatever playerpalmax reserves, so its end costs no palettes.
+struct PoolSetting {
+  const char *key;   // the key as read (any case)
+  const char *name;  // the key as the log names it
+  int32_t Config::*field;
+  int32_t low, high;
+};
+constexpr PoolSetting kPoolSettings[] = {
+    {"afterimagemax", "AfterImageMax", &Config::afterImageMax, 1, 1024},
+    {"layeredspritemax", "LayeredSpriteMax", &Config::layeredSpriteMax, 32, 65535},
+    // In KB: 128 MB at most.
+    {"spritedecompressionbuffersize", "SpriteDecompressionBufferSize", &Config::spriteDecompressionBufferSize, 128,
+     128 * 1024},
+    {"explodmax", "ExplodMax", &Config::explodMax, 8, 4096},
+    {"sysexplodmax", "SysExplodMax", &Config::sysExplodMax, 8, 4096},
+    {"helpermax", "HelperMax", &Config::helperMax, 4, 56},
+    {"playerprojectilemax", "PlayerProjectileMax", &Config::playerProjectileMax, 5, 1024},
+    {"playerpalmax", "PlayerPalMax", &Config::playerPalMax, 12, 32},
+};
 
 // Reads an integer key into out when present.
 void GetInt(TxtParse *text, const char *key, int32_t *out) {
@@ -83,22 +106,13 @@ int ReadConfigGroup(TxtParse *text, Config &cfg) {
   cfg.gameSpeed = Within(cfg.gameSpeed, kTimerMinTicksPerSecond, kTimerMaxTicksPerSecond);
   cfg.drawShadows = 1;
   GetInt(text, "drawshadows", &cfg.drawShadows);
-  GetInt(text, "afterimagemax", &cfg.afterImageMax);
-  cfg.afterImageMax = Within(cfg.afterImageMax, 1, kCountMax);
-  GetInt(text, "layeredspritemax", &cfg.layeredSpriteMax);
-  cfg.layeredSpriteMax = Within(cfg.layeredSpriteMax, 32, kCountMax);
-  GetInt(text, "spritedecompressionbuffersize", &cfg.spriteDecompressionBufferSize);
-  cfg.spriteDecompressionBufferSize = Within(cfg.spriteDecompressionBufferSize, 128, kDecodeBufferMaxKB);
-  GetInt(text, "explodmax", &cfg.explodMax);
-  cfg.explodMax = Within(cfg.explodMax, 8, kCountMax);
-  GetInt(text, "sysexplodmax", &cfg.sysExplodMax);
-  cfg.sysExplodMax = Within(cfg.sysExplodMax, 8, kCountMax);
-  GetInt(text, "helpermax", &cfg.helperMax);
-  cfg.helperMax = Within(cfg.helperMax, 4, 56);
-  GetInt(text, "playerprojectilemax", &cfg.playerProjectileMax);
-  cfg.playerProjectileMax = Within(cfg.playerProjectileMax, 5, kCountMax);
-  GetInt(text, "playerpalmax", &cfg.playerPalMax);
-  cfg.playerPalMax = Within(cfg.playerPalMax, 12, kCountMax);
+  for (const PoolSetting &p : kPoolSettings) {
+    int32_t &value = cfg.*p.field;
+    GetInt(text, p.key, &value);
+    if (value > p.high)
+      LogPrintf("\n%s = %i is more than the pools can hold: %i is used\n", p.name, (int)value, (int)p.high);
+    value = Within(value, p.low, p.high);
+  }
   GetInt(text, "firstrun", &cfg.firstRun);
   return 1;
 }
