@@ -106,13 +106,18 @@ int ReadConfigGroup(TxtParse *text, Config &cfg) {
   cfg.gameSpeed = Within(cfg.gameSpeed, kTimerMinTicksPerSecond, kTimerMaxTicksPerSecond);
   cfg.drawShadows = 1;
   GetInt(text, "drawshadows", &cfg.drawShadows);
+  // Each held setting on a line of its own after the start-up step's text.
+  bool held = false;
   for (const PoolSetting &p : kPoolSettings) {
     int32_t &value = cfg.*p.field;
     GetInt(text, p.key, &value);
-    if (value > p.high)
-      LogPrintf("\n%s = %i is more than the pools can hold: %i is used\n", p.name, (int)value, (int)p.high);
+    if (value > p.high) {
+      LogPrintf("\n%s = %i is more than the pools can hold: %i is used", p.name, (int)value, (int)p.high);
+      held = true;
+    }
     value = Within(value, p.low, p.high);
   }
+  if (held) LogPrintf("\n");
   GetInt(text, "firstrun", &cfg.firstRun);
   return 1;
 }
