@@ -14,7 +14,15 @@
 #include "tests/support/tempdir.h"
 
 // The sanitizers' allocators answer for themselves; glibc's through mallinfo2.
+// ThreadSanitizer's answers with its size classes, not the bytes asked for.
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+#if defined(__SANITIZE_THREAD__)
+#define KORVA_ALLOCATOR_ROUNDS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORVA_ALLOCATOR_ROUNDS 1
+#endif
+#endif
 
 namespace {
 
@@ -163,6 +171,9 @@ TEST(GameVars, WindowFocusClearsAndSetsAppActive) {
 // lists a character's player holds), each pool large enough that leaving it
 // out of the count would show.
 TEST(GameVars, PoolBytesAreWhatMakingThePoolsTakes) {
+#ifdef KORVA_ALLOCATOR_ROUNDS
+  GTEST_SKIP() << "the allocator counts its size classes";
+#endif
   TestTempDir dir;
   TestChdir in(dir.path);
   AppBlock block;
