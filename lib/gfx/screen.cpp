@@ -616,6 +616,7 @@ static bool ScreenPresentChanges(SDL_Surface *frame) {
       bands[count].h = static_cast<Uint16>(y1 - y0);
       area += static_cast<long>(to - from) * (y1 - y0);
       count++;
+      if (area * kDirtyWholeShare > static_cast<long>(w) * h) break;  // it goes whole: no need to look further
     }
   }
   if (whole || area * kDirtyWholeShare > static_cast<long>(w) * h) {
