@@ -32,6 +32,9 @@ struct DemoGameCopy {
     if (const char *source = getenv("KORVA_SOURCE_DIR"))
       std::filesystem::copy_file(std::string(source) + "/demo/data/korva.cfg", File("data/korva.cfg"),
                                  std::filesystem::copy_options::overwrite_existing);
+    // A log left by running the engine in the built game would read as this
+    // run's before it has started.
+    std::filesystem::remove(File("korva.log"));
   }
   std::string File(const std::string &name) const { return dir + "/" + name; }
   std::string Log() const { return TestReadFile(File("korva.log")); }
