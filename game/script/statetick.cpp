@@ -396,7 +396,7 @@ void BindTargets(Player *p) {
     entry->LastBindTime = entry->BindTime;
     Player *target = entry->Target;
     if (target && target->MoveType == kMoveTypeHit && entry->BindTime != 0) {
-      target->PosX = p->PosX + (float)(entry->BindX * p->Facing);
+      target->PosX = p->PosX + (float)entry->BindX * (float)p->Facing;
       target->PosY = p->PosY + (float)entry->BindY;
       target->VelX = p->VelX;
       target->VelY = p->VelY;

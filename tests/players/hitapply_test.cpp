@@ -544,4 +544,85 @@ TEST_F(Hits, AReversalCatchesAnAttackOnceWithHitOnce) {
   EXPECT_EQ(HitReversalCheck(a, d), 0);
 }
 
+// ============================================================================
+// Numbers at the ends of the int range
+// ============================================================================
+
+// A hit or a reversal whose numbers lie at the ends of the int range: the
+// hit lock after the pause and the juggle points left saturate.
+struct EndCase {
+  const char *name;
+  bool reversal;  // a reverses d's attack; otherwise a hits d
+  void (*set)(HitDef &own, Player *a);
+  void (*check)(Player *a, Player *d);
+};
+
+void PrintTo(const EndCase &c, std::ostream *out) { *out << c.name; }
+
+int JugglePointsLeft(Player *owner, Player *target) {
+  const TargetEntry *entry = PlayerTargetFind(owner->Targets, target);
+  return entry ? entry->JugglePoints : -1;
+}
+
+const EndCase kEndCases[] = {
+    {"ThrowAtTheLongestPause", false,
+     [](HitDef &h, Player *) {
+       h.attr = kHitAttrStand | kHitAttrNT;
+       h.p1PauseTime = INT32_MAX;
+     },
+     [](Player *a, Player *d) {
+       EXPECT_EQ(a->GetHit.HitLockTime, INT32_MAX);
+       EXPECT_EQ(d->GetHit.HitLockTime, INT32_MAX);
+     }},
+    {"FallingHitAtTheLowestJuggleCost", false,
+     [](HitDef &h, Player *a) {
+       h.hitFlag |= kHitFlagFall;
+       a->JuggleCost = INT32_MIN;
+     },
+     [](Player *a, Player *d) { EXPECT_EQ(JugglePointsLeft(a, d), INT32_MAX); }},
+    {"ThrowReversalAtTheLongestPause", true,
+     [](HitDef &h, Player *) {
+       h.attr = kHitAttrStand | kHitAttrNT;
+       h.p1PauseTime = INT32_MAX;
+     },
+     [](Player *a, Player *d) {
+       EXPECT_EQ(d->GetHit.HitLockTime, INT32_MAX);
+       EXPECT_EQ(a->GetHit.HitLockTime, INT32_MAX);
+     }},
+    {"FallingReversalAtTheLowestJuggle", true,
+     [](HitDef &h, Player *) {
+       h.hitFlag |= kHitFlagFall;
+       h.juggle = INT32_MIN;
+     },
+     [](Player *a, Player *d) { EXPECT_EQ(JugglePointsLeft(a, d), INT32_MAX); }},
+};
+
+class HitsAtTheEnds : public Hits, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(HitsAtTheEnds, SaturateAtTheEndsOfTheIntRange) {
+  const EndCase &c = GetParam();
+  c.set(a->HitDef, a);
+  if (c.reversal) {
+    // As in the reversal above: both show action 200, d attacks into a.
+    PlayerChangeAction(a, 200);
+    PlayerChangeAction(d, 200);
+    d->PosX = 10.0f;
+    d->MoveType = kMoveTypeAttack;
+    d->HitDef = PlainHit();
+    d->HitDef.serial = 11;
+    a->HitDef.reversalAttr = kHitAttrStates | kHitAttrNA;
+    a->MoveType = kMoveTypeIdle;
+    ASSERT_EQ(HitReversalCheck(a, d), 1);
+    HitReversalApply(a, d);
+    EXPECT_EQ(d->MoveContact, 4) << "the attack was reversed";
+  } else {
+    HitApply(a, d);
+    EXPECT_EQ(a->MoveContact, 2) << "the hit landed";
+  }
+  c.check(a, d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hits, HitsAtTheEnds, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -395,6 +395,26 @@ TEST(StateTick, TargetBindingHoldsAHitTargetAtItsOffset) {
   t.p->Targets = nullptr;
 }
 
+// A bind offset at the int minimum (TargetBind's truncated place far to the
+// left) held by a holder facing left: the target is placed that far to the
+// right, the mirrored offset taken as a float.
+TEST(StateTick, ABindOffsetAtTheIntMinimumIsMirroredWithTheFacing) {
+  TickMatch t;
+  Player *target = t.h.m.p2;
+  t.p->Targets = TableCreate(kPlayerTargetSlots, sizeof(TargetEntry));
+  TargetEntry entry{};
+  entry.Target = target;
+  entry.BindX = INT32_MIN;
+  entry.BindTime = 2;
+  ASSERT_GE(TableAdd(t.p->Targets, &entry, target->Id, 0), 0);
+  target->MoveType = kMoveTypeHit;
+  t.p->Facing = -1;
+  StatePlayerTick(t.p);
+  EXPECT_EQ(target->PosX, 2147483648.0f);
+  TableFree(t.p->Targets);
+  t.p->Targets = nullptr;
+}
+
 struct DustMatch : TickMatch {
   SlotArchive sprites{2};
   SetPtr anims = ParseAnim(ActionText(120, {3, 4}));
