@@ -293,7 +293,7 @@ bool Physics(Player *p) {
 // The KO voice at the player's place on the screen (x from the middle).
 void PlayKOSound(const Player *p, int volumeDrop) {
   if (!p->Char) return;
-  const int x = UtilTruncToInt(p->ScreenX) - GameWidth() / 2;
+  const int x = UtilAddClamped(UtilTruncToInt(p->ScreenX), -(GameWidth() / 2));
   SndPlayPanned(p->Char->Sounds, kKOSoundGroup, 0, x, p->Char->Volume - volumeDrop);
 }
 

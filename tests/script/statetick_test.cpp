@@ -192,6 +192,18 @@ TEST(StateTick, NoKOKeepsAZeroLifePlayerAliveOtherwiseItFallsIntoTheKOState) {
   }
 }
 
+// A player knocked out far beyond the left edge of the int range: its KO
+// voice is placed at the screen's far left and the knock-out goes on.
+TEST(StateTick, AKnockOutBeyondTheIntRangeStillFalls) {
+  TickMatch t;
+  ASSERT_TRUE(t.Load(Plain(5030)));
+  t.Enter(0, kPhysicsNone);
+  t.p->Life = 0;
+  t.p->PosX = t.p->ScreenX = -3.0e9f;
+  t.Tick();
+  EXPECT_EQ(t.p->StateNo, 5030);
+}
+
 // Sound on for the game block, the character's list holding a short 11,0
 // and a long voice sample 1,0.
 struct KOSound {
