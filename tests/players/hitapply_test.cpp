@@ -553,7 +553,7 @@ TEST_F(Hits, AReversalCatchesAnAttackOnceWithHitOnce) {
 struct EndCase {
   const char *name;
   bool reversal;  // a reverses d's attack; otherwise a hits d
-  void (*set)(HitDef &own, Player *a);
+  void (*set)(HitDef &own, Player *a, Player *d);
   void (*check)(Player *a, Player *d);
 };
 
@@ -566,7 +566,7 @@ int JugglePointsLeft(Player *owner, Player *target) {
 
 const EndCase kEndCases[] = {
     {"ThrowAtTheLongestPause", false,
-     [](HitDef &h, Player *) {
+     [](HitDef &h, Player *, Player *) {
        h.attr = kHitAttrStand | kHitAttrNT;
        h.p1PauseTime = INT32_MAX;
      },
@@ -575,13 +575,13 @@ const EndCase kEndCases[] = {
        EXPECT_EQ(d->GetHit.HitLockTime, INT32_MAX);
      }},
     {"FallingHitAtTheLowestJuggleCost", false,
-     [](HitDef &h, Player *a) {
+     [](HitDef &h, Player *a, Player *) {
        h.hitFlag |= kHitFlagFall;
        a->JuggleCost = INT32_MIN;
      },
      [](Player *a, Player *d) { EXPECT_EQ(JugglePointsLeft(a, d), INT32_MAX); }},
     {"ThrowReversalAtTheLongestPause", true,
-     [](HitDef &h, Player *) {
+     [](HitDef &h, Player *, Player *) {
        h.attr = kHitAttrStand | kHitAttrNT;
        h.p1PauseTime = INT32_MAX;
      },
@@ -590,18 +590,25 @@ const EndCase kEndCases[] = {
        EXPECT_EQ(a->GetHit.HitLockTime, INT32_MAX);
      }},
     {"FallingReversalAtTheLowestJuggle", true,
-     [](HitDef &h, Player *) {
+     [](HitDef &h, Player *, Player *) {
        h.hitFlag |= kHitFlagFall;
        h.juggle = INT32_MIN;
      },
      [](Player *a, Player *d) { EXPECT_EQ(JugglePointsLeft(a, d), INT32_MAX); }},
+    {"HitSoundFarPastTheLeftEdge", false,
+     [](HitDef &h, Player *a, Player *d) {
+       h.hitSoundGroup = h.hitSoundNumber = 0;
+       if (!a->Char->Sounds) a->Char->Sounds = SndListCreate(1);  // freed with the character
+       d->ScreenX = -3.0e9f;
+     },
+     [](Player *, Player *d) { EXPECT_EQ(d->MoveType, kMoveTypeHit); }},
 };
 
 class HitsAtTheEnds : public Hits, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(HitsAtTheEnds, SaturateAtTheEndsOfTheIntRange) {
   const EndCase &c = GetParam();
-  c.set(a->HitDef, a);
+  c.set(a->HitDef, a, d);
   if (c.reversal) {
     // As in the reversal above: both show action 200, d attacks into a.
     PlayerChangeAction(a, 200);
