@@ -588,19 +588,37 @@ TEST(ProjContact, NumbersAtTheEndsOfTheIntRangeSaturate) {
     c.check(h);
   }
   // Cancels between projectiles of the lowest priority leave it there.
-  ProjMatch h;
-  Projectile mine = ProjMatch::Record(h.m.p1, 0.0f), theirs = ProjMatch::Record(h.m.p2, 5.0f);
-  for (Projectile *r : {&mine, &theirs}) {
-    r->priority = INT32_MIN;
-    r->hitsLeft = 2;
+  {
+    ProjMatch h;
+    Projectile mine = ProjMatch::Record(h.m.p1, 0.0f), theirs = ProjMatch::Record(h.m.p2, 5.0f);
+    for (Projectile *r : {&mine, &theirs}) {
+      r->priority = INT32_MIN;
+      r->hitsLeft = 2;
+    }
+    Projectile *a = h.Launch(h.m.p1, mine);
+    Projectile *b = h.Launch(h.m.p2, theirs);
+    for (Projectile *r : {a, b}) AnimInstStep(&r->anim);
+    ProjCancelCheck(h.m.p1, h.m.p2);
+    EXPECT_EQ(a->priority, INT32_MIN);
+    EXPECT_EQ(b->priority, INT32_MIN);
+    EXPECT_EQ(a->hitsLeft, 1);
   }
-  Projectile *a = h.Launch(h.m.p1, mine);
-  Projectile *b = h.Launch(h.m.p2, theirs);
-  for (Projectile *r : {a, b}) AnimInstStep(&r->anim);
-  ProjCancelCheck(h.m.p1, h.m.p2);
-  EXPECT_EQ(a->priority, INT32_MIN);
-  EXPECT_EQ(b->priority, INT32_MIN);
-  EXPECT_EQ(a->hitsLeft, 1);
+
+  // A struck projectile whose spark lies far past the screen's left edge:
+  // its guard sound is placed at that edge.
+  ProjMatch s;
+  Game->config.gameCoord[0] = 320;
+  s.m.chars[1].Sounds = SndListCreate(1);
+  Attack(s, s.m.p1);
+  Projectile fireball = ProjMatch::Record(s.m.p2, 5.0f);
+  fireball.hitDef.guardSoundGroup = 0;
+  fireball.hitDef.sparkX = INT32_MIN;
+  Projectile *struck = s.Launch(s.m.p2, fireball);
+  AnimInstStep(&struck->anim);
+  HitPlayerOnProjectiles(s.m.p1, s.m.p2);
+  EXPECT_EQ(struck->state, kProjRemoved);
+  SndListFree(s.m.chars[1].Sounds);
+  s.m.chars[1].Sounds = nullptr;
 }
 
 TEST(ProjContact, CancelsGoByPriorityWithTheFirstProjectileMet) {
