@@ -370,17 +370,24 @@ TEST(StateBounds, CachedScreenPositionFollowsAKeepInScreenMove) {
   EXPECT_EQ(t.p->ScreenX, 590.0f);
 }
 
-TEST(StateTick, TargetBindingHoldsAHitTargetAtItsOffset) {
-  TickMatch t;
+// Gives t's player a target table holding p2, hit and bound at the offset
+// for time ticks; p2.
+Player *BoundTarget(TickMatch &t, int32_t x, int32_t y, int32_t time) {
   Player *target = t.h.m.p2;
   t.p->Targets = TableCreate(kPlayerTargetSlots, sizeof(TargetEntry));
   TargetEntry entry{};
   entry.Target = target;
-  entry.BindX = 30;
-  entry.BindY = -10;
-  entry.BindTime = 2;
-  ASSERT_GE(TableAdd(t.p->Targets, &entry, target->Id, 0), 0);
+  entry.BindX = x;
+  entry.BindY = y;
+  entry.BindTime = time;
+  EXPECT_GE(TableAdd(t.p->Targets, &entry, target->Id, 0), 0);
   target->MoveType = kMoveTypeHit;
+  return target;
+}
+
+TEST(StateTick, TargetBindingHoldsAHitTargetAtItsOffset) {
+  TickMatch t;
+  Player *target = BoundTarget(t, 30, -10, 2);
   t.p->PosX = 100.0f;
   t.p->Facing = -1;
   t.p->VelX = 2.0f;
@@ -412,14 +419,7 @@ TEST(StateTick, TargetBindingHoldsAHitTargetAtItsOffset) {
 // right, the mirrored offset taken as a float.
 TEST(StateTick, ABindOffsetAtTheIntMinimumIsMirroredWithTheFacing) {
   TickMatch t;
-  Player *target = t.h.m.p2;
-  t.p->Targets = TableCreate(kPlayerTargetSlots, sizeof(TargetEntry));
-  TargetEntry entry{};
-  entry.Target = target;
-  entry.BindX = INT32_MIN;
-  entry.BindTime = 2;
-  ASSERT_GE(TableAdd(t.p->Targets, &entry, target->Id, 0), 0);
-  target->MoveType = kMoveTypeHit;
+  Player *target = BoundTarget(t, INT32_MIN, 0, 2);
   t.p->Facing = -1;
   StatePlayerTick(t.p);
   EXPECT_EQ(target->PosX, 2147483648.0f);
