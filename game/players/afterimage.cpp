@@ -196,9 +196,10 @@ void AfterImageDraw(AfterImage *record, int xOffset, int yOffset, int priority) 
   float factor[3] = {256.0f, 256.0f, 256.0f};
   PalColour *firstColours = nullptr;
   int k = 0;
-  // From the newest kept frame back to the oldest, every frameGap-th.
-  for (int back = 1; back <= kept; back += frameGap) {
-    AfterImageFrame &f = r->frames[((r->next - back) % length + length) % length];
+  // From the newest kept frame back to the oldest, every frameGap-th (the
+  // steps counted in 64 bits: a gap may be as wide as the int range).
+  for (int64_t back = 1; back <= kept; back += frameGap) {
+    AfterImageFrame &f = r->frames[(((int64_t)r->next - back) % length + length) % length];
     if (f.imageSlot < 0) continue;
     const PalRecord *imagePal = ImagePalette(archive, f.imageSlot);
     if (!imagePal) continue;
@@ -212,9 +213,9 @@ void AfterImageDraw(AfterImage *record, int xOffset, int yOffset, int priority) 
       for (int c = 0; c < 3; c++) factor[c] *= r->palMul[c];
       pal.colours = firstColours;
       if (r->palAdd[0] || r->palAdd[1] || r->palAdd[2]) {
-        pal.ownEffect.addR += r->palAdd[0] * k;
-        pal.ownEffect.addG += r->palAdd[1] * k;
-        pal.ownEffect.addB += r->palAdd[2] * k;
+        pal.ownEffect.addR = UtilClampToInt(pal.ownEffect.addR + (int64_t)r->palAdd[0] * k);
+        pal.ownEffect.addG = UtilClampToInt(pal.ownEffect.addG + (int64_t)r->palAdd[1] * k);
+        pal.ownEffect.addB = UtilClampToInt(pal.ownEffect.addB + (int64_t)r->palAdd[2] * k);
         pal.flags = (pal.flags & ~(uint32_t)kPalIdentity) | kPalTouched;
       }
       PalScaleMul(&pal, UtilTruncToInt(factor[0]), UtilTruncToInt(factor[1]), UtilTruncToInt(factor[2]));
@@ -223,7 +224,7 @@ void AfterImageDraw(AfterImage *record, int xOffset, int yOffset, int priority) 
     pal.flags |= kPalRebuild;
 
     SprLayerReq req{};
-    req.priority = std::min(f.priority, priority) - 1 - k;
+    req.priority = UtilClampToInt((int64_t)std::min(f.priority, priority) - 1 - k);
     req.archive = archive;
     req.imageSlot = f.imageSlot;
     req.palOverride = &pal;

@@ -13,6 +13,7 @@
 //   Mode selection and the decision loop
 //   The tick and the command labels
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 #include "game/app/app.h"
@@ -63,7 +64,9 @@ int Trunc(double value) { return UtilTruncToInt(value); }
 // The integer part of a stat's average.
 int IntAvg(const AIStat &s) { return UtilTruncToInt(s.average); }
 
-int Dist(const Player *p) { return std::abs(Trunc((double)(p->PosX - p->P2->PosX))); }
+// The horizontal distance to P2, truncated: the absolute value taken before
+// the truncation, which may reach the most negative int.
+int Dist(const Player *p) { return Trunc(std::fabs((double)(p->PosX - p->P2->PosX))); }
 
 bool NoPause() { return Game->match.pauseIndex == kPauseNone; }
 

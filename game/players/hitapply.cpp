@@ -63,7 +63,7 @@ void HitPlaySound(const Player *attacker, const Player *defender, int group, int
   }
   if (!list) return;
   // SndPlayPanned measures x from the middle of the screen.
-  SndPlayPanned(list, group, number, UtilTruncToInt(defender->ScreenX) - HitGameWidth() / 2, volume);
+  SndPlayPanned(list, group, number, UtilAddClamped(UtilTruncToInt(defender->ScreenX), -(HitGameWidth() / 2)), volume);
 }
 
 void HitSetLastHit(Player *attacker, Player *defender, const HitDef &h) {
@@ -268,7 +268,7 @@ void HitApply(Player *attacker, Player *defender) {
     int f = a.Facing;
     if (!slot) {
       if (d.GetHit.Fall || (h.hitFlag & kHitFlagFall) || (h.airFall && d.StateType == kStateTypeAir)) {
-        entry->JugglePoints -= a.JuggleCost;
+        entry->JugglePoints = UtilAddClamped(entry->JugglePoints, -(int64_t)a.JuggleCost);
         h.juggle = 0;
       }
       if (h.p1Turns) a.PendingFacing = f = -a.Facing;
@@ -286,7 +286,7 @@ void HitApply(Player *attacker, Player *defender) {
       a.MoveContactTime = 0;
       FightComboAddHits(a.TeamSide, h.numHits);
       if (!slot && (h.palFX.duration > 0 || h.palFX.duration == -1)) d.PalFX = h.palFX;
-      if (h.attr & kHitAttrThrows) d.GetHit.HitLockTime = a.GetHit.HitLockTime = h.p1PauseTime + 1;
+      if (h.attr & kHitAttrThrows) d.GetHit.HitLockTime = a.GetHit.HitLockTime = UtilAddClamped(h.p1PauseTime, 1);
     }
     HitSparkCreate(h.sparkNo, &a, sparkX, sparkY, h.sparkNoOwn, a.Facing != 1, 0);
     if (slot) {

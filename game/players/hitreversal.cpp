@@ -84,7 +84,7 @@ void HitReversalApply(Player *reverser, Player *attacker) {
   if (!overridden) {
     HitSetGetHit(&r, &a, r.PosX, r.PosY, r.Facing, 0, nullptr, &r.HitDef);
     if (a.GetHit.Fall || (h.hitFlag & kHitFlagFall)) {
-      entry->JugglePoints -= h.juggle;
+      entry->JugglePoints = UtilAddClamped(entry->JugglePoints, -(int64_t)h.juggle);
       h.juggle = 0;
     }
     if (h.p1Turns) r.PendingFacing = -r.Facing;
@@ -96,8 +96,8 @@ void HitReversalApply(Player *reverser, Player *attacker) {
   a.GetHit.HitByTime = a.GetHit.NotHitByTime = 0;
   a.MoveContact = kMoveContactReversed;
   a.MoveContactTime = 0;
-  a.GetHit.HitLockTime = h.p1PauseTime + 1;
-  if (h.attr & kHitAttrThrows) r.GetHit.HitLockTime = h.p1PauseTime + 1;
+  a.GetHit.HitLockTime = UtilAddClamped(h.p1PauseTime, 1);
+  if (h.attr & kHitAttrThrows) r.GetHit.HitLockTime = a.GetHit.HitLockTime;
   r.ComboHits = UtilClampToInt((int64_t)r.ComboHits + h.numHits);
   r.HitCount = UtilClampToInt((int64_t)r.HitCount + h.numHits);
   r.UniqHitCount = UtilClampToInt((int64_t)r.UniqHitCount + h.numHits);

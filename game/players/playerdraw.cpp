@@ -141,8 +141,10 @@ void PlayerDrawShadow(Player *player, int shadowIntensity, int shadowColor, floa
 void PlayerDrawDebug(Player *player, float s) {
   if (!Game || !player || !player->Anim) return;
   Player *p = player;
-  const int x = UtilTruncToInt(p->ScreenX * s);
-  const int y = UtilTruncToInt(p->ScreenY * s);
+  // The place and the widths are held within the content range, so that
+  // the marks' sums of them stay inside the int range.
+  const int x = GameBoundNumber(UtilTruncToInt(p->ScreenX * s));
+  const int y = GameBoundNumber(UtilTruncToInt(p->ScreenY * s));
   const int m = p->GetHit.HitBy & p->GetHit.NotHitBy;
   const AnimElem *elem = p->Anim->currentElem;
   if (!elem) return;
@@ -183,7 +185,7 @@ void PlayerDrawDebug(Player *player, float s) {
   const int leftEdge = right ? p->EdgeWidthBack : p->EdgeWidthFront;
   const int rightEdge = right ? p->EdgeWidthFront : p->EdgeWidthBack;
   const float c = PlayerCoordScale(p);
-  auto extent = [c, s](int size, int width) { return UtilTruncToInt(((double)size + width) * c * s); };
+  auto extent = [c, s](int size, int width) { return GameBoundNumber(UtilTruncToInt(((double)size + width) * c * s)); };
   const int L = extent(leftSize, leftPlayer), R = extent(rightSize, rightPlayer);
   const int EL = extent(leftSize, leftEdge), ER = extent(rightSize, rightEdge);
   const int playerMark = Colour(64, 127, 0), edgeMark = Colour(127, 64, 0);

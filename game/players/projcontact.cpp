@@ -52,8 +52,8 @@ void PlayGuardSound(const Projectile &r, Player *owner, int x) {
   // x is in stage space like the spark; SndPlayPanned measures it from the
   // middle of the screen.
   if (list)
-    SndPlayPanned(list, h.guardSoundGroup, h.guardSoundNumber, x - UtilTruncToInt(CameraX()) - HitGameWidth() / 2,
-                  volume);
+    SndPlayPanned(list, h.guardSoundGroup, h.guardSoundNumber,
+                  UtilAddClamped((int64_t)x - UtilTruncToInt(CameraX()), -(HitGameWidth() / 2)), volume);
 }
 
 // The owner's entry for d, made when missing (juggle points from the owner's
@@ -123,13 +123,13 @@ void LandOne(Player *o, Player *d, Projectile &r) {
 
   if (!guarded) {
     HitSetGetHit(o, d, r.posX, r.posY, r.facing, ko, override, &h);
-    PlayerSetPower(o, *o->PowerRef + h.getPower);
+    HitAddPower(o, h.getPower);
     if (TargetEntry *entry = TableGet<TargetEntry>(o->Targets, target);
         entry && juggleCheck && d->GetHit.Fall && h.juggle != -1) {
-      entry->JugglePoints -= h.juggle;
+      entry->JugglePoints = UtilAddClamped(entry->JugglePoints, -(int64_t)h.juggle);
       r.hitDef.juggle = 0;
     }
-    o->ComboHits += h.numHits;
+    o->ComboHits = UtilAddClamped(o->ComboHits, h.numHits);
     FightComboAddHits(o->TeamSide, h.numHits);
     SetContact(o, r.id, 2);
     d->GetHit.NotHitBy = kNotHitByProjectiles;
@@ -158,7 +158,7 @@ void LandOne(Player *o, Player *d, Projectile &r) {
     }
   } else {
     HitGuardApply(d, o, r.facing, &h);
-    PlayerSetPower(o, *o->PowerRef + h.guardGetPower);
+    HitAddPower(o, h.guardGetPower);
     HitSparkCreate(h.guardSparkNo, o, x, y, h.guardSparkNoOwn, r.facing != 1, 1);
     SetContact(o, r.id, 1);
   }
@@ -254,11 +254,11 @@ void ProjCancelCheck(Player *a, Player *b) {
       const int32_t pr = r->priority, ps = s->priority;
       if (pr <= ps) {
         r->hitsLeft--;
-        s->priority--;
+        s->priority = UtilAddClamped(s->priority, -1);
       }
       if (ps <= pr) {
         s->hitsLeft--;
-        r->priority--;
+        r->priority = UtilAddClamped(r->priority, -1);
       }
       SettleCancel(*r, a);
       SettleCancel(*s, b);

@@ -181,7 +181,7 @@ int RunSuperPause(Player *player, SCtrl *ctrl, StateRelations *relations) {
   const int32_t group = ExprEvalInt(player, &b->soundGroup, 1);
   const int32_t number = ExprEvalInt(player, &b->soundNumber, 1);
   // SndPlayPanned measures x from the middle of the screen.
-  const int x = UtilTruncToInt(player->ScreenX) - UtilTruncToInt(Game->config.gameCoord[0]) / 2;
+  const int x = UtilAddClamped(UtilTruncToInt(player->ScreenX), -(UtilTruncToInt(Game->config.gameCoord[0]) / 2));
   if (b->soundSource == 0) {
     if (player->Char) SndPlayPanned(player->Char->Sounds, group, number, x, player->Char->Volume);
   } else {

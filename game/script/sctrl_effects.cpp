@@ -143,8 +143,8 @@ int RunGameMakeAnim(Player *p, SCtrl *ctrl, StateRelations *) {
   const int32_t random = SCtrlInt(p, ctrl, 2);
   if (random > 0) {
     const int32_t half = random / 2;
-    x += (RandomBelow(random) - half) * p->Facing;
-    y += RandomBelow(random) - half;
+    x = UtilAddClamped(x, (int64_t)(RandomBelow(random) - half) * p->Facing);
+    y = UtilAddClamped(y, RandomBelow(random) - half);
   } else if (random < 0) {
     WarnPlayer(p, "negative random param for GameMakeAnim");
   }

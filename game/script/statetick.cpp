@@ -293,7 +293,7 @@ bool Physics(Player *p) {
 // The KO voice at the player's place on the screen (x from the middle).
 void PlayKOSound(const Player *p, int volumeDrop) {
   if (!p->Char) return;
-  const int x = UtilTruncToInt(p->ScreenX) - GameWidth() / 2;
+  const int x = UtilAddClamped(UtilTruncToInt(p->ScreenX), -(GameWidth() / 2));
   SndPlayPanned(p->Char->Sounds, kKOSoundGroup, 0, x, p->Char->Volume - volumeDrop);
 }
 
@@ -396,7 +396,7 @@ void BindTargets(Player *p) {
     entry->LastBindTime = entry->BindTime;
     Player *target = entry->Target;
     if (target && target->MoveType == kMoveTypeHit && entry->BindTime != 0) {
-      target->PosX = p->PosX + (float)(entry->BindX * p->Facing);
+      target->PosX = p->PosX + (float)entry->BindX * (float)p->Facing;
       target->PosY = p->PosY + (float)entry->BindY;
       target->VelX = p->VelX;
       target->VelY = p->VelY;

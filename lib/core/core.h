@@ -307,6 +307,10 @@ inline int UtilTruncToInt(double x) {
 }
 // A 64-bit value clamped into the int range.
 inline int UtilClampToInt(int64_t x) { return x > INT32_MAX ? INT32_MAX : x < INT32_MIN ? INT32_MIN : (int)x; }
+// a + b clamped into the int range, each an int or a sum of two (or one of
+// them the product of two ints): sums of numbers content gives, which must
+// neither wrap nor overflow.
+inline int UtilAddClamped(int64_t a, int64_t b) { return UtilClampToInt(a + b); }
 
 // ============================================================================
 // Read streams: files, memory blocks and zip members

@@ -131,6 +131,38 @@ TEST(AfterImage, HitPauseStandsTheCounterStill) {
   EXPECT_EQ(s.trail.counter, 1);
 }
 
+// A frame gap, a tint step or a priority at the ends of the int range: the
+// walk back and each step's sums stay inside the range.
+TEST(AfterImage, NumbersAtTheEndsOfTheIntRangeQueueSaturatedFrames) {
+  struct Case {
+    const char *name;
+    int frameGap, palAdd, priority;
+    size_t frames;     // frames queued
+    int lastAdd;       // the red add of the first queued frame's palette
+    int lastPriority;  // and its priority
+  };
+  const Case cases[] = {
+      {"framegap at the int maximum queues the newest frame only", INT32_MAX, 10, 3, 1, 0, 2},
+      {"paladd at the int maximum holds the tint there", 4, INT32_MAX, 3, 5, INT32_MAX, -2},
+      {"paladd at the int minimum likewise", 4, INT32_MIN, 3, 5, INT32_MIN, -2},
+      {"a priority at the int minimum stays there", 4, 0, INT32_MIN, 5, 0, INT32_MIN},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TrailScope s;
+    s.Start(-1, 20, 1, c.frameGap);
+    s.trail.palAdd[0] = c.palAdd;
+    s.inst->priority = c.priority;
+    int result = 0;
+    for (int tick = 1; tick <= 25; tick++) s.Tick(tick, 1, &result);
+    AfterImageDraw(&s.trail, 0, -5, 5);
+    const std::vector<SprLayerReq> reqs = s.recorder.Take();
+    ASSERT_EQ(reqs.size(), c.frames);
+    EXPECT_EQ(reqs[0].palOverride->ownEffect.addR, c.lastAdd);
+    EXPECT_EQ(reqs[0].priority, c.lastPriority);
+  }
+}
+
 TEST(AfterImage, PoolHandsOutTheLowestFreeRecordAndTakesItBack) {
   CharScope scope;
   AfterImagePool *pool = AfterImagePoolCreate(0);

@@ -162,6 +162,21 @@ TEST(AIThink, SeededRandomPlayGivesTheGoldenEvents) {
             ". . . . . .");
 }
 
+// Players further apart than the int range reaches play as players at the
+// widest distance it holds: the distance saturates, whichever side is out.
+TEST(AIThink, PlayersBeyondTheIntRangeApartPlayAsTheFarthest) {
+  const auto events = [](float p1x, float p2x) {
+    ThinkScope s;
+    s.p1->AI.AILevel = 8;
+    s.p1->PosX = p1x;
+    s.p2->PosX = p2x;
+    return s.Run(120, false);
+  };
+  const std::string farthest = events(0.0f, 2147483520.0f);  // just inside the range
+  EXPECT_EQ(events(0.0f, 3.0e9f), farthest) << "the opponent out to the right";
+  EXPECT_EQ(events(-3.0e9f, 0.0f), farthest) << "the player itself out to the left";
+}
+
 TEST(AIThink, AWatchedAttackPredictedToHitIsGuarded) {
   ThinkScope s;
   ASSERT_TRUE(s.p1 && s.p2);

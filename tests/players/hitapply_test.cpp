@@ -118,6 +118,19 @@ class Hits : public ::testing::Test {
     a->PendingFacing = d->PendingFacing = 0;
   }
 
+  // Both show action 200, whose attack box reaches 5..30 in front: d
+  // attacks into a with a plain hit, which a's definition reverses.
+  void ReversalScene() {
+    PlayerChangeAction(a, 200);
+    PlayerChangeAction(d, 200);
+    d->PosX = 10.0f;
+    d->MoveType = kMoveTypeAttack;
+    d->HitDef = PlainHit();
+    d->HitDef.serial = 11;
+    a->HitDef.reversalAttr = kHitAttrStates | kHitAttrNA;
+    a->MoveType = kMoveTypeIdle;
+  }
+
   void TearDown() override {
     if (Game) {
       ExplodPoolFree(Game->explods);
@@ -505,17 +518,9 @@ TEST_F(Hits, ACenteredDefendersHitSoundIsBalanced) {
 // ============================================================================
 
 TEST_F(Hits, AReversalCatchesAnAttackOnceWithHitOnce) {
-  // Both show action 200, whose attack box reaches 5..30 in front.
-  PlayerChangeAction(a, 200);
-  PlayerChangeAction(d, 200);
-  d->PosX = 10.0f;
-  d->MoveType = kMoveTypeAttack;
-  d->HitDef = PlainHit();
-  d->HitDef.serial = 11;
+  ReversalScene();
   d->GetHit.HitBy = kHitAttrStand;  // as a HitBy controller left it
-  a->HitDef.reversalAttr = kHitAttrStates | kHitAttrNA;
   a->HitDef.hitOnce = 1;
-  a->MoveType = kMoveTypeIdle;
   ASSERT_EQ(HitReversalCheck(a, d), 1);
   EXPECT_EQ(HitReversalCheck(d, a), 0) << "a plain hit definition reverses nothing";
   HitReversalApply(a, d);
@@ -543,5 +548,79 @@ TEST_F(Hits, AReversalCatchesAnAttackOnceWithHitOnce) {
   d->GetHit.LastHitSerial[a->PlayerNo] = 0;
   EXPECT_EQ(HitReversalCheck(a, d), 0);
 }
+
+// ============================================================================
+// Numbers at the ends of the int range
+// ============================================================================
+
+// A hit or a reversal whose numbers lie at the ends of the int range: the
+// hit lock after the pause and the juggle points left saturate.
+struct EndCase {
+  const char *name;
+  bool reversal;  // a reverses d's attack; otherwise a hits d
+  void (*set)(HitDef &own, Player *a, Player *d);
+  void (*check)(Player *a, Player *d);
+};
+
+void PrintTo(const EndCase &c, std::ostream *out) { *out << c.name; }
+
+int JugglePointsLeft(Player *owner, Player *target) {
+  const TargetEntry *entry = PlayerTargetFind(owner->Targets, target);
+  return entry ? entry->JugglePoints : -1;
+}
+
+// A throw at the longest pause locks both players to the end of the range.
+void LongestThrow(HitDef &h, Player *, Player *) {
+  h.attr = kHitAttrStand | kHitAttrNT;
+  h.p1PauseTime = INT32_MAX;
+}
+void BothLockedLongest(Player *a, Player *d) {
+  EXPECT_EQ(a->GetHit.HitLockTime, INT32_MAX);
+  EXPECT_EQ(d->GetHit.HitLockTime, INT32_MAX);
+}
+
+const EndCase kEndCases[] = {
+    {"ThrowAtTheLongestPause", false, LongestThrow, BothLockedLongest},
+    {"FallingHitAtTheLowestJuggleCost", false,
+     [](HitDef &h, Player *a, Player *) {
+       h.hitFlag |= kHitFlagFall;
+       a->JuggleCost = INT32_MIN;
+     },
+     [](Player *a, Player *d) { EXPECT_EQ(JugglePointsLeft(a, d), INT32_MAX); }},
+    {"ThrowReversalAtTheLongestPause", true, LongestThrow, BothLockedLongest},
+    {"FallingReversalAtTheLowestJuggle", true,
+     [](HitDef &h, Player *, Player *) {
+       h.hitFlag |= kHitFlagFall;
+       h.juggle = INT32_MIN;
+     },
+     [](Player *a, Player *d) { EXPECT_EQ(JugglePointsLeft(a, d), INT32_MAX); }},
+    {"HitSoundFarPastTheLeftEdge", false,
+     [](HitDef &h, Player *a, Player *d) {
+       h.hitSoundGroup = h.hitSoundNumber = 0;
+       if (!a->Char->Sounds) a->Char->Sounds = SndListCreate(1);  // freed with the character
+       d->ScreenX = -3.0e9f;
+     },
+     [](Player *, Player *d) { EXPECT_EQ(d->MoveType, kMoveTypeHit); }},
+};
+
+class HitsAtTheEnds : public Hits, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(HitsAtTheEnds, SaturateAtTheEndsOfTheIntRange) {
+  const EndCase &c = GetParam();
+  c.set(a->HitDef, a, d);
+  if (c.reversal) {
+    ReversalScene();
+    ASSERT_EQ(HitReversalCheck(a, d), 1);
+    HitReversalApply(a, d);
+    EXPECT_EQ(d->MoveContact, 4) << "the attack was reversed";
+  } else {
+    HitApply(a, d);
+    EXPECT_EQ(a->MoveContact, 2) << "the hit landed";
+  }
+  c.check(a, d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hits, HitsAtTheEnds, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -277,6 +277,12 @@ TEST(PlayerDebug, AttributeTextAndWidthMarks) {
   PlayerDrawDebug(p, 1.0f);
   EXPECT_EQ(s.At(12, 29), edgeMark);
   EXPECT_EQ(s.At(14, 30), edgeMark) << "and a line out to it";
+  // Player widths at the int maximum: the marks run off both sides.
+  ScreenClear(0);
+  p->PlayerWidthFront = p->PlayerWidthBack = INT32_MAX;
+  PlayerDrawDebug(p, 1.0f);
+  EXPECT_EQ(s.At(0, 30), playerMark);
+  EXPECT_EQ(s.At(kW - 1, 30), playerMark);
   // No current element: no overlay at all.
   ScreenClear(0);
   p->Anim->currentElem = nullptr;

@@ -5,6 +5,7 @@
 // time, cancels by priority, overrides) and the HitOverride controller.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "tests/anim/anim_fixture.h"
@@ -528,6 +529,96 @@ TEST(ProjContact, AGuardOnALyingDefenderIsRefusedWithAWarning) {
   EXPECT_EQ(d->StateNo, 5080);
   EXPECT_EQ(h.m.p1->ProjContactKind, 2);
   ExpectWarning(h, "Guard state error: wrong move type");
+}
+
+// A projectile hit whose numbers lie at the ends of the int range: the
+// owner's power, combo, the target's juggle points and the cancel priorities
+// saturate.
+TEST(ProjContact, NumbersAtTheEndsOfTheIntRangeSaturate) {
+  struct Case {
+    const char *name;
+    std::function<void(Projectile &, Player *defender)> set;
+    std::function<void(ProjMatch &)> check;
+  };
+  const auto entryOf = [](Player *owner) {
+    for (auto [slot, entry] : TableUsed<TargetEntry>(owner->Targets)) return entry;
+    return (TargetEntry *)nullptr;
+  };
+  const Case cases[] = {
+      {"getpower at the int maximum fills the power",
+       [](Projectile &r, Player *) { r.hitDef.getPower = INT32_MAX; },
+       [](ProjMatch &h) { EXPECT_EQ(h.m.p1->Power, 3000); }},
+      {"guard.getpower at the int maximum likewise",
+       [](Projectile &r, Player *d) {
+         r.hitDef.guardFlag = kHitFlagHigh | kHitFlagLow;
+         r.hitDef.guardGetPower = INT32_MAX;
+         d->Guarding = 1;
+       },
+       [](ProjMatch &h) {
+         EXPECT_EQ(h.m.p2->GetHit.Guarded, 1);
+         EXPECT_EQ(h.m.p1->Power, 3000);
+       }},
+      {"numhits at the int maximum tops the combo",
+       [](Projectile &r, Player *) { r.hitDef.numHits = INT32_MAX; },
+       [](ProjMatch &h) { EXPECT_EQ(h.m.p1->ComboHits, INT32_MAX); }},
+      {"a falling hit's juggle at the int minimum leaves the most points",
+       [](Projectile &r, Player *) {
+         r.hitDef.hitFlag |= kHitFlagFall;
+         r.hitDef.juggle = INT32_MIN;
+       },
+       [&entryOf](ProjMatch &h) {
+         const TargetEntry *entry = entryOf(h.m.p1);
+         ASSERT_NE(entry, nullptr);
+         EXPECT_EQ(entry->JugglePoints, INT32_MAX);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjMatch h;
+    AnimInstChangeAction(h.m.p2->Anim, 100);
+    AnimInstStep(h.m.p2->Anim);
+    h.m.p1->Power = 1000;
+    h.m.p1->ComboHits = 5;
+    Projectile r = ProjMatch::Record(h.m.p1, 50.0f);
+    c.set(r, h.m.p2);
+    Projectile *p = h.Launch(h.m.p1, r);
+    AnimInstStep(&p->anim);
+    HitProjectilesOnPlayer(h.m.p1, h.m.p2);
+    EXPECT_NE(h.m.p1->ProjContactKind, 0) << "the projectile met its defender";
+    c.check(h);
+  }
+  // Cancels between projectiles of the lowest priority leave it there.
+  {
+    ProjMatch h;
+    Projectile mine = ProjMatch::Record(h.m.p1, 0.0f), theirs = ProjMatch::Record(h.m.p2, 5.0f);
+    for (Projectile *r : {&mine, &theirs}) {
+      r->priority = INT32_MIN;
+      r->hitsLeft = 2;
+    }
+    Projectile *a = h.Launch(h.m.p1, mine);
+    Projectile *b = h.Launch(h.m.p2, theirs);
+    for (Projectile *r : {a, b}) AnimInstStep(&r->anim);
+    ProjCancelCheck(h.m.p1, h.m.p2);
+    EXPECT_EQ(a->priority, INT32_MIN);
+    EXPECT_EQ(b->priority, INT32_MIN);
+    EXPECT_EQ(a->hitsLeft, 1);
+  }
+
+  // A struck projectile whose spark lies far past the screen's left edge:
+  // its guard sound is placed at that edge.
+  ProjMatch s;
+  Game->config.gameCoord[0] = 320;
+  s.m.chars[1].Sounds = SndListCreate(1);
+  Attack(s, s.m.p1);
+  Projectile fireball = ProjMatch::Record(s.m.p2, 5.0f);
+  fireball.hitDef.guardSoundGroup = 0;
+  fireball.hitDef.sparkX = INT32_MIN;
+  Projectile *struck = s.Launch(s.m.p2, fireball);
+  AnimInstStep(&struck->anim);
+  HitPlayerOnProjectiles(s.m.p1, s.m.p2);
+  EXPECT_EQ(struck->state, kProjRemoved);
+  SndListFree(s.m.chars[1].Sounds);
+  s.m.chars[1].Sounds = nullptr;
 }
 
 TEST(ProjContact, CancelsGoByPriorityWithTheFirstProjectileMet) {

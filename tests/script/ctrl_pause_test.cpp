@@ -139,6 +139,16 @@ TEST(SCtrlPause, SuperPauseEffectsOnTargetsPowerAndHitLock) {
   EXPECT_EQ(t.h.m.p2->GetHit.HitLockTime, 2147483647);
 }
 
+// A SuperPause of a player far beyond the left edge of the int range: its
+// sound is placed at the screen's far left and the pause starts.
+TEST(SCtrlPause, ASuperPauseBeyondTheIntRangeStillStarts) {
+  PauseHarness t;
+  ASSERT_TRUE(t.h.Load("type = SuperPause\ntime = 30"));
+  t.h.m.p1->PosX = t.h.m.p1->ScreenX = -3.0e9f;
+  t.h.Run(t.h.m.p1);
+  EXPECT_EQ(t.M().pauses[kPauseSuper].time, 30);
+}
+
 TEST(SCtrlPause, SuperPauseSparkNumbersBelowMinusOneWarn) {
   RunSCtrlCases({
       {.name = "anim -5", .lines = "type = SuperPause\nanim = -5", .changes = "",

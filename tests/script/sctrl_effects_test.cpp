@@ -269,6 +269,25 @@ TEST(SCtrlGameMakeAnim, PlacesLayersAndScalesTheEffect) {
   EXPECT_EQ(e.Persist().size(), before);
 }
 
+// A place at an end of the int range with the widest jitter: the effect
+// stays at that end, the jitter neither wrapping it round nor overflowing.
+TEST(SCtrlGameMakeAnim, APlaceAtAnEndOfTheIntRangeKeepsItsJitterInside) {
+  for (const int sign : {1, -1}) {
+    SCOPED_TRACE(sign);
+    EffectHarness e;
+    const std::string end = sign > 0 ? "2147483647" : "-2147483648";
+    ASSERT_TRUE(e.h.Load("type = GameMakeAnim\nvalue = 7\npos = " + end + ", " + end + "\nrandom = 2147483647"))
+        << e.h.s.error;
+    for (int i = 0; i < 8; i++) e.h.Run(e.h.m.p1);
+    const auto started = e.Persist();
+    ASSERT_EQ(started.size(), 8u);
+    for (const auto &a : started) {
+      EXPECT_GE(a[1] * (float)sign, 1073741824.0f);
+      EXPECT_GE(a[2] * (float)sign, 1073741824.0f);
+    }
+  }
+}
+
 TEST(SCtrlMakeDust, RaisesDustEverySpacingTicksAndASecondAtPos2) {
   {
     EffectHarness e;

@@ -192,6 +192,18 @@ TEST(StateTick, NoKOKeepsAZeroLifePlayerAliveOtherwiseItFallsIntoTheKOState) {
   }
 }
 
+// A player knocked out far beyond the left edge of the int range: its KO
+// voice is placed at the screen's far left and the knock-out goes on.
+TEST(StateTick, AKnockOutBeyondTheIntRangeStillFalls) {
+  TickMatch t;
+  ASSERT_TRUE(t.Load(Plain(5030)));
+  t.Enter(0, kPhysicsNone);
+  t.p->Life = 0;
+  t.p->PosX = t.p->ScreenX = -3.0e9f;
+  t.Tick();
+  EXPECT_EQ(t.p->StateNo, 5030);
+}
+
 // Sound on for the game block, the character's list holding a short 11,0
 // and a long voice sample 1,0.
 struct KOSound {
@@ -358,17 +370,24 @@ TEST(StateBounds, CachedScreenPositionFollowsAKeepInScreenMove) {
   EXPECT_EQ(t.p->ScreenX, 590.0f);
 }
 
-TEST(StateTick, TargetBindingHoldsAHitTargetAtItsOffset) {
-  TickMatch t;
+// Gives t's player a target table holding p2, hit and bound at the offset
+// for time ticks; p2.
+Player *BoundTarget(TickMatch &t, int32_t x, int32_t y, int32_t time) {
   Player *target = t.h.m.p2;
   t.p->Targets = TableCreate(kPlayerTargetSlots, sizeof(TargetEntry));
   TargetEntry entry{};
   entry.Target = target;
-  entry.BindX = 30;
-  entry.BindY = -10;
-  entry.BindTime = 2;
-  ASSERT_GE(TableAdd(t.p->Targets, &entry, target->Id, 0), 0);
+  entry.BindX = x;
+  entry.BindY = y;
+  entry.BindTime = time;
+  EXPECT_GE(TableAdd(t.p->Targets, &entry, target->Id, 0), 0);
   target->MoveType = kMoveTypeHit;
+  return target;
+}
+
+TEST(StateTick, TargetBindingHoldsAHitTargetAtItsOffset) {
+  TickMatch t;
+  Player *target = BoundTarget(t, 30, -10, 2);
   t.p->PosX = 100.0f;
   t.p->Facing = -1;
   t.p->VelX = 2.0f;
@@ -391,6 +410,19 @@ TEST(StateTick, TargetBindingHoldsAHitTargetAtItsOffset) {
     EXPECT_EQ(target->GetHit.BoundBy, tick == 2 ? t.p : nullptr) << "tick " << tick;
   }
   EXPECT_EQ(target->PosX, 76.0f) << "bound at 74, then moving by the velocity it was given";
+  TableFree(t.p->Targets);
+  t.p->Targets = nullptr;
+}
+
+// A bind offset at the int minimum (TargetBind's truncated place far to the
+// left) held by a holder facing left: the target is placed that far to the
+// right, the mirrored offset taken as a float.
+TEST(StateTick, ABindOffsetAtTheIntMinimumIsMirroredWithTheFacing) {
+  TickMatch t;
+  Player *target = BoundTarget(t, INT32_MIN, 0, 2);
+  t.p->Facing = -1;
+  StatePlayerTick(t.p);
+  EXPECT_EQ(target->PosX, 2147483648.0f);
   TableFree(t.p->Targets);
   t.p->Targets = nullptr;
 }
