@@ -293,7 +293,7 @@ TEST(EndToEnd, QuitDuringAnEndlessTitleFadeEndsTheRun) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       kill(child.pid, c.signal);
     }
-    const int code = KorvaWait(child, 30000);
+    const int code = KorvaWait(child);
     EXPECT_EQ(code, 0) << TestReadFile(child.errPath);
     const std::string log = game.Log();
     EXPECT_EQ(MissingInOrder(log, {"Entering character select.", "Successful program termination."}), "") << log;
