@@ -114,7 +114,7 @@ TEST(EndToEnd, ArcadeRoadDrivenByKeys) {
       "wait Playing storyboard chars/ember/ember_ending.def\n20 press f12\n30 press esc\n"
       "wait Playing storyboard story/credits.def\n20 press f12\n30 press esc\n"
       "wait Entering character select.\n30 press esc\n";
-  KorvaResult run = game.Run({}, script, 180000);
+  KorvaResult run = game.Run({}, script);
   ASSERT_EQ(run.code, 0) << run.err;
   const std::string log = game.Log();
   EXPECT_EQ(MissingInOrder(log, {"Entering character select.", "Playing storyboard chars/ember/ember_intro.def",
@@ -257,7 +257,7 @@ TEST_P(QuitOnEachScreen, EndsCleanlyAndKeepsTheSettings) {
   std::string script = c.script;
   if (std::string(c.reached) == "Start of game loop" || std::string(c.reached) == "End of game loop")
     script = "wait Entering character select.\n30 press enter\n100 press ,\n160 press ,\n" + script;
-  KorvaResult run = game.Run({}, script, 120000);
+  KorvaResult run = game.Run({}, script);
   const std::string log = game.Log();
   EXPECT_EQ(run.code, 0) << c.screen << "\n" << run.err;
   EXPECT_EQ(MissingInOrder(log, {c.reached, "Successful program termination."}), "") << c.screen << "\n" << log;

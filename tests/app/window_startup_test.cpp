@@ -121,7 +121,7 @@ void RunLogoAndEnd(Ending ending) {
     XSendEvent(x.display, window, False, NoEventMask, &event);
     XFlush(x.display);
   }
-  EXPECT_EQ(KorvaWait(child, 60000), 0) << TestReadFile(child.errPath);
+  EXPECT_EQ(KorvaWait(child), 0) << TestReadFile(child.errPath);
   std::string log = game.Log();
   EXPECT_NE(log.find("Storyboard playback canceled by Esc\n"), std::string::npos) << log;
   EXPECT_EQ(MissingInOrder(log, {"Returned from main loop\n", "Deinitializing...\n", kLogEnd}), "") << log;
