@@ -206,11 +206,11 @@ using Draw = void (*)(SprArchive *archive);
 // colours, placed where the draw puts it. The same Normal draw of a solid
 // image in the identity colours finds the rectangle, of the silhouette in the
 // identity colours the picture.
-Sprite Covered(Draw normal) {
+Sprite Covered(Draw normal, const Sprite &solid, const Sprite &identity) {
   Scene &s = GetScene();
   ScreenTargetSelect(s.target);
   SDL_FillRect(TargetSurface(), nullptr, 0);
-  normal(s.solid.archive);
+  normal(solid.archive);
   std::vector<uint16_t> px = TargetCopy();
   int l = kTW, t = kTH, r = -1, b = -1;
   for (int y = 0; y < kTH; y++)
@@ -219,7 +219,7 @@ Sprite Covered(Draw normal) {
   Sprite out;
   if (r < 0) return out;
   SDL_FillRect(TargetSurface(), nullptr, 0);
-  normal(s.identity.archive);
+  normal(identity.archive);
   px = TargetCopy();
   out.w = r - l + 1;
   out.h = b - t + 1;
@@ -242,6 +242,10 @@ void X3(SprArchive *a) { BlitDrawNormalScale(a, 0, kX, kY + 200, 3, 3); }
 void X1_5(SprArchive *a) { BlitDrawNormalScale(a, 0, kX, kY + 60, 1.5f, 1.5f); }
 void Half(SprArchive *a) { BlitDrawNormalScale(a, 0, kX, kY, 0.5f, 0.5f); }
 void Rotate30(SprArchive *a) { BlitDrawNormalRotate(a, 0, kX, kY + 60, 30, 1, 1, 1, 1); }
+// A fighter's shadow: the sprite upside down at a fraction of its height.
+void ShadowShape(SprArchive *a) { BlitDrawNormalScale(a, 0, kX, kY + 100, 1, -0.4f); }
+void Shadow(SprArchive *a) { BlitDrawShadowScale(a, 0, kX, kY + 100, 1, -0.4f, 0x39E7); }
+void Sub(SprArchive *a) { BlitDrawSub(a, 0, kX, kY); }
 
 struct Case {
   const char *name;
@@ -257,7 +261,7 @@ void RunCase(benchmark::State &state, int path, const Case &c) {
     return;
   }
   if (!OnPath(state, path)) return;
-  Sprite covered = c.normal ? Covered(c.normal) : Sprite{};
+  Sprite covered = c.normal ? Covered(c.normal, s.solid, s.identity) : Sprite{};
   const Sprite &ref = c.normal ? covered : s.silhouette;
   if (!ref.sdl) {
     state.SkipWithError("the draw covers nothing");
@@ -286,7 +290,7 @@ const Case kCases[] = {
     {"Normal", Normal, nullptr, nullptr},
     {"NormalH", [](SprArchive *a) { BlitDrawNormalH(a, 0, kX, kY); }, nullptr, nullptr},
     {"Add", Add, nullptr, nullptr},
-    {"Sub", [](SprArchive *a) { BlitDrawSub(a, 0, kX, kY); }, nullptr, nullptr},
+    {"Sub", Sub, nullptr, nullptr},
     {"AddAlpha", AddAlpha128_128, nullptr, nullptr},
     {"AddAlpha200_100", AddAlpha200_100, nullptr, nullptr},
     {"StretchX2", X2, X2, Normal},
@@ -297,6 +301,7 @@ const Case kCases[] = {
     {"AddStretchX2", [](SprArchive *a) { BlitDrawAddScale(a, 0, kX, kY + 100, 2, 2); }, X2, Add},
     {"AddAlpha200_100StretchX2",
      [](SprArchive *a) { BlitDrawAddAlphaScale(a, 0, kX, kY + 100, 2, 2, 200, 100); }, X2, AddAlpha200_100},
+    {"Shadow", Shadow, ShadowShape, Sub},
     {"Rotate30", Rotate30, Rotate30, Normal},
     {"AddAlphaRotate30",
      [](SprArchive *a) { BlitDrawAddAlphaRotate(a, 0, kX, kY + 60, 30, 1, 1, 1, 1, 128, 128); }, Rotate30,
@@ -395,6 +400,39 @@ void RunSet(benchmark::State &state, int path, const std::string &name) {
   state.counters["speed_vs_memcpy"] = ns[2] / ns[0];
 }
 
+// A small sprite at twice its size, against SDL's blit of a surface holding
+// the picture the draw makes (as the silhouette's stretched cases); the
+// unscaled draw of the same sprite gives pixel_vs_unscaled.
+void RunStretchSmall(benchmark::State &state, int path, const std::string &name) {
+  if (!OnPath(state, path)) return;
+  const Sprite &sp = Set(name).sprites.front();
+  const Sprite identity = MakeSprite(sp.w, sp.h, sp.pixels, true);
+  const Sprite solid = MakeSprite(sp.w, sp.h, std::vector<uint8_t>(sp.pixels.size(), 1), true);
+  Sprite covered = Covered(X2, solid, identity);
+  if (!covered.sdl) {
+    state.SkipWithError("the draw covers nothing");
+    return;
+  }
+  ScreenTargetSelect(GetScene().target);
+  if (!SameAsSdl(state, [&] { SdlBlit(covered); }, [&] { X2(sp.archive); })) return;
+  for (auto _ : state) {
+    X2(sp.archive);
+    benchmark::ClobberMemory();
+  }
+  std::vector<double> ns = NsPerCall({[&] { X2(sp.archive); }, [&] { SdlBlit(covered); },
+                                      [&] { CopyCovered(covered.w, covered.h); }, [&] { Normal(sp.archive); }});
+  state.counters["ns_per_draw"] = ns[0];
+  state.counters["speed_vs_sdl"] = ns[1] / ns[0];
+  state.counters["speed_vs_memcpy"] = ns[2] / ns[0];
+  state.counters["pixel_vs_unscaled"] = (ns[3] / ((double)sp.w * sp.h)) / (ns[0] / ((double)covered.w * covered.h));
+  SDL_FreeSurface(covered.sdl);
+}
+
+const std::pair<const char *, const char *> kStretchSets[] = {
+    {"StretchX2_16x16", "small16"},
+    {"StretchX2_32x32", "small32"},
+};
+
 const std::pair<const char *, const char *> kSets[] = {
     {"NormalSilhouette", "silhouette"}, {"NormalOpaque", "opaque"},   {"NormalScattered", "scattered"},
     {"Normal16x16", "small16"},         {"Normal32x32", "small32"},   {"NormalSixteenSprites", "sixteen"},
@@ -412,6 +450,10 @@ int main(int argc, char **argv) {
     for (const auto &[name, set] : kSets)
       benchmark::RegisterBenchmark((prefix + name).c_str(),
                                    [path, set = std::string(set)](benchmark::State &st) { RunSet(st, path, set); });
+    for (const auto &[name, set] : kStretchSets)
+      benchmark::RegisterBenchmark((prefix + name).c_str(), [path, set = std::string(set)](benchmark::State &st) {
+        RunStretchSmall(st, path, set);
+      });
     for (const Case &c : kCases)
       benchmark::RegisterBenchmark((prefix + c.name).c_str(),
                                    [path, c](benchmark::State &st) { RunCase(st, path, c); });

@@ -148,10 +148,15 @@ struct BenchDemoMatch {
   std::string failure;
   int normalMode = 0;
   bool started = false, loaded = false;
+  // SDL's video driver; empty: the one SDL picks (a real window where DISPLAY is set).
+  std::string videoDriver = "dummy";
 
   // Settings of the copy's configuration, {group, key, value}, written before the start.
   bool Start(const std::vector<std::vector<std::string>> &settings = {}) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (videoDriver.empty())
+      unsetenv("SDL_VIDEODRIVER");
+    else
+      setenv("SDL_VIDEODRIVER", videoDriver.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("KORVA_SOURCE_DIR", KORVA_SOURCE_TREE, 0);
     game = std::make_unique<DemoGameCopy>();

@@ -311,6 +311,24 @@ void DecodeCacheHitBench(benchmark::State &state) {
   SprArchiveFree(target);
 }
 
+// count RLE8 images of side x side pixels, each with data of its own.
+std::vector<Bytes> CodedImages(int side, int count) {
+  std::vector<Bytes> coded;
+  for (int i = 0; i < count; i++) {
+    Bytes px = Sprite(side, side, i);
+    px[0] = (uint8_t)i;
+    coded.push_back(Rle8Encode(px.data(), px.size()));
+  }
+  return coded;
+}
+
+// The image's pixels through the decode cache.
+void RequestCached(const Bytes &c) {
+  unsigned char *out = nullptr;
+  if (!SprDecodeCached(c.data(), kSprRle8, c.size(), &out)) std::abort();
+  benchmark::DoNotOptimize(out);
+}
+
 // The decode cache's miss and fill with 0, 1,000, 9,000 and 10,000 images of
 // 16 x 16 pixels cached in a pool with room for all: a miss is a request for
 // an image not cached and its drop again (so that the count stays), a fill
@@ -322,18 +340,8 @@ void DecodeCacheHitBench(benchmark::State &state) {
 void DecodeCacheMissBench(benchmark::State &state) {
   constexpr int kSide = 16, kFill = 1000, kMost = 10000, kFresh = 64;
   const int counts[] = {0, 1000, 9000, 10000};
-  std::vector<Bytes> coded;
-  for (int i = 0; i < kMost + kFill + kFresh; i++) {
-    Bytes px = Sprite(kSide, kSide, i);
-    px[0] = (uint8_t)i;
-    coded.push_back(Rle8Encode(px.data(), px.size()));
-  }
-  auto request = [&](int i) {
-    unsigned char *out = nullptr;
-    const Bytes &c = coded[(size_t)i];
-    if (!SprDecodeCached(c.data(), kSprRle8, c.size(), &out)) std::abort();
-    benchmark::DoNotOptimize(out);
-  };
+  const std::vector<Bytes> coded = CodedImages(kSide, kMost + kFill + kFresh);
+  auto request = [&](int i) { RequestCached(coded[(size_t)i]); };
   const uint32_t blockBytes = kPoolHeader + kSide * kSide;
   Pool *saved = SprDecodePool;
   // A pool of `room` blocks holding the first `cached` images.
@@ -411,6 +419,62 @@ void DecodeCacheMissBench(benchmark::State &state) {
   state.counters["decode_ns"] = decode * 1e9;
 }
 
+// A cold miss: the first request for a new image with the core's own caches
+// emptied beforehand (a walk over 8 MB, as drawing a frame between two first
+// draws does), as the first draw of an image met for the first time finds them
+// in a match.
+// In a pool with room for all (0, 1,000, 9,000 and 10,000 images cached, the
+// miss only adds) and in a pool just full (1,000 and 10,000 cached, the miss
+// evicts). Counters: median nanoseconds per cold miss and each as a ratio to
+// the same with none cached (or with 1,000 when evicting).
+void DecodeCacheColdMissBench(benchmark::State &state) {
+  constexpr int kSide = 16, kMost = 10000, kFresh = 64, kSamples = 301;
+  const int counts[] = {0, 1000, 9000, 10000};
+  const std::vector<Bytes> coded = CodedImages(kSide, kMost + kFresh);
+  auto request = [&](int i) { RequestCached(coded[(size_t)i]); };
+  std::vector<uint64_t> flush((size_t)(8u << 20) / sizeof(uint64_t), 1);
+  uint64_t sink = 0;
+  auto coldCaches = [&] {
+    for (size_t i = 0; i < flush.size(); i += 8) sink += flush[i]++;
+    benchmark::DoNotOptimize(sink);
+  };
+  const uint32_t blockBytes = kPoolHeader + kSide * kSide;
+  Pool *saved = SprDecodePool;
+  // Median time of a cold request for an image not cached; evicting or not,
+  // the pool holds `cached` images before each.
+  auto timeCold = [&](int cached, uint32_t roomBlocks, bool evicts) {
+    SprDecodePool = PoolCreate(roomBlocks * blockBytes + kPoolHeader);
+    for (int i = 0; i < cached; i++) request(i);
+    std::vector<double> t;
+    for (int n = 0; n < kSamples; n++) {
+      const int fresh = evicts ? (cached + n) % (kMost + kFresh) : kMost + n % kFresh;
+      coldCaches();
+      const auto t0 = std::chrono::steady_clock::now();
+      request(fresh);
+      t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      if (!evicts) SprCacheDrop(coded[(size_t)fresh].data());
+    }
+    PoolFree(SprDecodePool);
+    std::nth_element(t.begin(), t.begin() + kSamples / 2, t.end());
+    return t[kSamples / 2];
+  };
+  for (auto _ : state) {
+  }
+  const uint32_t roomy = kMost + kFresh;
+  double cold[4];
+  for (int k = 0; k < 4; k++) cold[k] = timeCold(counts[k], roomy, false);
+  const double full1000 = timeCold(1000, 1000, true), full10000 = timeCold(10000, 10000, true);
+  SprDecodePool = saved;
+  for (int k = 0; k < 4; k++) {
+    const std::string n = std::to_string(counts[k]);
+    state.counters["cold_ns_" + n] = cold[k] * 1e9;
+    if (k) state.counters["cold_" + n + "_vs_0"] = cold[k] / cold[0];
+  }
+  state.counters["cold_full_ns_1000"] = full1000 * 1e9;
+  state.counters["cold_full_ns_10000"] = full10000 * 1e9;
+  state.counters["cold_full_10000_vs_1000"] = full10000 / full1000;
+}
+
 // The decoder rows, for each path.
 const bool decodeRows = [] {
   const struct {
@@ -445,5 +509,6 @@ const bool decodeRows = [] {
 BENCHMARK(ArchiveReadBench)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeCacheHitBench);
 BENCHMARK(DecodeCacheMissBench)->Iterations(20000);
+BENCHMARK(DecodeCacheColdMissBench)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
 // The text dialog: the message on standard error, and in the game window when
 // one is open, drawn with an installed monospace font until a key, close, or
-// an interrupt or termination signal.
+// a quit signal.
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -50,16 +50,17 @@ std::vector<std::string> DialogLines(const char *message, size_t width) {
   return lines;
 }
 
-// Set by SIGINT or SIGTERM while the dialog is up.
+// Set by a quit signal while the dialog is up.
 volatile sig_atomic_t DialogSignalled = 0;
 
 void DialogSignal(int) { DialogSignalled = 1; }
 
-// While the dialog is up, an interrupt or termination request closes it
-// rather than waiting for a key: whatever handlers were there before (the
-// game's own quit request, which nothing would take now) come back after.
+// While the dialog is up, a quit signal (an interrupt, a termination request,
+// the terminal closed) closes it rather than waiting for a key: whatever
+// handlers were there before (the game's own quit request, which nothing
+// would take now) come back after.
 struct DialogSignals {
-  struct sigaction oldInterrupt, oldTerminate;
+  struct sigaction old[kPlatformQuitSignalCount];
   DialogSignals() {
     DialogSignalled = 0;
     struct sigaction action;
@@ -67,12 +68,10 @@ struct DialogSignals {
     action.sa_handler = DialogSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &oldInterrupt);
-    sigaction(SIGTERM, &action, &oldTerminate);
+    for (int i = 0; i < kPlatformQuitSignalCount; i++) sigaction(PlatformQuitSignals[i], &action, &old[i]);
   }
   ~DialogSignals() {
-    sigaction(SIGINT, &oldInterrupt, nullptr);
-    sigaction(SIGTERM, &oldTerminate, nullptr);
+    for (int i = 0; i < kPlatformQuitSignalCount; i++) sigaction(PlatformQuitSignals[i], &old[i], nullptr);
   }
   DialogSignals(const DialogSignals &) = delete;
   DialogSignals &operator=(const DialogSignals &) = delete;

@@ -93,9 +93,13 @@ void PlatformSleepMs(int ms);      // sleep at least ms milliseconds (none for m
 // Quit signals
 // ============================================================================
 
-// From now on an interrupt (SIGINT, Ctrl+C) or termination request (SIGTERM)
-// calls handler, in signal context (async-signal-safe work only), instead of
-// ending the process.
+// The signals that ask the engine to quit: an interrupt (SIGINT, Ctrl+C), a
+// termination request (SIGTERM) and a hang-up (SIGHUP: the terminal that
+// started the engine was closed).
+constexpr int kPlatformQuitSignalCount = 3;
+extern const int PlatformQuitSignals[kPlatformQuitSignalCount];
+// From now on each of the quit signals calls handler, in signal context
+// (async-signal-safe work only), instead of ending the process.
 void PlatformQuitSignalsCatch(void (*handler)(int sig));
 // From such a handler: the signal takes its default course (the process ends).
 void PlatformSignalDefault(int sig);
@@ -119,8 +123,8 @@ int PlatformFontFind(const char *name, char *out, size_t outCap);
 int PlatformHeadless();
 // Shows a message with its caption: always on standard error; also in the open
 // window (when there is one and the run is not headless) until a key is
-// pressed, the window is closed or SIGINT or SIGTERM arrives (the signal is
-// then taken by the dialog alone). The text is never handed to a shell.
+// pressed, the window is closed or a quit signal arrives (the signal is then
+// taken by the dialog alone). The text is never handed to a shell.
 void PlatformTextDialog(const char *caption, const char *message);
 
 #endif

@@ -115,6 +115,13 @@ int GameVarsAlloc();
 // creates the engine objects and writes the presets. 1, or 0 with the reason in
 // errorText and every object made so far released (the block stays).
 int GameVarsInit();
+// The most the pools sized by the configuration take together, and the bytes
+// cfg's pools take once made: the sprite decode pool, the priority sprite
+// layer, the after-image trails, both explod pools and the player records
+// with their palette and projectile lists. The configuration reader holds
+// every pool setting where the sum stays within the budget.
+constexpr uint64_t kConfigPoolBudget = 512ull << 20;
+uint64_t ConfigPoolBytes(const Config *cfg);
 // Releases every engine object and the block; clears Game. Nothing without a block.
 void GameVarsFree();
 // Points the library layer's upward hooks (graphics log lines, the music

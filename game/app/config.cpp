@@ -1,6 +1,7 @@
 // The configuration file read once at start-up: every group and key with its
 // default and its clamp, into the configuration, rules, sound, debug and input
 // records of the game variables block.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,10 +14,50 @@ namespace {
 // Upper ends of the settings that size records or enter arithmetic: far above
 // what any game asks for, low enough that what they size fits in memory and
 // the sums made of them stay far inside the int range.
-constexpr int kCountMax = 65535;                 // records of a pool, layer or table
-constexpr int kDecodeBufferMaxKB = 1024 * 1024;  // the sprite decompression buffer: 1 GB
-constexpr int kVolumeMax = 255;                  // the sound settings' volume scale
-constexpr int kRampMax = 9999;                   // match numbers and level offsets of the AI ramps
+constexpr int kCountMax = 65535;  // character cache places
+constexpr int kVolumeMax = 255;   // the sound settings' volume scale
+constexpr int kRampMax = 9999;    // match numbers and level offsets of the AI ramps
+
+// The settings that size the engine's pools, in the order they are read. The
+// upper ends keep all the pools together within kConfigPoolBudget however
+// the settings are combined (ConfigPoolBytes): a larger value is held at its
+// end and the log says so. Palette lists grow to what a character's sprites
+// hold whatever playerpalmax reserves, so its end costs no palettes.
+struct PoolSetting {
+  const char *key;   // the key as read (any case)
+  const char *name;  // the key as the log names it
+  int32_t Config::*field;
+  int32_t low, high;
+};
+constexpr PoolSetting kPoolSettings[] = {
+    {"afterimagemax", "AfterImageMax", &Config::afterImageMax, 1, 1024},
+    {"layeredspritemax", "LayeredSpriteMax", &Config::layeredSpriteMax, 32, 65535},
+    // In KB: 128 MB at most.
+    {"spritedecompressionbuffersize", "SpriteDecompressionBufferSize", &Config::spriteDecompressionBufferSize, 128,
+     128 * 1024},
+    {"explodmax", "ExplodMax", &Config::explodMax, 8, 4096},
+    {"sysexplodmax", "SysExplodMax", &Config::sysExplodMax, 8, 4096},
+    {"helpermax", "HelperMax", &Config::helperMax, 4, 56},
+    {"playerprojectilemax", "PlayerProjectileMax", &Config::playerProjectileMax, 5, 1024},
+    {"playerpalmax", "PlayerPalMax", &Config::playerPalMax, 12, 32},
+};
+
+// The most pixels a window may have, those of an 8K screen: the window and
+// the screen buffer take about 12 bytes a pixel between them.
+constexpr int64_t kVideoPixelsMax = 7680 * 4320;
+
+// A note of a setting held at an end, on a line of its own after the
+// start-up step's text; the reader closes the last line (notes counts them).
+void Held(int *notes, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void Held(int *notes, const char *format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  LogPrintf("\n%s", line);
+  ++*notes;
+}
 
 // Reads an integer key into out when present.
 void GetInt(TxtParse *text, const char *key, int32_t *out) {
@@ -58,7 +99,7 @@ int ReadRules(TxtParse *text, Rules &rules) {
   return 1;
 }
 
-int ReadConfigGroup(TxtParse *text, Config &cfg) {
+int ReadConfigGroup(TxtParse *text, Config &cfg, int *notes) {
   if (TxtParseFindGroup(text, "Config") < 0) return Fail("Can't access config.");
   char language[256];
   // An absent language leaves its message in the error text and goes on.
@@ -83,22 +124,12 @@ int ReadConfigGroup(TxtParse *text, Config &cfg) {
   cfg.gameSpeed = Within(cfg.gameSpeed, kTimerMinTicksPerSecond, kTimerMaxTicksPerSecond);
   cfg.drawShadows = 1;
   GetInt(text, "drawshadows", &cfg.drawShadows);
-  GetInt(text, "afterimagemax", &cfg.afterImageMax);
-  cfg.afterImageMax = Within(cfg.afterImageMax, 1, kCountMax);
-  GetInt(text, "layeredspritemax", &cfg.layeredSpriteMax);
-  cfg.layeredSpriteMax = Within(cfg.layeredSpriteMax, 32, kCountMax);
-  GetInt(text, "spritedecompressionbuffersize", &cfg.spriteDecompressionBufferSize);
-  cfg.spriteDecompressionBufferSize = Within(cfg.spriteDecompressionBufferSize, 128, kDecodeBufferMaxKB);
-  GetInt(text, "explodmax", &cfg.explodMax);
-  cfg.explodMax = Within(cfg.explodMax, 8, kCountMax);
-  GetInt(text, "sysexplodmax", &cfg.sysExplodMax);
-  cfg.sysExplodMax = Within(cfg.sysExplodMax, 8, kCountMax);
-  GetInt(text, "helpermax", &cfg.helperMax);
-  cfg.helperMax = Within(cfg.helperMax, 4, 56);
-  GetInt(text, "playerprojectilemax", &cfg.playerProjectileMax);
-  cfg.playerProjectileMax = Within(cfg.playerProjectileMax, 5, kCountMax);
-  GetInt(text, "playerpalmax", &cfg.playerPalMax);
-  cfg.playerPalMax = Within(cfg.playerPalMax, 12, kCountMax);
+  for (const PoolSetting &p : kPoolSettings) {
+    int32_t &value = cfg.*p.field;
+    GetInt(text, p.key, &value);
+    if (value > p.high) Held(notes, "%s = %i is more than the pools can hold: %i is used", p.name, value, p.high);
+    value = Within(value, p.low, p.high);
+  }
   GetInt(text, "firstrun", &cfg.firstRun);
   return 1;
 }
@@ -116,7 +147,7 @@ void ReadDebug(TxtParse *text, GameVars &g) {
   if (const char *stage = TxtParseGetValue(text, "startstage")) TextCopy(g.startStage, sizeof g.startStage, stage);
 }
 
-int ReadVideo(TxtParse *text, Config &cfg) {
+int ReadVideo(TxtParse *text, Config &cfg, int *notes) {
   if (TxtParseFindGroup(text, "Video") < 0) return Fail("Can't load video config: [%s]", "video");
   cfg.videoWidth = UtilTruncToInt(cfg.gameCoord[0]);
   cfg.videoHeight = UtilTruncToInt(cfg.gameCoord[1]);
@@ -126,6 +157,17 @@ int ReadVideo(TxtParse *text, Config &cfg) {
   // is refused when the screen buffer is made.
   cfg.videoWidth = Within(cfg.videoWidth, 0, kScreenTargetMaxSide);
   cfg.videoHeight = Within(cfg.videoHeight, 0, kScreenTargetMaxSide);
+  // A larger window keeps its shape with as many pixels as fit.
+  const int64_t pixels = (int64_t)cfg.videoWidth * cfg.videoHeight;
+  if (pixels > kVideoPixelsMax) {
+    const double f = std::sqrt((double)kVideoPixelsMax / (double)pixels);
+    int width = AtLeast((int)(cfg.videoWidth * f), 1), height = AtLeast((int)(cfg.videoHeight * f), 1);
+    while ((int64_t)width * height > kVideoPixelsMax) (width > height ? width : height)--;
+    Held(notes, "Width x Height = %i x %i is more than a window can have: %i x %i is used", cfg.videoWidth,
+         cfg.videoHeight, width, height);
+    cfg.videoWidth = width;
+    cfg.videoHeight = height;
+  }
   GetInt(text, "depth", &cfg.videoDepth);
   GetInt(text, "vretrace", &cfg.videoVretrace);
 
@@ -282,9 +324,9 @@ int ReadInput(TxtParse *text, InputMaps &in) {
   return 1;
 }
 
-int ReadAll(TxtParse *text, GameVars &g) {
-  return ReadRules(text, g.rules) && ReadConfigGroup(text, g.config) && (ReadDebug(text, g), true) &&
-         ReadVideo(text, g.config) && ReadSound(text, g.config, g.sound) && ReadMisc(text, g.config) &&
+int ReadAll(TxtParse *text, GameVars &g, int *notes) {
+  return ReadRules(text, g.rules) && ReadConfigGroup(text, g.config, notes) && (ReadDebug(text, g), true) &&
+         ReadVideo(text, g.config, notes) && ReadSound(text, g.config, g.sound) && ReadMisc(text, g.config) &&
          ReadArcade(text, g.config) && ReadInput(text, g.input);
 }
 
@@ -306,7 +348,9 @@ int OptionsReadConfig() {
   GameVars &g = *Game;
   TxtParse *text = TxtParseLoadFile(kConfigFileName);
   if (!text) return Fail("Can't open config file %s.", kConfigFileName);
-  int ok = ReadAll(text, g);
+  int notes = 0;
+  int ok = ReadAll(text, g, &notes);
+  if (notes) LogPrintf("\n");
   TxtParseFree(text);
   if (!ok) return 0;
   if (g.config.firstRun) ClearFirstRun();

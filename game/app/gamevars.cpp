@@ -59,7 +59,35 @@ int GameVarsFail(GameVars *g, const char *text) {
 
 bool StepFails(int step, bool made) { return !made || GameVarsInitFailStepForTests == step; }
 
+uint64_t Count(int32_t value) { return value > 0 ? (uint64_t)value : 0; }
+// A keyed table made with room for capacity items.
+uint64_t TableBytes(uint64_t capacity, uint64_t itemSize) {
+  return sizeof(Table) + capacity * itemSize + 1 + (capacity + 1) * sizeof(TableSlot);
+}
+
 }  // namespace
+
+uint64_t ConfigPoolBytes(const Config *cfg) {
+  if (!cfg) return 0;
+  const uint64_t decode = Count(cfg->spriteDecompressionBufferSize) * 1024;
+  const uint64_t requests = Count(cfg->layeredSpriteMax);
+  const uint64_t layer = TableBytes(requests, sizeof(SprLayerReq)) + requests * sizeof(int32_t);
+  const uint64_t trails = Count(cfg->afterImageMax < 1 ? 1 : cfg->afterImageMax);
+  const uint64_t afterImages =
+      TableBytes(trails, sizeof(AfterImage)) + trails * kAfterImageFrames * sizeof(AfterImageFrame);
+  // An archive shell with a palette list of its own, as every explod and
+  // player holds (a player two: its sprites and its projectiles' sprites).
+  const uint64_t palettes = Count(cfg->playerPalMax);
+  const uint64_t palSet = sizeof(SprArchive) + (palettes ? TableBytes(palettes, sizeof(PalRecord)) : 0);
+  const uint64_t explod = sizeof(Explod) + sizeof(int32_t) + sizeof(AnimInst) + palSet;
+  const uint64_t explods = (Count(cfg->explodMax) + Count(cfg->sysExplodMax)) * explod;
+  const uint64_t slots = Count(cfg->helperMax) + kPlayerRootSlots;
+  const uint64_t projectiles = Count(cfg->playerProjectileMax < 5 ? 5 : cfg->playerProjectileMax);
+  const uint64_t player = sizeof(Player) + 2 * palSet + sizeof(AnimInst) + sizeof(ProjList) +
+                          TableBytes(projectiles, sizeof(Projectile)) +
+                          TableBytes(kPlayerTargetSlots, sizeof(TargetEntry)) + 2 * (slots + 1) * sizeof(int32_t);
+  return decode + layer + afterImages + explods + slots * player;
+}
 
 int GameVarsAlloc() {
   if (Game) return 1;

@@ -196,7 +196,8 @@ int SelectTeamMenuCursor(SelectTeamMenu *menu, int bits, int sign);
 int SelectCursorMove(int bits, int player, int32_t *column, int32_t *row, int inputSide);
 // Every roster entry's free palettes become its enabled ones.
 void SelectPaletteMasksReset();
-// Draws one frame of the select screen and presents it.
+// One frame of the select screen, called on every frame: the cursors' cells
+// and SelectBG move; the drawing is left out while frames are skipped.
 void SelectScreenDraw(SelectScreenState *state);
 // Test seam: the state of the running or last select screen (null before).
 extern const SelectScreenState *SelectScreenLastForTests;

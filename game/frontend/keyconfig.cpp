@@ -12,6 +12,7 @@ constexpr int kRowConfigAll = 0;
 constexpr int kRowDefault = 12;
 constexpr int kRowExit = 13;
 constexpr int kKeyNameLimit = 323;  // key numbers the key name table covers
+constexpr int kKeyDelete = 127;     // the first key past the printable ones
 
 // The key-map slot of each entry row (Up, Down, Left, Right, A .. Z, Start).
 const int kEntrySlot[kEntries] = {kKeySlotJump, kKeySlotCrouch, kKeySlotLeft, kKeySlotRight, kKeySlotA, kKeySlotB,
@@ -35,7 +36,10 @@ void EntryText(char *out, size_t cap, int kind, int code) {
   if (code == (kind == 0 ? kInputCfgKeyNone : kInputCfgJoyNone)) {
     TextCopy(out, cap, "Not used");
   } else if (kind == 0) {
-    if (code >= 0 && code < kKeyNameLimit) TextCopy(out, cap, SDL_GetKeyName((SDLKey)code));
+    // A printable key is named by its own character: the library's table
+    // misnames some of them (the semicolon came out as ");").
+    if (code > ' ' && code < kKeyDelete) TextFormat(out, cap, "%c", code);
+    else if (code >= 0 && code < kKeyNameLimit) TextCopy(out, cap, SDL_GetKeyName((SDLKey)code));
   } else {
     TextFormat(out, cap, "%c-%02i", 'A' + ((code / 32) % 4), code & ~(32 | 64));
   }

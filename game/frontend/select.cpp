@@ -712,7 +712,10 @@ int SelectScreenRun(int mode, int side) {
       if (f.timer > 0) f.timer--;
 
     if (!g.runtime.paused) ExplodUpdateAll(g.sysExplods);
-    if (FrameLoopDrawBegin(&loop)) SelectScreenDraw(&s);
+    // The screen's drawing also moves SelectBG, which runs on every frame:
+    // on a skipped one it draws nothing.
+    FrameLoopDrawBegin(&loop);
+    SelectScreenDraw(&s);
     FrameLoopEnd(&loop);
     s.frame++;
     if (s.fade == 2 && s.frame > s.fadeEnd) fadeOver = true;

@@ -25,15 +25,18 @@ int TitleShowBox = -1;
 const char kVersionFormat[] = "%i.%i%i%s";
 const char kInfoHead[] = "[big]K.O.R.V.A version ";
 constexpr size_t kInfoVersionSize = 32;  // "1.00 RC6 (2009.12.08) " and room to spare
+// The notice opens with the one key the box answers: the menu behind it takes
+// no key until F1 closes the box, and Esc would leave the program.
 const char kInfoNotice[] =
-    "\n[small][col=192,192,192]An engine for two-dimensional fighting games.\n"
+    "\n[small][col=128,256,256]Press F1 to close this box.\n"
+    "[col=256,256,128]The menu behind it waits for that; then the\n"
+    "arrow keys move and a button chooses. F1 opens the box again.\n"
+    "\n"
+    "[col=192,192,192]An engine for two-dimensional fighting games.\n"
     "Characters, stages and screens are read from the game's\n"
     "definition files at run time.\n"
     "\n"
-    "[col=256,256,128]Arrow keys move, a button chooses, Esc leaves.\n"
-    "[col=192,192,192]F12 saves a screenshot.\n"
-    "\n"
-    "[col=128,256,256]Press F1 to close this box.";
+    "F12 saves a screenshot.";
 const char kCreditText[] = "K.O.R.V.A engine";
 // The whole information text: head, version and notice.
 constexpr size_t kInfoTextSize = sizeof kInfoHead - 1 + kInfoVersionSize - 1 + sizeof kInfoNotice;

@@ -487,6 +487,9 @@ void BGSetUpdate(BGSet *set, float cameraX, float cameraY, float offsetX, float 
 // Draws the layers whose layer number is group; group 0 first clears the
 // target when a clear colour is in force.
 void BGSetDraw(BGSet *set, int group);
+// Clears BGSetDraw left out because the back layers' opaque draws cover the
+// whole target (they would only have been drawn over).
+extern int64_t BGClearsLeftOutForTests;
 void BGLayerDraw(BGSet *set, BGLayer *layer);
 void BGLayerDrawTiled(BGSet *set, BGLayer *layer);
 void BGLayerDrawAnimTiled(BGLayer *layer);
@@ -500,7 +503,7 @@ BGLayer *BGSetFindLayer(BGSet *set, int id);  // first layer with that id, or nu
 // Parallax floors
 // ============================================================================
 
-// Floors and ceilings drawn row by row straight into the 16-bit target, each
+// Floors and ceilings drawn row by row into the 16-bit target, each
 // sprite row at its own width and speed.
 
 // Builds the row tables of a parallax layer whose sprite holds raw pixels.
@@ -517,5 +520,8 @@ void BGParallaxDrawOpaque(BGSet *set, BGLayer *layer, float xFactor, float yFact
 // Unit-scale forms (x factor 1, draw scale 1, 1): the same pixels, copied one to one.
 void BGParallaxDrawMaskedUnscaled(BGSet *set, BGLayer *layer, float xFactor, float yFactor);
 void BGParallaxDrawOpaqueUnscaled(BGSet *set, BGLayer *layer, float xFactor, float yFactor);
+// 1 (the default): a floor row is sampled once and drawn on every target row
+// that takes it through the blitter; 0: each row is drawn column by column.
+extern int BGFloorRowsAtOnceForTests;
 
 #endif

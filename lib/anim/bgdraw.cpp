@@ -5,6 +5,9 @@
 
 #include "lib/anim/anim.h"
 #include "lib/anim/bgtext.h"
+// The blitter's own placement of a draw, to know which pixels an opaque
+// layer writes.
+#include "lib/gfx/blit_internal.h"
 
 void BGSetStep(BGSet *set) {
   if (!set) return;
@@ -86,11 +89,23 @@ void BGSetUpdate(BGSet *set, float cameraX, float cameraY, float offsetX, float 
   }
 }
 
+namespace {
+bool BackCoversTarget(BGSet *set);
+}  // namespace
+
+int64_t BGClearsLeftOutForTests = 0;
+
 void BGSetDraw(BGSet *set, int group) {
   if (!set) return;
-  if (group == 0 && set->curClearColour[0] != -1)
-    ScreenClear(ScreenMapRGB(set->curClearColour[0] & 255, set->curClearColour[1] & 255,
-                             set->curClearColour[2] & 255));
+  // Where the back layers' opaque draws write every pixel of the target, the
+  // clear would only be drawn over: it is left out.
+  if (group == 0 && set->curClearColour[0] != -1) {
+    if (BackCoversTarget(set))
+      BGClearsLeftOutForTests++;
+    else
+      ScreenClear(ScreenMapRGB(set->curClearColour[0] & 255, set->curClearColour[1] & 255,
+                               set->curClearColour[2] & 255));
+  }
   for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
     if (layer->layerNo == group) BGLayerDraw(set, layer);
   }
@@ -318,6 +333,110 @@ int64_t BGLayerTileCopiesForTests(BGSet *set, BGLayer *layer) {
   else SpriteTiles(set, layer, count);
   return copies;
 }
+
+// ============================================================================
+// What the back layers cover
+// ============================================================================
+
+namespace {
+
+// Target rows top .. bottom, columns left .. right: every pixel written.
+struct Cover {
+  int64_t top, bottom, left, right;
+};
+
+// Most rectangles looked at for one frame: past them the clear stays.
+constexpr int kCoverMost = 256;
+
+// The pixels an opaque copy of the layer's sprite at (x, y) writes, placed as
+// the blitter places it; false when it writes none, or its pixels or palette
+// are not at hand without decoding (then it may draw nothing).
+bool OpaqueCopyCover(BGSet *set, const BGLayer *layer, float x, float y, const blitcore::Clip &clip, Cover *out) {
+  SprArchive *a = set->sprites;
+  const SprImage *image = SprArchiveImage(a, layer->imageSlot);
+  const float kx = layer->scaleX, ky = layer->scaleY;
+  if (!image || image->bitsPerPixel > 8 || !image->rowTable || !(kx > 0) || !(ky > 0)) return false;
+  const float W = (float)image->width * kx, H = (float)image->height * ky;
+  if (!(W > 0) || !(H > 0) || std::isnan(x) || std::isnan(y)) return false;
+  if (!SprImagePixelsReady(a, layer->imageSlot)) return false;
+  const PalRecord *pal = a->palOverride ? a->palOverride : TableGet<PalRecord>(a->palettes, image->palSlot);
+  if (!pal || !pal->colours) return false;
+  if (blitcore::StretchSameSize(image->width, image->height, W, H)) {
+    blitcore::UnscaledPlan p;
+    if (!blitcore::UnscaledPlanMake(image->width, image->height, image->xAxis, image->yAxis, UtilTruncToInt(x),
+                                    UtilTruncToInt(y), false, false, clip, &p))
+      return false;
+    *out = Cover{p.top, (int64_t)p.top + p.height - 1, p.left, (int64_t)p.left + p.width - 1};
+    return true;
+  }
+  blitcore::StretchPlan p;
+  if (!blitcore::StretchPlanMake(image->width, image->height, image->xAxis, image->yAxis, x, y, W, H, false, false,
+                                 clip, &p))
+    return false;
+  *out = Cover{p.first, (int64_t)p.first + p.nrows - 1, p.c0, (int64_t)p.c0 + p.ncols - 1};
+  return true;
+}
+
+// True when the opaque layers of group 0 write every pixel of the selected
+// target: each row wholly inside one floor's full band or one row of copies
+// that together span the target's width. Layers seen through a window, or
+// drawn with a blend or a mask, are not counted.
+bool BackCoversTarget(BGSet *set) {
+  const int W = ScreenTargetWidth, H = ScreenTargetHeight;
+  if (ScreenTargetBpp != 15 && ScreenTargetBpp != 16) return false;
+  if (W < 1 || H < 1 || ScreenCurImage != 0 || !ScreenTargetPixels || !ScreenTargetRows) return false;
+  // The clear fills the whole target: the clip must be all of it.
+  if (ScreenClipLeft > 0 || ScreenClipTop > 0 || ScreenClipRight < W - 1 || ScreenClipBottom < H - 1) return false;
+  SprImage *target = SprArchiveImage(ScreenCurTarget, 0);
+  if (!target || target->width != W || target->height != H) return false;
+  if (SprImageGetPixels(ScreenCurTarget, 0) != ScreenTargetPixels) return false;
+  const blitcore::Clip clip{0, 0, W - 1, H - 1};
+  Cover covers[kCoverMost];
+  int count = 0;
+  bool tooMany = false;
+  for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
+    if (tooMany || count >= kCoverMost) return false;
+    if (layer->layerNo != 0 || !layer->enabled || !layer->visible || layer->windowOn || layer->mask == 1) continue;
+    if (layer->type == kBGLayerParallax) {
+      int64_t first, last;
+      if (BGParallaxFullRows(set, layer, 1.0f, layer->yScaleRecip, &first, &last))
+        covers[count++] = Cover{first, last, 0, W - 1};
+      continue;
+    }
+    if (layer->type != kBGLayerNormal || layer->blend == kBlendAdd || layer->blend == kBlendSub ||
+        layer->blend == kBlendAddAlpha)
+      continue;
+    auto add = [&](float x, float y) {
+      Cover c;
+      if (count >= kCoverMost) tooMany = true;
+      else if (OpaqueCopyCover(set, layer, x, y, clip, &c)) covers[count++] = c;
+    };
+    if (layer->tileX != 0 || layer->tileY != 0) {
+      SpriteTiles(set, layer, add);
+    } else {
+      const float kx = layer->scaleX, ky = layer->scaleY;
+      add((float)UtilClampToInt((int64_t)BGRound(layer->posX * kx) + W / 2), (float)BGRound(layer->posY * ky));
+    }
+  }
+  if (tooMany || count == 0) return false;
+  // Copies over the same rows, joined left to right, span the width or not;
+  // the bands of rows that do are joined top to bottom.
+  std::sort(covers, covers + count, [](const Cover &a, const Cover &b) {
+    return a.top != b.top ? a.top < b.top : a.bottom != b.bottom ? a.bottom < b.bottom : a.left < b.left;
+  });
+  int64_t rowsDone = -1;  // rows 0 .. rowsDone wholly written
+  for (int i = 0; i < count;) {
+    int k = i;
+    int64_t reach = -1;  // columns 0 .. reach written so far
+    for (; k < count && covers[k].top == covers[i].top && covers[k].bottom == covers[i].bottom; k++)
+      if (covers[k].left <= reach + 1) reach = std::max(reach, covers[k].right);
+    if (reach >= W - 1 && covers[i].top <= rowsDone + 1) rowsDone = std::max(rowsDone, covers[i].bottom);
+    i = k;
+  }
+  return rowsDone >= H - 1;
+}
+
+}  // namespace
 
 void BGLayerDraw(BGSet *set, BGLayer *layer) {
   if (!set || !layer || !layer->enabled || !layer->visible) return;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "lib/anim/anim.h"
 #include "lib/anim/bgtext.h"
 
@@ -131,18 +133,19 @@ bool TargetOf(Target *out) {
   return out->l <= out->r && out->t <= out->b;
 }
 
-// One segment: count target pixels from dst, source pixels from src stepped
-// in 16.16 fixed point from position s. The source index never passes last.
-template <bool kMasked, bool kUnit>
-void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int count, float s, int32_t step,
-             int64_t last, const uint16_t *__restrict colours) {
+// One segment: count target pixels from column 0, source pixels from src
+// stepped in 16.16 fixed point from position s; put(k, c) takes column k's
+// source index c (only those not 0 when kMasked). The source index never
+// passes last.
+template <bool kMasked, bool kUnit, class Put>
+void Segment(int count, const unsigned char *__restrict src, float s, int32_t step, int64_t last, Put put) {
   int64_t idx = UtilTruncToInt(s);
   if (kUnit) {
     if (idx + count - 1 > last) {
       // As the stepped form: hold the row's last pixel past its end.
       for (int k = 0; k < count; k++) {
         const unsigned char c = src[std::min<int64_t>(idx + k, last)];
-        if (!kMasked || c) dst[k] = colours[c];
+        if (!kMasked || c) put(k, c);
       }
       return;
     }
@@ -155,12 +158,12 @@ void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int 
       if (kMasked && word == 0) continue;
       for (int n = 0; n < 8; n++) {
         const unsigned char c = (unsigned char)(word >> (8 * n));
-        if (!kMasked || c) dst[k + n] = colours[c];
+        if (!kMasked || c) put(k + n, c);
       }
     }
     for (; k < count; k++) {
       const unsigned char c = from[k];
-      if (!kMasked || c) dst[k] = colours[c];
+      if (!kMasked || c) put(k, c);
     }
     return;
   }
@@ -170,7 +173,7 @@ void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int 
     // Only reached by rounding at the row's very end: hold the last pixel.
     for (int k = 0; k < count; k++) {
       const unsigned char c = src[std::clamp<int64_t>(idx, 0, last)];
-      if (!kMasked || c) dst[k] = colours[c];
+      if (!kMasked || c) put(k, c);
       idx += acc >> 16;
       acc = (acc & 0xFFFF) + step;
     }
@@ -178,7 +181,7 @@ void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int 
   }
   if (count < 1) return;
   const unsigned char c0 = src[idx];
-  if (!kMasked || c0) dst[0] = colours[c0];
+  if (!kMasked || c0) put(0, c0);
   // Stepping idx by acc >> 16 and carrying acc's fraction on is adding step
   // to the 16.16 position q = idx + (acc - step) / 65536: from the second
   // pixel on, pixel k takes the whole part of q + k step (the first takes idx
@@ -187,88 +190,277 @@ void Segment(uint16_t *__restrict dst, const unsigned char *__restrict src, int 
   const int64_t q = idx * 65536 + acc - step;
   for (int k = 1; k < count; k++) {
     const unsigned char c = src[(q + (int64_t)k * step) >> 16];
-    if (!kMasked || c) dst[k] = colours[c];
+    if (!kMasked || c) put(k, c);
   }
 }
 
-template <bool kMasked, bool kUnit>
-void DrawFloor(BGSet *set, BGLayer *layer, float fx, float fy) {
+// Where one floor row draws: from column left to right, then (tiled) copies
+// of lwInt columns from right + 1 to the clip's right edge; s is the source
+// position at left. `draws` is false when the row draws nothing.
+struct FloorRow {
+  bool draws;
+  bool tiled;
+  int64_t left, right, lwInt;
+  float s;
+};
+
+// The fixed values of one draw of a floor, and the rows it draws.
+struct FloorWalk {
+  Target t;
+  const uint16_t *colours;
+  PalRecord *pal;
+  int64_t top, h;
+  int32_t step, w0;
+  float xs, d, px, ax;
+  int W;
+};
+
+bool FloorWalkMake(BGSet *set, BGLayer *layer, float fx, float fy, FloorWalk *f) {
   SprImage *image = SprArchiveImage(set->sprites, layer->imageSlot);
-  if (!image || !layer->rowWidths || !layer->rowPixels) return;
+  if (!image || !layer->rowWidths || !layer->rowPixels) return false;
   // A top row of no width leaves nothing to scale the other rows by.
-  if (layer->topWidth == 0) return;
+  if (layer->topWidth == 0) return false;
   const float kx = layer->scaleX, ky = layer->scaleY;
   const float xs = fx * kx, ys = fy * ky;
   // A mirrored scale would walk the rows upward out of the sprite.
-  if (!(xs > 0.0f) || !(ys > 0.0f)) return;
+  if (!(xs > 0.0f) || !(ys > 0.0f)) return false;
   const float px = layer->posX * kx, py = layer->posY * ky;
   const int32_t ax = UtilTruncToInt((float)image->xAxis * xs);
   const int32_t ay = UtilTruncToInt((float)image->yAxis * ys);
-  if (!SprImageGetPixels(set->sprites, layer->imageSlot)) return;
+  if (!SprImageGetPixels(set->sprites, layer->imageSlot)) return false;
   PalRecord *pal = SprArchiveGetPal(set->sprites, image->palSlot);
-  if (!pal) return;
-  const uint16_t *colours = pal->table;
-  Target t;
-  if (!TargetOf(&t)) return;
-  const int64_t top = UtilTruncToInt(std::floor(py - (float)ay + 0.5f));
-  if (top > t.b) return;
+  if (!pal) return false;
+  f->pal = pal;
+  f->colours = pal->table;
+  if (!TargetOf(&f->t)) return false;
+  f->top = UtilTruncToInt(std::floor(py - (float)ay + 0.5f));
+  if (f->top > f->t.b) return false;
+  f->W = ScreenTargetWidth;
+  f->h = layer->spriteHeight;
+  f->w0 = layer->rowWidths[0];
+  f->d = 1.0f / ys;
+  f->step = UtilTruncToInt(65536.0f / xs);
+  f->xs = xs;
+  f->px = px;
+  f->ax = (float)ax;
+  return true;
+}
 
-  const int W = ScreenTargetWidth;
-  const int64_t h = layer->spriteHeight;
-  const int32_t w0 = layer->rowWidths[0];
-  const float d = 1.0f / ys;
-  const int32_t step = UtilTruncToInt(65536.0f / xs);
+FloorRow FloorRowOf(const BGLayer *layer, const FloorWalk &f, int64_t j) {
+  const Target &t = f.t;
+  const float xs = f.xs, px = f.px;
+  const int32_t wj = layer->rowWidths[j];
+  const float lw = (float)wj * xs;
+  const int32_t lwInt = UtilTruncToInt(lw);
+  if (lwInt <= 0) return FloorRow{};
+  int64_t left;
+  if (layer->explicitWidths) {
+    left = UtilTruncToInt((px - (float)f.w0 * xs / 2.0f) * (float)wj / (float)f.w0 + (float)(f.W / 2));
+  } else {
+    const float sj = 1.0f + (layer->widthRatio - 1.0f) * (float)(j + 1) / (float)f.h;
+    left = UtilTruncToInt(sj * px + (float)(f.W / 2) - f.ax);
+  }
+  const bool tiled = layer->tileX == 1;
+  if (tiled && ((float)left + lw - 1.0f < (float)t.l || left > t.l)) {
+    left = (left - t.l) % lwInt + t.l;
+    if (left > t.l) left = UtilTruncToInt((float)left - lw);
+  }
+  int64_t right = UtilTruncToInt(lw - 1.0f + (float)left);
+  float s = 0.0f;
+  if (left < t.l) {
+    s = (float)(t.l - left) / xs;
+    left = t.l;
+  }
+  if (right > t.r) right = t.r;
+  return FloorRow{right >= t.l && left <= t.r, tiled, left, right, lwInt, s};
+}
+
+// Calls row(y, j, m) for each run of m target rows from y, inside the clip,
+// that take sprite row j.
+template <class Row>
+void FloorRows(const FloorWalk &f, Row row) {
   float a = 0.0f;
   int64_t j = 0;
-  int64_t y = top;
-  if (y < t.t) {
-    SkipRows(a, j, d, t.t - y, h);
-    y = t.t;
+  int64_t y = f.top;
+  if (y < f.t.t) {
+    SkipRows(a, j, f.d, f.t.t - y, f.h);
+    y = f.t.t;
   }
-  for (; y <= t.b && j < h; y++) {
-    const int32_t wj = layer->rowWidths[j];
-    const float lw = (float)wj * xs;
-    const int32_t lwInt = UtilTruncToInt(lw);
-    if (lwInt > 0) {
-      int64_t left;
-      if (layer->explicitWidths) {
-        left = UtilTruncToInt((px - (float)w0 * xs / 2.0f) * (float)wj / (float)w0 + (float)(W / 2));
-      } else {
-        const float sj = 1.0f + (layer->widthRatio - 1.0f) * (float)(j + 1) / (float)h;
-        left = UtilTruncToInt(sj * px + (float)(W / 2) - (float)ax);
-      }
-      const bool tiled = layer->tileX == 1;
-      if (tiled && ((float)left + lw - 1.0f < (float)t.l || left > t.l)) {
-        left = (left - t.l) % lwInt + t.l;
-        if (left > t.l) left = UtilTruncToInt((float)left - lw);
-      }
-      int64_t right = UtilTruncToInt(lw - 1.0f + (float)left);
-      float s = 0.0f;
-      if (left < t.l) {
-        s = (float)(t.l - left) / xs;
-        left = t.l;
-      }
-      if (right > t.r) right = t.r;
-      if (right >= t.l && left <= t.r) {
-        uint16_t *row = (uint16_t *)(t.pixels + t.rows[y]);
-        const unsigned char *src = layer->rowPixels[j];
-        const int64_t last = layer->rowsOwned ? (int64_t)std::max(wj, 0) + 3 : (int64_t)wj - 1;
-        Segment<kMasked, kUnit>(row + left, src, (int)(right - left + 1), s, step, last, colours);
-        if (tiled) {
-          for (int64_t x = right + 1; x <= t.r; x += lwInt) {
-            const int64_t end = std::min<int64_t>(x + lwInt - 1, t.r);
-            Segment<kMasked, kUnit>(row + x, src, (int)(end - x + 1), 0.0f, step, last, colours);
-          }
-        }
-      }
+  while (y <= f.t.b && j < f.h) {
+    const int64_t from = y, rowJ = j;
+    do {
+      RowStep(a, j, f.d);
+      y++;
+    } while (j == rowJ && y <= f.t.b);
+    row(from, rowJ, (int)(y - from));
+  }
+}
+
+// The source indices of one segment, one a target column from idx: as
+// Segment gives them, with whole runs copied where it takes the sprite's
+// pixels one after another or each twice. idx[count] may be written.
+template <bool kUnit>
+void SampleIndices(uint8_t *idx, int count, const unsigned char *src, float s, int32_t step, int64_t last) {
+  if (count < 1) return;
+  const int64_t first = UtilTruncToInt(s);
+  if (kUnit) {
+    if (first >= 0 && first + count - 1 <= last) {
+      std::memcpy(idx, src + first, (size_t)count);
+      return;
     }
-    RowStep(a, j, d);
+  } else if (step == 32768 && count >= 2 && first >= 0) {
+    const int64_t acc = UtilTruncToInt((s - std::trunc(s)) * 65536.0f + (float)step);
+    const int64_t lastIdx = first + ((acc + (int64_t)(count - 2) * step) >> 16);
+    if (lastIdx <= last) {
+      // From the second column on, column k takes pixel b + (a + k) / 2 of
+      // q = first + (acc - step) / 65536 = b + a / 2 + less than a half:
+      // the pixels from b, each twice, from column -a on.
+      const int64_t q = first * 65536 + acc - step;
+      const int64_t b = q >> 16;
+      const int a = (int)((q >> 15) & 1);
+      uint8_t *out = idx - a;
+      const uint8_t before = idx[-1];  // the column before: another segment's, or the scratch's pad
+      const int pairs = (a + count + 1) / 2;  // pixels b .. b + pairs - 1
+      int i = 0;
+      for (; i + 8 <= pairs && b + i + 7 <= last; i += 8) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * i), _mm_unpacklo_epi8(v, v));
+      }
+      for (; i < pairs; i++) {
+        const unsigned char c = src[std::min<int64_t>(b + i, last)];
+        out[2 * i] = c;
+        if (2 * i + 1 - a < count) out[2 * i + 1] = c;
+      }
+      idx[-1] = before;
+      idx[0] = src[first];
+      return;
+    }
   }
+  Segment<false, kUnit>(count, src, s, step, last, [idx](int k, unsigned char c) { idx[k] = c; });
+}
+
+// Widest row a floor samples once and draws through the blitter's unscaled
+// rows; wider rows are drawn column by column.
+constexpr int kFloorScratch = 4096;
+// Most target rows one such draw covers.
+constexpr int kFloorRunMax = 64;
+
+// A one-image archive whose image is a sampled floor row repeated m times,
+// drawn by the blitter in the floor's palette. Floors are drawn on one
+// thread, the one that draws the frame.
+SprArchive *rowArchive = nullptr;
+int rowSlot = -1;
+const uint32_t kRunRows[kFloorRunMax] = {};
+
+SprImage *RowImage() {
+  if (!rowArchive) {
+    SprArchive *a = SprArchiveCreate(1, 0);
+    SprImage image{};
+    if (!a || !SprArchiveAddImage(a, &image, 0, 0)) {
+      SprArchiveFree(a);
+      return nullptr;
+    }
+    rowArchive = a;
+    rowSlot = TableFind(a->images, 0, 0);
+  }
+  return SprArchiveImage(rowArchive, rowSlot);
+}
+
+}  // namespace
+
+int BGFloorRowsAtOnceForTests = 1;
+
+namespace {
+
+template <bool kMasked, bool kUnit>
+void DrawFloor(BGSet *set, BGLayer *layer, float fx, float fy) {
+  FloorWalk f;
+  if (!FloorWalkMake(set, layer, fx, fy, &f)) return;
+  const Target &t = f.t;
+  const uint16_t *colours = f.colours;
+  const int32_t step = f.step;
+  // The blitter draws on the selected target inside the clip: the rows go
+  // through it when that is the target and clip the walk has.
+  SprImage *image = nullptr;
+  if (BGFloorRowsAtOnceForTests && ScreenTargetPixels == t.pixels && ScreenTargetRows == t.rows &&
+      t.r <= ScreenTargetWidth - 1 && t.b <= ScreenTargetHeight - 1 && t.r - t.l + 1 <= kFloorScratch)
+    image = RowImage();
+  alignas(64) uint8_t scratch[16 + kFloorScratch + 64];
+  uint8_t *idx = scratch + 16;
+  FloorRows(f, [&](int64_t y, int64_t j, int m) {
+    const FloorRow r = FloorRowOf(layer, f, j);
+    if (!r.draws) return;
+    const int32_t wj = layer->rowWidths[j];
+    const unsigned char *src = layer->rowPixels[j];
+    const int64_t last = layer->rowsOwned ? (int64_t)std::max(wj, 0) + 3 : (int64_t)wj - 1;
+    const int64_t end = r.tiled ? t.r : r.right;
+    if (image) {
+      // Sampled once, then drawn on its m rows: each takes the same colours
+      // at the same columns.
+      SampleIndices<kUnit>(idx, (int)(r.right - r.left + 1), src, r.s, step, last);
+      if (r.tiled)
+        for (int64_t x = r.right + 1; x <= t.r; x += r.lwInt)
+          SampleIndices<kUnit>(idx + (x - r.left), (int)(std::min<int64_t>(x + r.lwInt - 1, t.r) - x + 1), src, 0.0f,
+                               step, last);
+      const int n = (int)(end - r.left + 1);
+      *image = SprImage{};
+      image->width = n;
+      image->bitsPerPixel = 8;
+      image->colourCount = 256;
+      image->storageKind = kSprRaw;
+      image->dataLength = n;
+      image->data = idx;
+      image->rowTable = const_cast<uint32_t *>(kRunRows);
+      rowArchive->palOverride = f.pal;
+      for (int done = 0; done < m; done += kFloorRunMax) {
+        image->height = std::min(m - done, kFloorRunMax);
+        if (kMasked) BlitNormal(rowArchive, rowSlot, (int)r.left, (int)(y + done));
+        else BlitOpaque(rowArchive, rowSlot, (int)r.left, (int)(y + done));
+      }
+      rowArchive->palOverride = nullptr;
+      image->data = nullptr;
+      return;
+    }
+    for (int k = 0; k < m; k++) {
+      uint16_t *row = (uint16_t *)(t.pixels + t.rows[y + k]);
+      auto draw = [&](int64_t x0, int count, float s) {
+        uint16_t *dst = row + x0;
+        Segment<kMasked, kUnit>(count, src, s, step, last, [&](int c, unsigned char i) { dst[c] = colours[i]; });
+      };
+      draw(r.left, (int)(r.right - r.left + 1), r.s);
+      if (r.tiled)
+        for (int64_t x = r.right + 1; x <= t.r; x += r.lwInt)
+          draw(x, (int)(std::min<int64_t>(x + r.lwInt - 1, t.r) - x + 1), 0.0f);
+    }
+  });
 }
 
 bool UnitScale(const BGLayer *layer, float fx) { return fx == 1.0f && layer->scaleX == 1.0f && layer->scaleY == 1.0f; }
 
 }  // namespace
+
+int BGParallaxFullRows(BGSet *set, BGLayer *layer, float xFactor, float yFactor, int64_t *first, int64_t *last) {
+  *first = 0;
+  *last = -1;
+  if (!set || !layer || layer->mask == 1 || !(xFactor > 0.0f) || !(yFactor > 0.0f)) return 0;
+  if (ScreenTargetBpp != 15 && ScreenTargetBpp != 16) return 0;
+  SprImage *image = SprArchiveImage(set->sprites, layer->imageSlot);
+  if (!image || image->bitsPerPixel != 8) return 0;
+  FloorWalk f;
+  if (!FloorWalkMake(set, layer, xFactor, yFactor, &f)) return 0;
+  bool broken = false;
+  FloorRows(f, [&](int64_t y, int64_t j, int m) {
+    if (broken) return;
+    const FloorRow r = FloorRowOf(layer, f, j);
+    if (!r.draws || r.left != f.t.l || (r.tiled ? false : r.right != f.t.r) || (*last >= *first && y != *last + 1)) {
+      broken = true;
+      return;
+    }
+    if (*last < *first) *first = y;
+    *last = y + m - 1;
+  });
+  return *last >= *first;
+}
 
 void BGParallaxDrawMasked(BGSet *set, BGLayer *layer, float xFactor, float yFactor) {
   if (!set || !layer) return;

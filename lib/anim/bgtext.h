@@ -25,4 +25,9 @@ inline int BGGroupIs(const char *header, const char *prefix, const char *word) {
 // floor(v + 0.5) as a saturated integer; NaN gives 0.
 inline int32_t BGRound(float v) { return UtilTruncToInt(std::floor(v + 0.5f)); }
 
+// The band of target rows first .. last (from the floor's first drawn row)
+// whose every pixel inside the clip an opaque floor drawn with these factors
+// writes; 0 when there is none (a masked floor has none).
+int BGParallaxFullRows(BGSet *set, BGLayer *layer, float xFactor, float yFactor, int64_t *first, int64_t *last);
+
 #endif

@@ -659,8 +659,8 @@ void InputSetPumpHook(void (*pump)());
 // Drain SDL's event queue: keys and joysticks to their layers, the close
 // request to LibQuitRequested, window resizes and focus changes to their hooks.
 void InputPumpEvents();
-// Also makes SIGINT and SIGTERM quit requests; a second one that arrives
-// before any loop took the first ends the program as usual.
+// Also makes the quit signals (SIGINT, SIGTERM, SIGHUP) quit requests; a
+// second one that arrives before any loop took the first ends the program as usual.
 int InputKeyInit();                           // 1, or 0 when already on
 void InputKeyShutdown();                      // handler, state and queue cleared, layer off
 void InputKeyRepeatSet(int on);

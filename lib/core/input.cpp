@@ -78,9 +78,9 @@ void InputQueueClear(InputQueue *queue) {
 // Quit requests
 // ---------------------------------------------------------------------------
 
-// Ctrl+C or a termination request unwinds like a closed window. When the
-// previous request is still untaken the program is not listening: the second
-// signal then takes its usual course.
+// A quit signal (Ctrl+C, a termination request, the terminal closed) unwinds
+// like a closed window. When the previous request is still untaken the
+// program is not listening: the second signal then takes its usual course.
 static void InputQuitSignal(int sig) {
   if (LibQuitRequested.exchange(1) != 0) PlatformSignalDefault(sig);
 }

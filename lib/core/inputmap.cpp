@@ -25,6 +25,13 @@ static void InputMapChange(int code, int bit, int down) {
   code = InputMapCode(code);
   if (!code) return;
   int wasZero = InputState[code] == 0;
+  // With key repeat on, the keyboard sends further presses of a key it
+  // holds: each is queued as a press of its code again, so that a held key
+  // keeps stepping a menu. With repeat off (the fights) none arrive.
+  if (down && bit == kKeyStateBit && (InputState[code] & bit) && InputKeyRepeatState) {
+    InputMapPushEvent(code);
+    return;
+  }
   if (down)
     InputState[code] |= (unsigned char)bit;
   else

@@ -436,11 +436,11 @@ constexpr int kSpanChunk = 1024;
 constexpr int kSpanPad = 64;
 
 // How one piece of a stretched draw, n target columns wide, samples a source
-// row. At twice or four times the size (factor 2 or 4, steps of exactly
-// 1 / factor), the piece reads `lanes` source columns in target order, lane k
-// being source column first + k (first - k flipped), and target column j takes
-// lane (phase + j) / factor. Otherwise (factor 0) target column j takes source
-// column at[j].
+// row. At the source's own width or twice or four times it (factor 1, 2 or 4,
+// steps of exactly 1 / factor), the piece reads `lanes` source columns in
+// target order, lane k being source column first + k (first - k flipped), and
+// target column j takes lane (phase + j) / factor. Otherwise (factor 0)
+// target column j takes source column at[j].
 struct StretchCols {
   int n;
   int factor, phase;
@@ -453,7 +453,7 @@ template <bool kH>
 void StretchColsMake(const StretchPlan &p, int w, int j0, StretchCols *c) {
   const int n = c->n = p.ncols - j0 < kSpanChunk ? p.ncols - j0 : kSpanChunk;
   const int64_t pos = p.u + (int64_t)j0 * p.du;
-  c->factor = p.du == 32768 ? 2 : p.du == 16384 ? 4 : 0;
+  c->factor = p.du == 65536 ? 1 : p.du == 32768 ? 2 : p.du == 16384 ? 4 : 0;
   if (c->factor) {
     // With du = 65536 / factor, (frac + j du) >> 16 = (frac / du + j) / factor
     // in whole numbers.
@@ -565,7 +565,7 @@ void ExpandLanesAt(int n, const uint8_t *lane, const uint16_t *laneClr, uint8_t 
 }
 
 // The index (when kIdx) and colour (when kClr) of target columns from..to-1
-// of a piece of factor 2 or 4 from its lanes' (from a multiple of 16): a
+// of a piece of factor 4 from its lanes' (from a multiple of 16): a
 // lane's colour is read once and written as many times as the factor, in
 // vectors. Written in the groups the walks read, up to 16 entries past the
 // last column; the lanes are read up to 16 past the last.
@@ -574,12 +574,10 @@ void ExpandLanes(const StretchCols &c, int from, int to, const uint8_t *lane, co
                  uint16_t *clr) {
   const int n = to - from;
   lane += from / c.factor, laneClr += from / c.factor, idx += from, clr += from;
-  switch (c.factor * 4 + c.phase) {
-    case 8: ExpandLanesAt<2, 0, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
-    case 9: ExpandLanesAt<2, 1, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
-    case 16: ExpandLanesAt<4, 0, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
-    case 17: ExpandLanesAt<4, 1, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
-    case 18: ExpandLanesAt<4, 2, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
+  switch (c.phase) {
+    case 0: ExpandLanesAt<4, 0, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
+    case 1: ExpandLanesAt<4, 1, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
+    case 2: ExpandLanesAt<4, 2, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
     default: ExpandLanesAt<4, 3, kIdx, kClr>(n, lane, laneClr, idx, clr); break;
   }
 }

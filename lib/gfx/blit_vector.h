@@ -547,11 +547,125 @@ void WalkRotate(const RotatePlan &p, const SrcView &s, const DstView &d, const O
 // in one pass (four covers a draw at four times the height).
 constexpr int kRowsAtOnce = 4;
 
-// The stretched walk with the rows of one path (kWide: AVX2). Each source row
-// is sampled once, when a target row first takes it: at twice or four times
-// the size, each of its pixels' colour is looked up once and written over its
-// columns; the target rows that take the same source row reuse what it gave, up
-// to kRowsAtOnce of them combined in one pass over its groups.
+// Bytes 0..done-1 set, from kFirstBytes + 16 - done (done 0..16).
+alignas(16) inline constexpr uint8_t kFirstBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The target rows dst[0..m) that take the same source row at exactly twice
+// its width, target column j taking source pixel j / 2 from src on
+// (backwards when kH): each eight source pixels give sixteen columns, their
+// colours looked up once and each written twice, straight onto every row. A
+// row of sixteen or more columns and an even width ends on a group that ends
+// on its last column; other ends go pixel by pixel. Made twice: NAME in the
+// baseline's groups, with the instruction set ATTR; WIDE with the blends in
+// AVX2's.
+#define KORVA_BLIT_ROWS_TWICE(NAME, ATTR, WIDE)                                                                \
+  template <class Op>                                                                                          \
+  [[gnu::always_inline]] ATTR inline void NAME##Group(uint16_t *const *dst, int m, int j, uint64_t w,          \
+                                                      __m128i done, const Op &op) {                            \
+    const __m128i zero = _mm_setzero_si128();                                                                  \
+    __m128i s0 = zero, s1 = zero;                                                                              \
+    if constexpr (kLooksUp<Op>) {                                                                              \
+      const __m128i s = Look8(op.tab, w);                                                                      \
+      s0 = _mm_unpacklo_epi16(s, s), s1 = _mm_unpackhi_epi16(s, s);                                            \
+    }                                                                                                          \
+    const __m128i i = _mm_cvtsi64_si128((long long)w);                                                         \
+    const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(_mm_unpacklo_epi8(i, i), zero), done);                    \
+    const int clear = _mm_movemask_epi8(keep);                                                                 \
+    if constexpr (WIDE && kBlends<Op>) {                                                                       \
+      for (int r = 0; r < m; r++) avx2::Combine16(dst[r] + j, keep, clear, _mm256_set_m128i(s1, s0), op);      \
+    } else {                                                                                                   \
+      for (int r = 0; r < m; r++) sse2::Combine16(dst[r] + j, keep, clear, s0, s1, op);                        \
+    }                                                                                                          \
+  }                                                                                                            \
+  template <bool kH, class Op>                                                                                 \
+  ATTR void NAME(uint16_t *const *dst, int m, const uint8_t *src, int n, const Op &op) {                       \
+    const __m128i zero = _mm_setzero_si128();                                                                  \
+    int j = 0;                                                                                                 \
+    for (; j + 16 <= n; j += 16) {                                                                             \
+      const uint64_t w = Indices8<kH>(src, j / 2);                                                             \
+      if (kKeyed<Op> && w == 0) continue;                                                                      \
+      NAME##Group(dst, m, j, w, zero, op);                                                                     \
+    }                                                                                                          \
+    if (j == n) return;                                                                                        \
+    if (n >= 16 && n % 2 == 0) {                                                                               \
+      /* The columns before j are done: they count as transparent when the                                     \
+         operation is keyed (Opaque draws them again, to the same colours). */                                 \
+      const __m128i done =                                                                                     \
+          kKeyed<Op> ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFirstBytes + n - j)) : zero;         \
+      NAME##Group(dst, m, n - 16, Indices8<kH>(src, (n - 16) / 2), done, op);                                  \
+      return;                                                                                                  \
+    }                                                                                                          \
+    for (int r = 0; r < m; r++)                                                                                \
+      for (int c = j; c < n; c++) dst[r][c] = Pixel(dst[r][c], kH ? src[-(c / 2)] : src[c / 2], op);           \
+  }
+KORVA_BLIT_ROWS_TWICE(RowsTwice, , false)
+#if KORVA_BLIT_PATHS
+KORVA_BLIT_ROWS_TWICE(RowsTwiceWide, KORVA_AVX2, true)
+#endif
+#undef KORVA_BLIT_ROWS_TWICE
+
+// Target row k of a stretched draw and those after it that take the same
+// source row sr, at most kRowsAtOnce, from column j0 into dst; k and vacc
+// (row k's source position) step past them. Returns their count.
+[[gnu::always_inline]] inline int RowsOfSource(const StretchPlan &p, const DstView &d, int j0, int64_t sr, int &k,
+                                               int64_t &vacc, uint16_t **dst) {
+  int m = 0;
+  do {
+    dst[m++] = DstRow(d, p.first + k) + p.c0 + j0;
+    k++;
+    vacc += p.dv;
+  } while (m < kRowsAtOnce && k < p.nrows && p.vWhole + (vacc >> 16) == sr);
+  return m;
+}
+
+// The stretched walk at exactly twice the width (a piece of factor 2 and
+// phase 0 or 1, n columns from column j0, lane 0 at source column first): the
+// source rows are read where they are, and each is combined with the target
+// rows that take it. At phase 1 the first column takes the second copy of
+// lane 0 on its own, and the columns after it start from lane 1.
+template <bool kWide, bool kH, bool kV, class Op>
+[[gnu::noinline]] void WalkStretchTwice(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &opArg,
+                                        int j0, int n, int first, int phase) {
+  const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
+  const int rest = n - phase;
+  int64_t vacc = p.v;
+  for (int k = 0; k < p.nrows;) {
+    const int64_t sr = p.vWhole + (vacc >> 16);
+    const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr) + first;
+    uint16_t *dst[kRowsAtOnce];
+    const int m = RowsOfSource(p, d, j0, sr, k, vacc, dst);
+    if (phase) {
+      for (int r = 0; r < m; r++) {
+        dst[r][0] = Pixel(dst[r][0], *src, op);
+        dst[r]++;
+      }
+      src = kH ? src - 1 : src + 1;
+    }
+    // Opaque's rows one after another, one stream of stores at a time.
+    auto rows = [&](uint16_t *const *at, int count) {
+#if KORVA_BLIT_PATHS
+      if constexpr (kWide && kBlends<Op>) {
+        RowsTwiceWide<kH>(at, count, src, rest, op);
+        return;
+      }
+#endif
+      RowsTwice<kH>(at, count, src, rest, op);
+    };
+    if constexpr (!kKeyed<Op>)
+      for (int r = 0; r < m; r++) rows(dst + r, 1);
+    else
+      rows(dst, m);
+  }
+}
+
+// The stretched walk with the rows of one path (kWide: AVX2). At twice the
+// width it is WalkStretchTwice's. Otherwise each source row is sampled once,
+// when a target row first takes it: at four times the size, each of its
+// pixels' colour is looked up once and written over its columns, at the
+// source's own width the row's lanes are its columns; the target rows that
+// take the same source row reuse what it gave, up to kRowsAtOnce of them
+// combined in one pass over its groups.
 template <bool kWide, bool kH, bool kV, class Op>
 void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
@@ -569,10 +683,18 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
   alignas(32) uint16_t laneClr[kSpanChunk + kSpanPad], clr[kSpanChunk + kSpanPad];
   for (int j0 = 0; j0 < p.ncols; j0 += kSpanChunk) {
     StretchColsMake<kH>(p, s.w, j0, &c);
+    if (c.factor == 2) {
+      WalkStretchTwice<kWide, kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
+      continue;
+    }
     int64_t vacc = p.v, sampled = -1;
     // The target columns from..to-1 of the sampled row that may change the
     // target (from a multiple of 16); none when from == to.
     int from = 0, to = c.n;
+    // The sampled row's indices and colours: at the source's own width, its
+    // lanes themselves.
+    const uint8_t *rowIdx = c.factor == 1 ? lane : idx;
+    const uint16_t *rowClr = c.factor == 1 ? laneClr : clr;
     for (int k = 0; k < p.nrows;) {
       const int64_t sr = p.vWhole + (vacc >> 16);
       if (sr != sampled) {
@@ -596,7 +718,7 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
           if (from < to) {
             const int at = from / c.factor;
             if constexpr (kLooksUp<Op>) look(lane + at, (to - from + c.factor - 1) / c.factor + 16, laneClr + at);
-            ExpandLanes<kKeyed<Op>, kLooksUp<Op>>(c, from, to, lane, laneClr, idx, clr);
+            if (c.factor > 1) ExpandLanes<kKeyed<Op>, kLooksUp<Op>>(c, from, to, lane, laneClr, idx, clr);
           }
         } else {
           SampleRow(src, c, idx, clr, op);
@@ -605,12 +727,7 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
       }
       // This target row and those after it that take the same source row.
       uint16_t *dst[kRowsAtOnce];
-      int m = 0;
-      do {
-        dst[m++] = DstRow(d, p.first + k) + p.c0 + j0;
-        k++;
-        vacc += p.dv;
-      } while (m < kRowsAtOnce && k < p.nrows && p.vWhole + (vacc >> 16) == sr);
+      const int m = RowsOfSource(p, d, j0, sr, k, vacc, dst);
       if (from == to) continue;
       for (int r = 0; r < m; r++) dst[r] += from;
       if constexpr (!kKeyed<Op>) {
@@ -619,21 +736,21 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
         for (int r = 0; r < m; r++) {
 #if KORVA_BLIT_PATHS
           if constexpr (kWide) {
-            avx2::CombineRows(dst + r, 1, idx + from, clr + from, to - from, op);
+            avx2::CombineRows(dst + r, 1, rowIdx + from, rowClr + from, to - from, op);
             continue;
           }
 #endif
-          sse2::CombineRows(dst + r, 1, idx + from, clr + from, to - from, op);
+          sse2::CombineRows(dst + r, 1, rowIdx + from, rowClr + from, to - from, op);
         }
         continue;
       }
 #if KORVA_BLIT_PATHS
       if constexpr (kWide) {
-        avx2::CombineRows(dst, m, idx + from, clr + from, to - from, op);
+        avx2::CombineRows(dst, m, rowIdx + from, rowClr + from, to - from, op);
         continue;
       }
 #endif
-      sse2::CombineRows(dst, m, idx + from, clr + from, to - from, op);
+      sse2::CombineRows(dst, m, rowIdx + from, rowClr + from, to - from, op);
     }
   }
 }

@@ -84,6 +84,17 @@ struct PageTree {
   // least it for a max tree, below it for a min tree); -1 when none.
   int64_t FirstFrom(uint32_t from, T bound) const {
     if (from >= leaves) return -1;
+    if (from == 0) {
+      // Down from the root: only the nodes above the leaf found are read,
+      // the ones the update after an allocation writes.
+      if (!Holds(node[1], bound)) return -1;
+      uint32_t i = 1;
+      while (i < leaves) {
+        i *= 2;
+        if (!Holds(node[i], bound)) i++;
+      }
+      return i - leaves;
+    }
     uint32_t i = leaves + from;
     if (!Holds(node[i], bound)) {
       for (;;) {
@@ -585,6 +596,39 @@ void SprCacheDrop(const void *data) {
   DropKey(SprDecodePool, (uint64_t)(uintptr_t)data);
 }
 
+namespace {
+
+// Never hand out fewer decoded bytes than the rows address.
+bool DecodesWhole(const SprImage *image) {
+  const int64_t bytesPerPixel = std::max(1, (image->bitsPerPixel + 7) / 8);
+  const int64_t needed = (int64_t)std::max(image->width, 0) * std::max(image->height, 0) * bytesPerPixel;
+  return (int64_t)SprDecodedSize(image->data, (size_t)std::max(image->dataLength, 0)) >= needed;
+}
+
+}  // namespace
+
+int SprImagePixelsReady(SprArchive *archive, int slot) {
+  SprImage *image = SprArchiveImage(archive, slot);
+  if (!image || !image->data) return 0;
+  switch (image->storageKind) {
+    case kSprRaw:
+      return 1;
+    case kSprSurface:
+      return ((SDL_Surface *)image->data)->pixels != nullptr;
+    case kSprRle8:
+    case kSprRle5:
+    case kSprLz5: {
+      if (image->dataLength < 4 || !DecodesWhole(image)) return 0;
+      std::lock_guard<std::mutex> lock(cacheMutex);
+      if (!SprDecodePool) return 0;
+      const PoolBlock *b = FindKey(SprDecodePool, (uint64_t)(uintptr_t)image->data);
+      return b && b->size >= NeedFor(SprDecodedSize(image->data, (size_t)image->dataLength));
+    }
+    default:
+      return 0;
+  }
+}
+
 unsigned char *SprImageGetPixels(SprArchive *archive, int slot) {
   SprImage *image = SprArchiveImage(archive, slot);
   if (!image || !image->data) return nullptr;
@@ -596,10 +640,7 @@ unsigned char *SprImageGetPixels(SprArchive *archive, int slot) {
     case kSprRle8:
     case kSprRle5:
     case kSprLz5: {
-      // Never hand out fewer decoded bytes than the rows address.
-      const int64_t bytesPerPixel = std::max(1, (image->bitsPerPixel + 7) / 8);
-      const int64_t needed = (int64_t)std::max(image->width, 0) * std::max(image->height, 0) * bytesPerPixel;
-      if ((int64_t)SprDecodedSize(image->data, (size_t)std::max(image->dataLength, 0)) < needed) return nullptr;
+      if (!DecodesWhole(image)) return nullptr;
       unsigned char *pixels = nullptr;
       return SprDecodeCached(image->data, image->storageKind, (size_t)image->dataLength, &pixels) ? pixels
                                                                                                 : nullptr;

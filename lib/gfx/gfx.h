@@ -25,6 +25,7 @@
 #include "lib/core/core.h"
 
 struct SDL_Surface;  // the video library's surface: render targets and the window
+struct SDL_PixelFormat;  // its pixel format
 
 // ============================================================================
 // Palettes and palette effects
@@ -254,6 +255,10 @@ void SprCacheDrop(const void *data);
 // The pixels of the image in slot, decoded when compressed; null when the slot
 // is not a used image slot or it cannot be decoded. Use at once.
 unsigned char *SprImageGetPixels(SprArchive *archive, int slot);
+// 1 when SprImageGetPixels would give the image's pixels now without decoding
+// them (raw, a surface, or compressed and held by the cache); the cache is
+// left as it is.
+int SprImagePixelsReady(SprArchive *archive, int slot);
 
 // ============================================================================
 // Sprite archive files
@@ -335,7 +340,11 @@ int VideoGlTexCopyScreen(VideoGlTexture *texture, int width, int height);
 int VideoGlTexUpload(const void *rgbaPixels, int width, int height);
 void VideoGlDrawQuad(int width, int height);
 // Uploads the 16-bit frame into the screen texture and draws it over the window.
+// Where the context runs a shading program the texture holds the frame's own
+// RGB565 words; otherwise the frame is converted to RGBA bytes first.
 void VideoGlPresent(SDL_Surface *frame);
+// How the last OpenGL present reached the window, in words (for benchmarks).
+const char *VideoGlPresentPath();
 
 // ============================================================================
 // Render target, clip rectangle, drawing primitives and presentation
@@ -396,6 +405,11 @@ void ScreenPresentAt(SprArchive *target, int x, int y);
 // Shows the target on the whole window, scaled when the sizes differ (in
 // OpenGL mode the quad always covers the window and does the scaling).
 void ScreenPresent(SprArchive *target);
+// A frame of the window's size is presented by writing and passing on only the
+// rows and columns that changed since the last such present; after anything
+// else writes the window, this makes the next present a whole one (a mode set
+// and every other kind of present do it themselves).
+void ScreenForgetShownFrame();
 // The scaler of ScreenPresent (nearest-neighbour zoom); replaceable by tests.
 // Returns a new surface the caller frees, or null.
 extern SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY);
@@ -405,6 +419,10 @@ extern SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double z
 // dst's format is one left to SDL_BlitSurface (RGB565 itself, which SDL copies;
 // paletted; channels wider than eight bits).
 int ScreenConvertBlit(SDL_Surface *frame, SDL_Surface *dst, int x, int y);
+// 1 when ScreenConvertBlit writes RGB565 frames onto surfaces of that format.
+int ScreenConvertSupports(const SDL_PixelFormat *format);
+// How a present reaches the current window, in words (for benchmarks).
+const char *ScreenPresentPath();
 // The RGB565 frame as the OpenGL screen texture's bytes: R, G, B, A per pixel,
 // each channel's bits at the top of its byte, alpha 255, rows of w * 4 bytes.
 void ScreenConvertToRgba(SDL_Surface *frame, unsigned char *rgba);

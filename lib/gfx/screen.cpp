@@ -508,15 +508,166 @@ SDL_Surface *(*VideoZoomHook)(SDL_Surface *source, double zoomX, double zoomY) =
 // The engine converts the frame into the window's format itself; SDL's blit
 // takes only what it does not (an RGB565 window, which SDL copies; a paletted
 // one; a scaled copy, which is 32-bit).
-static void ScreenBlitToWindow(SDL_Surface *frame, int x, int y) {
-  if (!VideoSurface) return;
+static void ScreenWriteToWindow(SDL_Surface *frame, int x, int y) {
   SDL_Rect at;
   at.x = static_cast<Sint16>(x);
   at.y = static_cast<Sint16>(y);
   at.w = 0;
   at.h = 0;
   if (!ScreenConvertBlit(frame, VideoSurface, at.x, at.y)) SDL_BlitSurface(frame, nullptr, VideoSurface, &at);
+}
+
+// ----------------------------------------------------------------------------
+// Presenting what changed
+// ----------------------------------------------------------------------------
+
+// A frame of the window's own size is mostly what the last one was: the
+// fighters move, the stage stands still until the camera does. The window
+// keeps what it was given, so only the bands of rows that differ from the
+// last frame shown are written and handed to SDL, each as the span of columns
+// that changed in it; SDL then sends the window system only those. A frame
+// that changed almost everywhere (a camera move) goes whole, and so does one
+// frame a second, in case the window system lost part of the picture.
+namespace {
+
+constexpr int kDirtyBandRows = 16;
+constexpr int kDirtyFullEvery = 60;           // presents between whole ones
+constexpr int kDirtyWholeShare = 3;           // changed area above 1/3: whole
+constexpr int kDirtyMaxBands = kScreenTargetMaxSide / kDirtyBandRows + 1;
+
+struct ShownFrame {
+  uint16_t *pixels = nullptr;  // the last frame shown, rows of `width`
+  int width = 0, height = 0;
+  const SDL_Surface *window = nullptr;  // the window surface it was shown on
+  uint32_t masks[4] = {0, 0, 0, 0};     // that surface's channel masks and depth
+  int untilWhole = 0;
+  bool valid = false;
+};
+ShownFrame Shown;
+
+bool SameFormat(const SDL_PixelFormat *f, const uint32_t *masks) {
+  return f->Rmask == masks[0] && f->Gmask == masks[1] && f->Bmask == masks[2] && f->BitsPerPixel == masks[3];
+}
+
+// The first and one past the last 4-pixel group of a row of n pixels that
+// differ between a and b; first == last when none does.
+void RowChange(const uint16_t *a, const uint16_t *b, int n, int *first, int *last) {
+  const int groups = n / 4;
+  int lo = 0, hi = groups;
+  auto group = [](const uint16_t *p, int i) {
+    uint64_t v;
+    std::memcpy(&v, p + 4 * i, sizeof v);
+    return v;
+  };
+  while (lo < hi && group(a, lo) == group(b, lo)) lo++;
+  while (hi > lo && group(a, hi - 1) == group(b, hi - 1)) hi--;
+  int from = lo * 4, to = hi * 4;
+  // The last pixels of a row not a multiple of four.
+  for (int x = groups * 4; x < n; x++)
+    if (a[x] != b[x]) {
+      if (from == to) from = x;
+      to = x + 1;
+    }
+  *first = from;
+  *last = to;
+}
+
+}  // namespace
+
+void ScreenForgetShownFrame() { Shown.valid = false; }
+
+// Shows a frame of the window's size at its top-left corner; true when done.
+static bool ScreenPresentChanges(SDL_Surface *frame) {
+  const int w = frame->w, h = frame->h;
+  if (Shown.width != w || Shown.height != h || !Shown.pixels) {
+    std::free(Shown.pixels);
+    Shown = ShownFrame{};
+    Shown.pixels = static_cast<uint16_t *>(std::malloc(static_cast<size_t>(w) * h * 2));
+    if (!Shown.pixels) return false;  // no memory for it: every frame goes whole
+    Shown.width = w;
+    Shown.height = h;
+  }
+  const bool whole = !Shown.valid || Shown.window != VideoSurface || !SameFormat(VideoSurface->format, Shown.masks) ||
+                     --Shown.untilWhole <= 0 || SDL_MUSTLOCK(frame);
+  const unsigned char *src = static_cast<const unsigned char *>(frame->pixels);
+  const auto row = [&](int y) { return reinterpret_cast<const uint16_t *>(src + static_cast<size_t>(y) * frame->pitch); };
+  const auto keep = [&](int y, int x0, int x1) {
+    std::memcpy(Shown.pixels + static_cast<size_t>(y) * w + x0, row(y) + x0, static_cast<size_t>(x1 - x0) * 2);
+  };
+  static SDL_Rect bands[kDirtyMaxBands];
+  int count = 0;
+  long area = 0;
+  if (!whole) {
+    for (int y0 = 0; y0 < h; y0 += kDirtyBandRows) {
+      const int y1 = std::min(h, y0 + kDirtyBandRows);
+      int from = w, to = 0;
+      for (int y = y0; y < y1; y++) {
+        int first, last;
+        RowChange(row(y), Shown.pixels + static_cast<size_t>(y) * w, w, &first, &last);
+        if (first < last) {
+          from = std::min(from, first);
+          to = std::max(to, last);
+        }
+      }
+      if (from >= to) continue;
+      bands[count].x = static_cast<Sint16>(from);
+      bands[count].y = static_cast<Sint16>(y0);
+      bands[count].w = static_cast<Uint16>(to - from);
+      bands[count].h = static_cast<Uint16>(y1 - y0);
+      area += static_cast<long>(to - from) * (y1 - y0);
+      count++;
+      if (area * kDirtyWholeShare > static_cast<long>(w) * h) break;  // it goes whole: no need to look further
+    }
+  }
+  if (whole || area * kDirtyWholeShare > static_cast<long>(w) * h) {
+    ScreenWriteToWindow(frame, 0, 0);
+    SDL_UpdateRect(VideoSurface, 0, 0, 0, 0);
+    for (int y = 0; y < h; y++) keep(y, 0, w);
+    Shown.window = VideoSurface;
+    const SDL_PixelFormat *f = VideoSurface->format;
+    const uint32_t masks[4] = {f->Rmask, f->Gmask, f->Bmask, f->BitsPerPixel};
+    std::memcpy(Shown.masks, masks, sizeof masks);
+    Shown.untilWhole = kDirtyFullEvery;
+    Shown.valid = true;
+    return true;
+  }
+  if (count == 0) return true;  // the window shows this frame already
+  // Each band written through the window's clip rectangle, which both the
+  // engine's conversion and SDL's blit keep to.
+  SDL_Rect clip;
+  SDL_GetClipRect(VideoSurface, &clip);
+  for (int i = 0; i < count; i++) {
+    SDL_SetClipRect(VideoSurface, &bands[i]);
+    ScreenWriteToWindow(frame, 0, 0);
+    for (int y = bands[i].y; y < bands[i].y + bands[i].h; y++) keep(y, bands[i].x, bands[i].x + bands[i].w);
+  }
+  SDL_SetClipRect(VideoSurface, &clip);
+  SDL_UpdateRects(VideoSurface, count, bands);
+  return true;
+}
+
+static void ScreenBlitToWindow(SDL_Surface *frame, int x, int y) {
+  if (!VideoSurface) return;
+  // Anything but a whole-window frame leaves the window holding something else.
+  const SDL_PixelFormat *f = frame->format;
+  const bool plain565 = f->BytesPerPixel == 2 && f->Rmask == kMaskR && f->Gmask == kMaskG && f->Bmask == kMaskB &&
+                        !(frame->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA));
+  // A paletted window is left out: its pixels depend on a palette that may change between frames.
+  if (plain565 && !VideoSurface->format->palette && x == 0 && y == 0 && frame->w == VideoSurface->w &&
+      frame->h == VideoSurface->h && ScreenPresentChanges(frame))
+    return;
+  Shown.valid = false;
+  ScreenWriteToWindow(frame, x, y);
   SDL_UpdateRect(VideoSurface, 0, 0, 0, 0);
+}
+
+const char *ScreenPresentPath() {
+  if (VideoRenderMode == kVideoRenderOpenGl) return VideoGlPresentPath();
+  if (!VideoSurface) return "no window";
+  if (ScreenConvertSupports(VideoSurface->format))
+    return "window surface written by the engine's conversion, only the bands that changed";
+  return VideoSurface->format->palette ? "window surface written by SDL's blit (paletted)"
+                                       : "window surface written by SDL's blit, only the bands that changed";
 }
 
 // Every present in OpenGL mode shows the frame, whatever the blit mode.
@@ -525,9 +676,10 @@ static void ScreenSwapIfOpenGl() {
 }
 
 static void ScreenPresentOnce(SDL_Surface *frame, int x, int y) {
-  if (VideoRenderMode == kVideoRenderOpenGl)
+  if (VideoRenderMode == kVideoRenderOpenGl) {
+    Shown.valid = false;
     VideoGlPresent(frame);
-  else
+  } else
     ScreenBlitToWindow(frame, x, y);
 }
 

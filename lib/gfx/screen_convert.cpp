@@ -284,13 +284,18 @@ bool IsRgb565(const SDL_PixelFormat *f) {
 
 }  // namespace
 
-int ScreenConvertBlit(SDL_Surface *frame, SDL_Surface *dst, int x, int y) {
+int ScreenConvertSupports(const SDL_PixelFormat *format) {
+  ConvertFormat f;
   // Onto RGB565 SDL's blit is a copy, with streaming stores where aligned: it stays SDL's.
-  if (!frame || !dst || !IsRgb565(frame->format) || IsRgb565(dst->format)) return 0;
+  return format && !IsRgb565(format) && FormatOf(format, &f) ? 1 : 0;
+}
+
+int ScreenConvertBlit(SDL_Surface *frame, SDL_Surface *dst, int x, int y) {
+  if (!frame || !dst || !IsRgb565(frame->format) || !ScreenConvertSupports(dst->format)) return 0;
   // A colour key or surface alpha would make the blit blend or skip pixels.
   if (frame->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) return 0;
   ConvertFormat f;
-  if (!FormatOf(dst->format, &f)) return 0;
+  FormatOf(dst->format, &f);
   // Clipped to the target's clip rectangle as the blit clips.
   const SDL_Rect &clip = dst->clip_rect;
   const int left = std::max(x, static_cast<int>(clip.x)), top = std::max(y, static_cast<int>(clip.y));

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 // ============================================================================
@@ -41,6 +42,10 @@ int VideoGlUploadWidth = 0;
 int VideoGlUploadHeight = 0;
 int VideoGlTexReady = 0;
 int VideoGlTexStale = 0;
+// The program that shows the screen texture in the current OpenGL context (see
+// VideoGlPresent): 0 until made, kVideoGlNoProgram when the context runs none.
+constexpr GLuint kVideoGlNoProgram = ~0u;
+static GLuint VideoGlProgram = 0;
 
 // SDL 1.2 video flags, as the mode set combines them.
 constexpr uint32_t kFlagHwSurface = 0x1;
@@ -103,6 +108,47 @@ static void VideoGlProjection(int width, int height) {
   glLoadIdentity();
 }
 
+// In the software mode the frame is already in the window's format (or SDL's
+// blit puts it there) and at the window's size: the fastest way to the screen
+// is SDL's own software presentation, which copies the window surface out as
+// it is. Left to itself the SDL 1.2 layer presents a software surface through
+// an OpenGL renderer, which without a GPU costs several times the copy. These
+// are SDL's own settings, read when the mode is set; a value the user's
+// environment gives wins. The OpenGL mode does not use them, so the ones the
+// engine set are taken back there.
+namespace {
+struct SoftwareHint {
+  const char *name, *value;
+  bool ours;  // set by the engine, not by the user's environment
+};
+SoftwareHint VideoSoftwareHints[] = {
+    {"SDL_RENDER_DRIVER", "software", false},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "0", false},
+    {"SDL12COMPAT_OPENGL_SCALING", "0", false},
+};
+}  // namespace
+
+static void VideoSetSoftwareHints(bool software) {
+  for (SoftwareHint &hint : VideoSoftwareHints) {
+    const char *now = std::getenv(hint.name);
+    if (software && !now) {
+      setenv(hint.name, hint.value, 0);
+      hint.ours = true;
+    } else if (!software && hint.ours) {
+      // Unless somebody has set it since.
+      if (now && std::strcmp(now, hint.value) == 0) unsetenv(hint.name);
+      hint.ours = false;
+    }
+  }
+}
+
+// After a mode set or a resize in OpenGL mode: the context may be a new one,
+// where the program is made again (and may now be possible).
+static void VideoGlCheckProgram() {
+  if (VideoGlProgram == kVideoGlNoProgram || !GLEW_VERSION_2_0 || (VideoGlProgram && !glIsProgram(VideoGlProgram)))
+    VideoGlProgram = 0;
+}
+
 int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   VideoSurface = nullptr;
   VideoBlitMode = kVideoBlitNormal;
@@ -128,6 +174,7 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   if (options & kVideoOptionDirectX)
     GfxLog("Render mode directx is not available on this system; using the system video driver.");
 
+  VideoSetSoftwareHints(!gl);
   SDL_Surface *surface = SDL_SetVideoMode(width, height, bpp, flags);
   if (!surface && !gl) {
     flags = windowed ? 0 : kFlagFullScreen;
@@ -148,7 +195,9 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   }
   // A new mode may come with a new OpenGL context: the screen texture is made again.
   if (VideoGlTexReady) VideoGlTexStale = 1;
+  if (gl) VideoGlCheckProgram();
 
+  ScreenForgetShownFrame();
   VideoWidth = width;
   VideoHeight = height;
   VideoFlags = flags;
@@ -169,6 +218,7 @@ void VideoResize(int width, int height) {
     return;
   }
   VideoSurface = surface;
+  ScreenForgetShownFrame();
   if (VideoRenderMode == kVideoRenderOpenGl) {
     // VideoWidth/VideoHeight stay: the quad, drawn at the new window size, scales.
     VideoGlProjection(width, height);
@@ -176,6 +226,7 @@ void VideoResize(int width, int height) {
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     VideoGlTexStale = 1;
+    VideoGlCheckProgram();
   } else {
     VideoWidth = width;
     VideoHeight = height;
@@ -267,56 +318,161 @@ static int VideoPowerOfTwo(int n) {
   return p;
 }
 
+// ----------------------------------------------------------------------------
+// The frame as it is: an RGB565 texture and a program that shows it
+// ----------------------------------------------------------------------------
+
+// The texture holds the frame's own RGB565 words, so an upload is a copy. A
+// channel of c bits reaches the window as c shifted to the top of its byte,
+// exactly as the engine's conversion writes it: the program rounds the sampled
+// channel to its 5 or 6 bits (which undoes whatever widening the OpenGL
+// implementation applied) and shifts it up. A scaled quad's filtered colours
+// round the same way. Without programmable shading the frame is converted
+// on the processor and uploaded as RGBA bytes, as before.
+static const char *const kVideoGlShowFrame =
+    "uniform sampler2D frame;\n"
+    "void main() {\n"
+    "  vec3 c = floor(texture2D(frame, gl_TexCoord[0].st).rgb * vec3(31.0, 63.0, 31.0) + 0.5);\n"
+    "  gl_FragColor = vec4(c * vec3(8.0 / 255.0, 4.0 / 255.0, 8.0 / 255.0), 1.0);\n"
+    "}\n";
+
+// The screen texture's pixels: RGB565 words (1) or RGBA bytes (0).
+static int VideoGlTexNative = 0;
+
+static GLuint VideoGlMakeProgram() {
+  if (!GLEW_VERSION_2_0) return kVideoGlNoProgram;
+  VideoGlOk();
+  const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+  if (!shader) return kVideoGlNoProgram;
+  glShaderSource(shader, 1, &kVideoGlShowFrame, nullptr);
+  glCompileShader(shader);
+  GLint compiled = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+  const GLuint program = compiled ? glCreateProgram() : 0;
+  GLint linked = 0;
+  if (program) {
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  }
+  glDeleteShader(shader);  // kept by the program while it is attached
+  if (!linked || !VideoGlOk()) {
+    if (program) glDeleteProgram(program);
+    GfxLog("OpenGL: no shading program for the screen; the frame is converted before upload.");
+    return kVideoGlNoProgram;
+  }
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "frame"), 0);
+  glUseProgram(0);
+  return program;
+}
+
+static bool VideoGlNativeReady() {
+  if (!VideoGlProgram) VideoGlProgram = VideoGlMakeProgram();
+  return VideoGlProgram != kVideoGlNoProgram;
+}
+
+// The screen texture for RGB565 frames, texWidth x texHeight.
+static int VideoGlTexCreateNative(VideoGlTexture *texture, int texWidth, int texHeight) {
+  if (!VideoGlTexCreate(texture)) return 0;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, texWidth, texHeight, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
+  texture->width = texWidth;
+  texture->height = texHeight;
+  return VideoGlOk();
+}
+
+// Pixel rows of width x height in the texture's format at (x, y), rows `pitch` bytes apart.
+static void VideoGlSubImage(int x, int y, int width, int height, const void *pixels, size_t pitch, int bytes) {
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / static_cast<size_t>(bytes)));
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (bytes == 2)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels);
+  else
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
 // Repeats the frame's last column and row just outside it in the texture, so
 // that a scaled quad's linear filter at the right and bottom edges blends with
-// the frame itself rather than with the unused rest of the texture.
-static void VideoGlPadEdges(const std::vector<unsigned char> &rgba, int width, int height) {
+// the frame itself rather than with the unused rest of the texture. The frame's
+// pixels are `bytes` wide (those of the texture), rows `pitch` apart.
+static void VideoGlPadEdges(const unsigned char *pixels, size_t pitch, int bytes, int width, int height) {
   if (!VideoGlCurTex || width <= 0 || height <= 0) return;
   const bool padX = VideoGlCurTex->width > width, padY = VideoGlCurTex->height > height;
-  if (padX) {
-    std::vector<unsigned char> column(static_cast<size_t>(height) * 4);
-    for (int y = 0; y < height; y++)
-      for (int k = 0; k < 4; k++) column[static_cast<size_t>(y) * 4 + k] = rgba[(static_cast<size_t>(y) * width + width - 1) * 4 + k];
-    glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, 1, height, GL_RGBA, GL_UNSIGNED_BYTE, column.data());
-  }
-  if (padY) {
-    std::vector<unsigned char> row(rgba.end() - static_cast<std::ptrdiff_t>(width) * 4, rgba.end());
-    if (padX) {
-      const std::vector<unsigned char> corner(row.end() - 4, row.end());
-      row.insert(row.end(), corner.begin(), corner.end());
-    }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height, padX ? width + 1 : width, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
-  }
+  const unsigned char *last = pixels + static_cast<size_t>(height - 1) * pitch;
+  const size_t b = static_cast<size_t>(bytes);
+  // The last column, one pixel a row: its rows lie `pitch` apart in the frame.
+  if (padX) VideoGlSubImage(width, 0, 1, height, pixels + (width - 1) * b, pitch, bytes);
+  if (padY) VideoGlSubImage(0, height, width, 1, last, pitch, bytes);
+  if (padX && padY) VideoGlSubImage(width, height, 1, 1, last + (width - 1) * b, pitch, bytes);
   VideoGlOk();
 }
 
 void VideoGlPresent(SDL_Surface *frame) {
   const int width = frame->w;
   const int height = frame->h;
+  const bool native = VideoGlNativeReady();
   std::vector<unsigned char> rgba;
-  try {
-    rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  } catch (const std::bad_alloc &) {
-    LibOutOfMemory = 1;
-    return;  // the frame is dropped; the next present tries again
+  if (!native) {
+    try {
+      rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    } catch (const std::bad_alloc &) {
+      LibOutOfMemory = 1;
+      return;  // the frame is dropped; the next present tries again
+    }
   }
   const int texWidth = VideoPowerOfTwo(width);
   const int texHeight = VideoPowerOfTwo(height);
-  if (VideoGlTexReady && (VideoGlScreenTex.width < texWidth || VideoGlScreenTex.height < texHeight || VideoGlTexStale)) {
+  if (VideoGlTexReady && (VideoGlScreenTex.width < texWidth || VideoGlScreenTex.height < texHeight || VideoGlTexStale ||
+                          VideoGlTexNative != (native ? 1 : 0))) {
     if (VideoGlCurTex) VideoGlCurTex->useCount--;
     VideoGlTexDelete(&VideoGlScreenTex);
     VideoGlTexReady = 0;
     VideoGlTexStale = 0;
   }
   if (!VideoGlTexReady) {
-    VideoGlTexCreate(&VideoGlScreenTex);
-    VideoGlTexCopyScreen(&VideoGlScreenTex, texWidth, texHeight);
+    if (native)
+      VideoGlTexCreateNative(&VideoGlScreenTex, texWidth, texHeight);
+    else {
+      VideoGlTexCreate(&VideoGlScreenTex);
+      VideoGlTexCopyScreen(&VideoGlScreenTex, texWidth, texHeight);
+    }
+    VideoGlTexNative = native ? 1 : 0;
     VideoGlScreenTex.useCount++;
     VideoGlCurTex = &VideoGlScreenTex;
     VideoGlTexReady = 1;
   }
-  ScreenConvertToRgba(frame, rgba.data());
-  VideoGlTexUpload(rgba.data(), width, height);
-  VideoGlPadEdges(rgba, width, height);
-  VideoGlDrawQuad(VideoSurface ? VideoSurface->w : VideoWidth, VideoSurface ? VideoSurface->h : VideoHeight);
+  const int windowWidth = VideoSurface ? VideoSurface->w : VideoWidth;
+  const int windowHeight = VideoSurface ? VideoSurface->h : VideoHeight;
+  if (!native) {
+    ScreenConvertToRgba(frame, rgba.data());
+    VideoGlTexUpload(rgba.data(), width, height);
+    VideoGlPadEdges(rgba.data(), static_cast<size_t>(width) * 4, 4, width, height);
+    VideoGlDrawQuad(windowWidth, windowHeight);
+    return;
+  }
+  if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return;
+  const unsigned char *pixels = static_cast<const unsigned char *>(frame->pixels);
+  VideoGlOk();
+  glBindTexture(GL_TEXTURE_2D, VideoGlCurTex->name);
+  VideoGlSubImage(0, 0, width, height, pixels, frame->pitch, 2);
+  VideoGlUploadWidth = width;
+  VideoGlUploadHeight = height;
+  VideoGlPadEdges(pixels, frame->pitch, 2, width, height);
+  if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
+  // Unscaled, every window pixel falls on a texel's centre: the nearest texel
+  // is what the linear filter gives there, for a quarter of the reads.
+  const GLint filter = windowWidth == width && windowHeight == height ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glUseProgram(VideoGlProgram);
+  VideoGlDrawQuad(windowWidth, windowHeight);
+  glUseProgram(0);
+}
+
+const char *VideoGlPresentPath() {
+  if (!VideoGlTexReady) return "OpenGL quad";
+  return VideoGlTexNative ? "OpenGL quad of an RGB565 texture, shown by a program"
+                          : "OpenGL quad of an RGBA texture converted by the engine";
 }

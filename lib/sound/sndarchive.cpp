@@ -21,18 +21,46 @@ const char kArchiveSignature[12] = "PardovexSnd";
 constexpr unsigned kWavFormatPcm = 1;
 constexpr unsigned kWavFormatFloat = 3;
 constexpr unsigned kWavFormatExtensible = 0xFFFE;
+// Sample rates the library converts from sensibly. It converts a whole sample
+// to the device's rate at once: from 1 Hz that asks for tens of thousands of
+// times the image's size.
+constexpr uint64_t kWavRateMin = 1000;
+constexpr uint64_t kWavRateMax = 384000;
+// The largest sample the library is asked to make, in the device's format
+// (some twelve minutes of 44,100 Hz 16-bit stereo): sound effects are
+// seconds long; music is streamed and never converted whole.
+constexpr uint64_t kWavConvertedMax = 128u << 20;
 
 bool KeptChunk(const unsigned char *code) {
   return std::memcmp(code, "fmt ", 4) == 0 || std::memcmp(code, "data", 4) == 0 ||
          std::memcmp(code, "fact", 4) == 0 || std::memcmp(code, "list", 4) == 0;
 }
 
+// The size of a sample of dataBytes in the given format once the library has
+// converted it to the device's format.
+uint64_t ConvertedSize(uint64_t dataBytes, uint64_t rate, unsigned channels, unsigned bits) {
+  int deviceRate = 0, deviceChannels = 0;
+  Uint16 deviceFormat = 0;
+  if (!Mix_QuerySpec(&deviceRate, &deviceFormat, &deviceChannels) || deviceRate <= 0 || deviceChannels <= 0) {
+    deviceRate = 44100;
+    deviceChannels = 2;
+    deviceFormat = AUDIO_S16SYS;
+  }
+  // Compressed formats name the bits of one coded sample, so this holds for them too.
+  const uint64_t frameBits = (uint64_t)(channels ? channels : 1) * (bits ? bits : 1);
+  const uint64_t frames = dataBytes * 8 / frameBits;  // under 2^35: a chunk's size is 32-bit
+  const uint64_t deviceFrame = (uint64_t)deviceChannels * ((deviceFormat & 0xFF) / 8);
+  return frames * (uint64_t)deviceRate / rate * deviceFrame;
+}
+
 // What the library's WAV reader must not be given. It reserves a chunk's
 // declared size before reading the chunk: when a chunk claims more bytes than
 // the image holds, the library gets a copy in which that chunk is cut to the
 // bytes that are there (it drops the missing part anyway), so a bad size never
-// reserves gigabytes. And it copies a converted sample past the end of its
-// buffer when a PCM block is smaller than one frame: such a format is refused.
+// reserves gigabytes. It copies a converted sample past the end of its buffer
+// when a PCM block is smaller than one frame, and its conversion reserves
+// gigabytes for a rate far from the device's or a sample far too long: such
+// formats and samples are refused.
 // Returns 0 to refuse; *copy is the cut copy or null. The position is restored.
 int LibraryInputCheck(KFstream *stream, KFstream **copy) {
   *copy = nullptr;
@@ -44,6 +72,11 @@ int LibraryInputCheck(KFstream *stream, KFstream **copy) {
   int ok = 1;
   // The library also takes an image that starts with "WAVE" and has no RIFF header.
   uint64_t offset = 0;
+  // The format the library reads (the first) and the largest data chunk, the
+  // one it may convert.
+  uint64_t rate = 0, dataBytes = 0;
+  unsigned channels = 0, bits = 0;
+  bool formatSeen = false, dataSeen = false;
   if (KFstreamRead(head, 1, 12, stream) == 12) {
     if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) offset = 12;
     if (std::memcmp(head, "WAVE", 4) == 0) offset = 4;
@@ -53,18 +86,26 @@ int LibraryInputCheck(KFstream *stream, KFstream **copy) {
       const uint64_t length = LeU32(head + 4);
       const uint64_t left = size - offset - 8;
       const uint64_t present = length < left ? length : left;
-      if (std::memcmp(head, "fmt ", 4) == 0 && present >= 16) {
+      const bool isFormat = std::memcmp(head, "fmt ", 4) == 0, isData = std::memcmp(head, "data", 4) == 0;
+      if (isFormat && present >= 16 && !formatSeen) {
         if (KFstreamRead(head, 1, 16, stream) != 16) break;
         const unsigned code = LeU16(head);
-        const unsigned channels = LeU16(head + 2);
+        channels = LeU16(head + 2);
+        rate = LeU32(head + 4);
         const unsigned align = LeU16(head + 12);
-        const unsigned bits = LeU16(head + 14);
-        if ((code == kWavFormatPcm || code == kWavFormatFloat || code == kWavFormatExtensible) &&
-            align * 8 < channels * bits) {
+        bits = LeU16(head + 14);
+        formatSeen = true;
+        if (((code == kWavFormatPcm || code == kWavFormatFloat || code == kWavFormatExtensible) &&
+             align * 8 < channels * bits) ||
+            rate < kWavRateMin || rate > kWavRateMax) {
           ok = 0;
           break;
         }
         if (KFstreamSeek(stream, -16, SEEK_CUR) != 0) break;
+      }
+      if (isData) {
+        if (present > dataBytes) dataBytes = present;
+        dataSeen = true;
       }
       if (length > left) {
         auto *block = static_cast<unsigned char *>(UtilMalloc((size_t)size));
@@ -83,6 +124,7 @@ int LibraryInputCheck(KFstream *stream, KFstream **copy) {
     }
   }
   KFstreamSeek(stream, pos, SEEK_SET);
+  if (ok && formatSeen && dataSeen && ConvertedSize(dataBytes, rate, channels, bits) > kWavConvertedMax) ok = 0;
   if (!ok) {
     KFstreamClose(*copy);
     *copy = nullptr;

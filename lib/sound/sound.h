@@ -99,7 +99,9 @@ SndList *SndLoad(const char *path);
 // there. Null on any failure (every chunk already loaded is freed).
 SndList *SndLoadArchive(KFstream *stream);
 // One WAV image at the stream's position, rebuilt once when the library refuses
-// it. The chunk or null; the position is restored. Zip-member streams give null.
+// it. The chunk or null; the position is restored. Zip-member streams give null,
+// and so do samples the library cannot convert sensibly: a rate outside
+// 1,000..384,000 Hz, or over 128 MB in the device's format.
 Mix_Chunk *SndLoadWav(KFstream *stream);
 // A copy of the RIFF WAVE image at the stream's position keeping only the
 // "fmt ", "data", "fact" and "list" chunks, as an owned memory stream; null when

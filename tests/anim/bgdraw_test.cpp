@@ -310,4 +310,109 @@ TEST(BGDraw, AnimatedLayersTileByTheirSpacing) {
     }
 }
 
+// The clear is left out only where the opaque back layers write every pixel
+// of the target: on a target of a colour no layer draws, no pixel keeps it,
+// whether the clear was left out or not; and it is left out where the layers
+// are known to cover. A sky of endless copies over a floor, then each way of
+// leaving a row, a column or a copy's pixels to the clear.
+TEST(BGDraw, ClearLeftOutOnlyWhereOpaqueLayersCoverTheTarget) {
+  BGSprites spr({{0, 0, 40, 100, 20, 0, [](int c, int r) { return 1 + (c + r) % 200; }},
+                 {1, 0, 50, 140, 0, 0, [](int c, int r) { return 1 + (c * 3 + r) % 200; }},
+                 {2, 0, 40, 100, 20, 0, [](int c, int r) { return c % 5 ? 1 + r : 0; }}});
+  // A sky of 100 rows, endless across (or both ways); a floor of 140 rows below it.
+  auto sky = [](const std::string &keys, const char *tile = "1, 0") {
+    return "[BG sky]\ntype = n\nspriteno = 0,0\ndelta = 0, 0\nstart = 0, 0\ntile = " + std::string(tile) + "\n" + keys;
+  };
+  auto floor = [](const std::string &keys, int top = 100, const char *width = "50, 90\ntile = 1, 0") {
+    return "[BG floor]\ntype = p\nspriteno = 1,0\ndelta = 0, 0\nyscalestart = 100\nstart = 0, " + std::to_string(top) +
+           "\nwidth = " + width + "\n" + keys;
+  };
+  struct Case {
+    std::string layers;
+    float scale;
+    int clip;     // rows cut from the clip's bottom
+    int leftOut;  // 1 the clear is left out, 0 kept, -1 either
+  } cases[] = {
+      {sky("") + floor(""), 1, 0, 1},
+      {sky("") + floor(""), 1.6f, 0, 1},
+      {sky("", "1, 1"), 1, 0, 1},
+      {sky("", "1, 1"), 1.37f, 0, -1},
+      {sky("") + floor("", 101), 1, 0, 0},                       // row 100 left to the clear
+      {sky("") + floor(""), 0.9f, 0, 0},                         // the floor ends above the bottom
+      {sky("tilespacing = 1, 0\n", "1, 1"), 1, 0, 0},           // a column between copies
+      {sky("mask = 1\n", "1, 1"), 1, 0, 0},                     // keyed: its holes are not known
+      {sky("trans = add\n", "1, 1"), 1, 0, 0},
+      {sky("window = 0, 0, 319, 239\n", "1, 1"), 1, 0, 0},
+      {sky("layerno = 1\n", "1, 1"), 1, 0, 0},                  // in front: drawn after the clear
+      {sky("") + floor("mask = 1\n"), 1, 0, 0},
+      {sky("") + floor("", 100, "50, 50"), 1, 0, 0},             // a floor narrower than the target
+      {sky("") + floor(""), 1, 5, 0},                            // a clip short of the target
+      {"[BG holes]\ntype = n\nspriteno = 2,0\nmask = 1\ndelta = 0, 0\ntile = 1, 1\n", 1, 0, 0},
+  };
+  for (const Case &c : cases) {
+    BGPtr bg = LoadBG("[BGdef]\nbgclearcolor = 0, 0, 64\n" + c.layers, spr.archive);
+    ASSERT_TRUE(bg) << LibErrorText;
+    BGTarget t(kW, kH);
+    BGSetReset(bg.get());
+    BGSetScale(bg.get(), c.scale, c.scale);
+    BGSetUpdate(bg.get(), 3, 0, 0, 0);
+    ScreenSetClip(0, 0, kW - 1, kH - 1 - c.clip);
+    const int64_t before = BGClearsLeftOutForTests;
+    BGSetDraw(bg.get(), 0);
+    ScreenSetClip(0, 0, kW - 1, kH - 1);
+    const int leftOut = (int)(BGClearsLeftOutForTests - before);
+    if (c.leftOut >= 0) {
+      EXPECT_EQ(leftOut, c.leftOut) << c.layers << " scale " << c.scale;
+    }
+    for (int y = 0; y < kH - c.clip; y++)
+      for (int x = 0; x < kW; x++) ASSERT_NE(t.At(x, y), kWhite) << c.layers << " at " << x << "," << y;
+  }
+}
+
+// A sky whose pixels are compressed covers the target only once the decode
+// cache holds them: the first draw clears, later ones leave the clear out, and
+// a sky that cannot be decoded (too large for the pool) never does.
+TEST(BGDraw, ClearLeftOutOverACompressedSkyOnlyOnceItIsDecoded) {
+  std::vector<uint8_t> px(64 * 60);
+  for (size_t i = 0; i < px.size(); i++) px[i] = (uint8_t)(1 + i % 200);
+  const Bytes coded = Rle8Encode(px.data(), px.size());
+  Pool *saved = SprDecodePool;
+  for (uint32_t poolBytes : {1u << 20, 1024u}) {
+    BGSprites spr({});
+    SprImage image{};
+    image.width = 64;
+    image.height = 60;
+    image.bitsPerPixel = 8;
+    image.colourCount = 256;
+    image.storageKind = kSprRle8;
+    image.data = const_cast<uint8_t *>(coded.data());
+    image.dataLength = (int32_t)coded.size();
+    image.palSlot = 0;
+    ASSERT_TRUE(SprImageBuildRows(&image));
+    ASSERT_TRUE(SprArchiveAddImage(spr.archive, &image, 0, 0));
+    SprDecodePool = PoolCreate(poolBytes);
+    BGPtr bg = LoadBG("[BGdef]\nbgclearcolor = 0, 0, 64\n[BG sky]\ntype = n\nspriteno = 0,0\nmask = 0\ndelta = 0, 0\n"
+                      "tile = 1, 1\n",
+                      spr.archive);
+    ASSERT_TRUE(bg) << LibErrorText;
+    BGTarget t(kW, kH);
+    BGSetReset(bg.get());
+    BGSetUpdate(bg.get(), 0, 0, 0, 0);
+    std::vector<int> leftOut;
+    for (int frame = 0; frame < 3; frame++) {
+      t.Fill(kWhite);
+      const int64_t before = BGClearsLeftOutForTests;
+      BGSetDraw(bg.get(), 0);
+      leftOut.push_back((int)(BGClearsLeftOutForTests - before));
+      for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++) ASSERT_NE(t.At(x, y), kWhite) << poolBytes << " frame " << frame;
+    }
+    EXPECT_EQ(leftOut, poolBytes > 1024 ? std::vector<int>({0, 1, 1}) : std::vector<int>({0, 0, 0})) << poolBytes;
+    bg.reset();
+    PoolFree(SprDecodePool);
+    SprDecodePool = nullptr;
+  }
+  SprDecodePool = saved;
+}
+
 }  // namespace

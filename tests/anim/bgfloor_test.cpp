@@ -240,4 +240,55 @@ TEST(BGFloor, MaskAndFloorsThatCannotBeDrawn) {
   EXPECT_FALSE(t.Drawn(19).empty());
 }
 
+// Rows sampled once and drawn through the blitter on every target row that
+// takes them, on each vector path, give what drawing every row column by
+// column gives: opaque and with holes, both width modes, endless and single,
+// scales that take each sprite pixel once, twice or a fraction of times, rows
+// cut by the clip and by a window, on a target showing where nothing is drawn.
+TEST(BGFloor, RowsDrawnAtOnceMatchRowsDrawnColumnByColumn) {
+  // 203 x 30 with holes every seventh pixel and a run of them.
+  std::vector<SpriteSpec> specs = {{0, 0, 203, 30, 101, 0, [](int c, int r) {
+                                      return (c + 3 * r) % 7 == 0 || (c > 40 && c < 60) ? 0 : 1 + (c * 5 + r * 11) % 250;
+                                    }}};
+  const char *shapes[] = {"width = 180, 420\ntile = 1, 0\n", "width = 203, 203\n", "xscale = 1, 1.6\ntile = 1, 0\n",
+                          "xscale = 1, 1\n", "width = 90, 700\ntile = 1, 0\nwindow = 13, 5, 290, 200\n"};
+  struct Scale {
+    float kx, ky, camX, camY;
+  } scales[] = {{1, 1, 0, 0}, {2, 2, 17, 0}, {2, 2, -3.5f, -9}, {3, 3, 41, 0}, {1.37f, 2.5f, 8, -4}, {0.75f, 0.5f, 0, 0}};
+  const int chosen = BlitPathCurrent();
+  for (int path = 0; path < kBlitPathCount; path++) {
+    if (!BlitPathSetForTests(path)) continue;
+    for (const char *shape : shapes)
+      for (int mask : {0, 1})
+        for (const Scale &k : scales) {
+          const std::string keys = std::string("start = 5, 20\ndelta = 1, 1\nyscalestart = 70\nyscaledelta = 2\n") +
+                                   "mask = " + std::to_string(mask) + "\n" + shape;
+          Floor f(specs, keys);
+          ASSERT_TRUE(f.bg) << LibErrorText;
+          std::vector<int> want, got;
+          for (int atOnce : {0, 1}) {
+            BGFloorRowsAtOnceForTests = atOnce;
+            BGTarget t(kW, kH);
+            BGSetReset(f.bg.get());
+            BGSetScale(f.bg.get(), k.kx, k.ky);
+            BGSetUpdate(f.bg.get(), k.camX, k.camY, 0, 0);
+            ScreenSetClip(0, 3, kW - 2, kH - 7);
+            BGSetDraw(f.bg.get(), 0);
+            ScreenSetClip(0, 0, kW - 1, kH - 1);
+            std::vector<int> &out = atOnce ? got : want;
+            for (int y = 0; y < kH; y++)
+              for (int x = 0; x < kW; x++) out.push_back(t.At(x, y));
+          }
+          BGFloorRowsAtOnceForTests = 1;
+          int drawn = 0;
+          for (int v : want) drawn += v != kWhite;
+          ASSERT_GT(drawn, 0) << keys;
+          for (size_t i = 0; i < want.size(); i++)
+            ASSERT_EQ(got[i], want[i]) << "path " << path << " " << keys << " scale " << k.kx << "," << k.ky
+                                       << " at " << i % kW << "," << i / kW;
+        }
+  }
+  BlitPathSetForTests(chosen);
+}
+
 }  // namespace

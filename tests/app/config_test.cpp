@@ -140,13 +140,13 @@ TEST_F(CfgTest, ValuesAndClamps) {
       {"Config", "gamewidth = 99999999999\n", F(g.config.gameCoord[3]), 16383},
       {"Video", "width = 99999999999\nheight = -99999999999\n", F(g.config.videoWidth * 10 + g.config.videoHeight),
        327670},
-      {"Config", "afterimagemax = 2147483647\n", F(g.config.afterImageMax), 65535},
+      {"Config", "afterimagemax = 2147483647\n", F(g.config.afterImageMax), 1024},
       {"Config", "layeredspritemax = 99999999999\n", F(g.config.layeredSpriteMax), 65535},
-      {"Config", "spritedecompressionbuffersize = 2147483647\n", F(g.config.spriteDecompressionBufferSize), 1048576},
-      {"Config", "explodmax = 2147483647\n", F(g.config.explodMax), 65535},
-      {"Config", "sysexplodmax = 2147483647\n", F(g.config.sysExplodMax), 65535},
-      {"Config", "playerprojectilemax = 2147483647\n", F(g.config.playerProjectileMax), 65535},
-      {"Config", "playerpalmax = 2147483647\n", F(g.config.playerPalMax), 65535},
+      {"Config", "spritedecompressionbuffersize = 2147483647\n", F(g.config.spriteDecompressionBufferSize), 131072},
+      {"Config", "explodmax = 2147483647\n", F(g.config.explodMax), 4096},
+      {"Config", "sysexplodmax = 2147483647\n", F(g.config.sysExplodMax), 4096},
+      {"Config", "playerprojectilemax = 2147483647\n", F(g.config.playerProjectileMax), 1024},
+      {"Config", "playerpalmax = 2147483647\n", F(g.config.playerPalMax), 32},
       // Mixer channels: one for each logical channel at most.
       {"Sound", "wavchannels = 2147483647\n", F(g.config.wavChannels), 256},
       {"Sound", "wavchannels = -3\n", F(g.config.wavChannels), 0},
@@ -173,6 +173,44 @@ TEST_F(CfgTest, ValuesAndClamps) {
     ASSERT_EQ(Read(cfg), 1) << Game->errorText;
     EXPECT_EQ(c.get(*Game), c.value);
   }
+}
+
+// The pool settings all at the far end of the int range, the worst a file can
+// ask for: each is held where the pools together still fit the budget, and
+// the log names each one, as it names a window of more pixels than an 8K
+// screen, which keeps its shape. Their upper ends pass without a word.
+TEST_F(CfgTest, SettingsThatSizeMemoryAreHeldWhereTheyFitAndTheLogNamesThem) {
+  const char *const names[] = {"AfterImageMax", "LayeredSpriteMax", "SpriteDecompressionBufferSize", "ExplodMax",
+                               "SysExplodMax",  "HelperMax",        "PlayerProjectileMax",           "PlayerPalMax"};
+  std::string lines;
+  for (const char *name : names) lines += std::string(name) + " = 2147483647\n";
+  ASSERT_EQ(Read(CfgText{}.Add("Config", lines).Add("Video", "width = 2147483647\nheight = 20000\n")), 1)
+      << Game->errorText;
+  const Config worst = Game->config;
+  EXPECT_EQ(worst.videoWidth * 10000 + worst.videoHeight, 73724500) << "32767 x 20000 held at 7372 x 4500";
+  EXPECT_LE(ConfigPoolBytes(&worst), kConfigPoolBudget);
+  LogResetForTests();
+  const std::string log = TestReadFile(dir.File("korva.log"));
+  for (const char *name : names)
+    EXPECT_NE(log.find(std::string("\n") + name + " = 2147483647 is more than the pools can hold: "), std::string::npos)
+        << name << " in\n" << log;
+  EXPECT_NE(log.find("\nWidth x Height = 32767 x 20000 is more than a window can have: 7372 x 4500 is used\n"),
+            std::string::npos)
+      << log;
+
+  std::remove(dir.File("korva.log").c_str());
+  const int32_t Config::*const fields[] = {&Config::afterImageMax, &Config::layeredSpriteMax,
+                                           &Config::spriteDecompressionBufferSize, &Config::explodMax,
+                                           &Config::sysExplodMax, &Config::helperMax,
+                                           &Config::playerProjectileMax, &Config::playerPalMax};
+  lines.clear();
+  for (size_t i = 0; i < std::size(names); i++)
+    lines += std::string(names[i]) + " = " + std::to_string(worst.*fields[i]) + "\n";
+  ASSERT_EQ(Read(CfgText{}.Add("Config", lines).Add("Video", "width = 7680\nheight = 4320\n")), 1);
+  for (size_t i = 0; i < std::size(names); i++) EXPECT_EQ(Game->config.*fields[i], worst.*fields[i]) << names[i];
+  EXPECT_EQ(Game->config.videoWidth * 10000 + Game->config.videoHeight, 76804320);
+  LogResetForTests();
+  EXPECT_EQ(TestReadFile(dir.File("korva.log")).find("more than"), std::string::npos);
 }
 
 TEST_F(CfgTest, RequiredGroupsAndTheirMessages) {

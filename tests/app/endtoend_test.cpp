@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -298,6 +299,28 @@ TEST(EndToEnd, QuitDuringAnEndlessTitleFadeEndsTheRun) {
     const std::string log = game.Log();
     EXPECT_EQ(MissingInOrder(log, {"Entering character select.", "Successful program termination."}), "") << log;
     EXPECT_EQ(TestReadFile(game.File("data/korva.cfg")), before);
+  }
+}
+
+// A quit signal in the fight (Ctrl+C, a termination request, the terminal
+// that started the engine closed) ends the run through the normal shutdown:
+// the log runs to its end and what the players learned is saved in their
+// hint files. The players stand still and the round has no time limit, so the
+// fight is still on whenever the signal comes.
+TEST(EndToEnd, QuitSignalInTheFightShutsDownAndSavesTheHints) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TestGame game(-1);
+    KorvaChild child = game.Start({"ember", "frost", "-rounds", "1", "-s", "demo"});
+    bool fighting = false;
+    for (int i = 0; i < 6000 && !(fighting = game.Log().find("Start of game loop") != std::string::npos); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(fighting) << game.Log();
+    kill(child.pid, sig);
+    EXPECT_EQ(KorvaWait(child, 60000), 0) << TestReadFile(child.errPath);
+    const std::string log = game.Log();
+    EXPECT_EQ(MissingInOrder(log, {"Start of game loop", "Successful program termination."}), "") << log;
+    EXPECT_EQ(AddedCharFiles(game).size(), 2u) << "the learned hints were not saved for both characters";
   }
 }
 

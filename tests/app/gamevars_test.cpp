@@ -2,15 +2,35 @@
 // freed clean, failures that release what was made, the folder write test,
 // the window focus reaching the block.
 #include <SDL.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "game/players/players.h"
 #include "tests/app/app_test_util.h"
 #include "tests/support/tempdir.h"
 
+// The sanitizers' allocators answer for themselves; glibc's through mallinfo2.
+// ThreadSanitizer's answers with its size classes, not the bytes asked for.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+#if defined(__SANITIZE_THREAD__)
+#define KORVA_ALLOCATOR_ROUNDS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORVA_ALLOCATOR_ROUNDS 1
+#endif
+#endif
+
 namespace {
+
+size_t AllocatedBytes() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
 TEST(GameVars, InitCreatesObjectsAndPresetsThenFreesClean) {
   TestTempDir dir;
@@ -143,6 +163,45 @@ TEST(GameVars, WindowFocusClearsAndSetsAppActive) {
   }
   ASSERT_EQ(Game, nullptr);
   focus(0);
+}
+
+// The bytes the configuration reader keeps within the budget are what making
+// the pools takes: the start-up objects, both explod pools and a record for
+// every player slot (helper records here, which hold one of the two palette
+// lists a character's player holds), each pool large enough that leaving it
+// out of the count would show.
+TEST(GameVars, PoolBytesAreWhatMakingThePoolsTakes) {
+#ifdef KORVA_ALLOCATOR_ROUNDS
+  GTEST_SKIP() << "the allocator counts its size classes";
+#endif
+  TestTempDir dir;
+  TestChdir in(dir.path);
+  AppBlock block;
+  Config &c = Game->config;
+  c.afterImageMax = 64;
+  c.layeredSpriteMax = 4096;
+  c.spriteDecompressionBufferSize = 4096;
+  c.explodMax = c.sysExplodMax = 512;
+  c.helperMax = 4;
+  c.playerProjectileMax = 1024;
+  c.playerPalMax = 32;
+  const size_t before = AllocatedBytes();
+  ASSERT_EQ(GameVarsInit(), 1) << Game->errorText;
+  ExplodPool *explods = ExplodPoolCreate(c.explodMax, Game->objects.spriteLayer);
+  ExplodPool *sysExplods = ExplodPoolCreate(c.sysExplodMax, nullptr);
+  ASSERT_NE(explods, nullptr);
+  ASSERT_NE(sysExplods, nullptr);
+  std::vector<Player *> players;
+  for (int i = 0; i < Game->players.slotCount; i++) {
+    players.push_back(PlayerCreate(nullptr));
+    ASSERT_NE(players.back(), nullptr) << GameErrorText();
+  }
+  const double made = (double)(AllocatedBytes() - before), counted = (double)ConfigPoolBytes(&c);
+  EXPECT_GT(counted, 30e6);
+  EXPECT_NEAR(made, counted, counted * 0.05) << "made " << made << ", counted " << counted;
+  for (Player *p : players) PlayerDestroy(p);
+  ExplodPoolFree(explods);
+  ExplodPoolFree(sysExplods);
 }
 
 }  // namespace

@@ -182,6 +182,17 @@ struct TestGame : DemoGameCopy {
   }
 };
 
+// The files a run added to the characters' folders: the hint files.
+inline std::vector<std::string> AddedCharFiles(const DemoGameCopy &game) {
+  std::vector<std::string> added;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(game.File("chars"))) {
+    const std::string rel = std::filesystem::relative(entry.path(), game.dir).string();
+    if (entry.is_regular_file() && !std::filesystem::exists(std::string(KORVA_DEMO_GAME) + "/" + rel))
+      added.push_back(entry.path().string());
+  }
+  return added;
+}
+
 // The texts must appear in text in this order; the first one missing (or out
 // of order), else empty.
 inline std::string MissingInOrder(const std::string &text, const std::vector<std::string> &parts) {

@@ -233,7 +233,7 @@ TEST_F(OptionsTest, FailuresAreFatalAndKeepTheFile) {
 }
 
 // The file the demo game ships: every group, the default key groups (so each
-// key stands for itself), a window of depth 16; it loads and saves cleanly.
+// key stands for itself), a window of the desktop's depth; it loads and saves cleanly.
 TEST_F(OptionsTest, DemoGameConfiguration) {
   // The checkout: from the environment, else from where this file was compiled.
   std::string source = getenv("KORVA_SOURCE_DIR") ? getenv("KORVA_SOURCE_DIR") : "";
@@ -248,7 +248,7 @@ TEST_F(OptionsTest, DemoGameConfiguration) {
   ASSERT_EQ(OptionsReadConfig(), 1) << Game->errorText;
   testing::internal::GetCapturedStdout();
   EXPECT_STREQ(Game->errorText, "");
-  EXPECT_EQ(Game->config.videoDepth, 16);
+  EXPECT_EQ(Game->config.videoDepth, 0);
   EXPECT_EQ(Game->config.windowed, 1);
   EXPECT_EQ(Game->input.p1UseKeyboard, 1);
   EXPECT_EQ(Game->input.p2UseKeyboard, 1);

@@ -177,17 +177,6 @@ TEST(Seed, OtherSeedsGiveOtherMatches) {
   EXPECT_GE(logs.size(), 2u);
 }
 
-// The files a run added to the characters' folders: the hint files.
-std::vector<std::string> AddedCharFiles(const TestGame &game) {
-  std::vector<std::string> added;
-  for (const auto &entry : std::filesystem::recursive_directory_iterator(game.File("chars"))) {
-    const std::string rel = std::filesystem::relative(entry.path(), game.dir).string();
-    if (entry.is_regular_file() && !std::filesystem::exists(std::string(KORVA_DEMO_GAME) + "/" + rel))
-      added.push_back(entry.path().string());
-  }
-  return added;
-}
-
 TEST(Seed, LearnedHintsChangeTheNextRunUntilDeleted) {
   SeedGame g;
   auto run = [&g] {

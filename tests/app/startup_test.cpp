@@ -42,7 +42,7 @@ TEST(Startup, StoryboardRunLogsEveryStepInOrder) {
                 "Allocating game variables\n", "Reading configuration file...OK\n", "Initializing timer...",
                 "OK\n", "Initializing keyboard...configuring...OK\n", "Initializing input engine...",
                 "OK\n", "Initializing sound...OK\n", "Initializing graphics...gameCoord 640x480...render mode 0_0...",
-                "trying 640x480x16 mode 0x1...success...OK\n", "Setting callbacks...OK\n",
+                "trying 640x480x0 mode 0x1...success...OK\n", "Setting callbacks...OK\n",
                 "Initializing font...OK\n", "Initializing game variables...OK\n", "Loading system fonts...OK\n",
                 "Loading options...\n", "Options loaded OK\n", "Loading system...\n", "System loaded OK\n",
                 "Initialize OK\n", "Set up graphics...timer...OK\n", "Playing storyboard logo/short.def",

@@ -145,12 +145,12 @@ bool ErrorWindowShown(Display *display, Window window) {
 }
 
 // A fatal error once the window is up (a quick versus without its
-// characters): the message shows in the window, and Ctrl+C or a termination
-// request ends the wait at once with the fatal exit's code.
+// characters): the message shows in the window, and Ctrl+C, a termination
+// request or a hang-up ends the wait at once with the fatal exit's code.
 TEST(WindowStartup, SignalClosesTheErrorWindow) {
   XConnection x;
   ASSERT_NE(x.display, nullptr) << "no display";
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     DemoGameCopy game;
     KorvaChild child =

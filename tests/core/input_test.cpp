@@ -213,6 +213,30 @@ TEST_F(InputTest, KeyRepeatSettingReachesSdl) {
   InputKeyRepeatSet(0);
 }
 
+// A held key with repeat on reaches SDL's queue as further key-down events
+// without a key-up between them. Menus read the mapped queue, so each of those
+// must come out there as another press; with repeat off (the fights) a second
+// down of a held key adds nothing, and a release always comes once.
+TEST_F(InputTest, RepeatedKeyDownsReachTheMappedQueueOnlyWithRepeatOn) {
+  ASSERT_EQ(InputMapInit(), 1);
+  const int right = SDLK_RIGHT;
+  for (int repeat : {1, 0}) {
+    SCOPED_TRACE(repeat);
+    InputKeyRepeatSet(repeat);
+    InputQueueClear(&InputMapQueue);
+    for (int i = 0; i < 4; i++) Key(right, 1);
+    Key(right, 0);
+    InputPumpEvents();
+    std::vector<int> mapped;
+    while (InputMapHasEvent()) mapped.push_back(InputMapPopEvent());
+    const int presses = repeat ? 4 : 1;
+    std::vector<int> want(presses, right);
+    want.push_back(right + kInputCodeRelease);
+    EXPECT_EQ(mapped, want);
+  }
+  InputKeyRepeatSet(0);
+}
+
 TEST_F(InputTest, JoystickElementsAreNumberedAxesHatsButtons) {
   pads = {{2, 1, 12}, {2, 1, 40}};
   ASSERT_EQ(InputJoyOpen(), 20);

@@ -59,4 +59,21 @@ TEST(DemoMotif, EveryStoryboardItNamesLoadsAndStartsItsTune) {
   }
 }
 
+// Key names, hints and menu texts use the whole printable range: each of
+// its characters has a glyph of its own in both built-in fonts, so no name
+// is drawn short or measured wrong when right-aligned.
+TEST(DemoMotif, BuiltInFontsHaveAGlyphForEveryPrintableCharacter) {
+  DemoGameCopy game;
+  for (const char *file : {"font/f-4x6.def", "font/f-6x9.def"}) {
+    SCOPED_TRACE(file);
+    Font *font = FontLoadFile(game.File(file).c_str(), 0);
+    ASSERT_NE(font, nullptr);
+    std::string missing;
+    for (int c = '!'; c <= '~'; c++)
+      if (FontCharWidth(font, c) <= 0) missing += (char)c;
+    EXPECT_EQ(missing, "");
+    FontFree(font);
+  }
+}
+
 }  // namespace

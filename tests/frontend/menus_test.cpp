@@ -259,11 +259,21 @@ TEST_F(Menus, FirstRunOpensTheInformationBoxOnTheFirstTitleOnly) {
     Plan({{20, SDLK_ESCAPE}});
     waits = 0;
     TitleMenuRun();
-    bool box = false;
-    for (const FontCall &c : rec.calls)
-      if (c.text.find("K.O.R.V.A version") != std::string::npos) box = true;
-    EXPECT_EQ(box, title == 0);
-    EXPECT_EQ(rec.Drew("Press F1 to close this box."), title == 0) << "the box's last line";
+    // The box's lines, in the order they are drawn: the version, then the
+    // line naming the one key the box answers. No line offers Esc, which
+    // would leave the program.
+    std::vector<std::string> box;
+    bool inBox = false;
+    for (const FontCall &c : rec.calls) {
+      if (c.text.find("K.O.R.V.A version") != std::string::npos) inBox = true;
+      if (inBox && c.text.find("Press F1 for info") != std::string::npos) break;
+      if (inBox) box.push_back(c.text);
+    }
+    EXPECT_EQ(!box.empty(), title == 0);
+    if (title != 0) continue;
+    ASSERT_GE(box.size(), 2u);
+    EXPECT_EQ(box[1], "Press F1 to close this box.");
+    for (const std::string &line : box) EXPECT_EQ(line.find("Esc"), std::string::npos) << line;
   }
 }
 
@@ -297,6 +307,24 @@ TEST_F(Menus, TimeLimitStepsBothWays) {
   });
   MenuOptionsRun();
   EXPECT_EQ(seen, (std::vector<int>{40, 60, 80, 99, -1, -1, 99, 80, 60, 40, 20, 20}));
+}
+
+// A held key: the keyboard repeats its press (key-downs with no key-up
+// between them) while the menu has key repeat on, and every repeat steps
+// the value on; the release ends it.
+TEST_F(Menus, AHeldRightKeepsRaisingTheWavVolume) {
+  Game->options.wavVolume = 50;
+  KeyPlan plan{{2, SDLK_DOWN}, {3, SDLK_DOWN}, {4, SDLK_DOWN}, {5, SDLK_DOWN}};
+  for (int i = 0; i < 10; i++) plan.insert({7 + i, SDLK_RIGHT | kPressOnly});
+  plan.insert({22, SDLK_ESCAPE});
+  int after = -1;
+  Plan(plan, [&after](int step) {
+    if (step == 18) PushKey(SDLK_RIGHT, false);
+    if (step == 20) after = Game->options.wavVolume;
+  });
+  MenuOptionsRun();
+  EXPECT_EQ(after, 60);
+  EXPECT_EQ(InputKeyRepeatState, 0) << "repeat goes off with the menu";
 }
 
 TEST_F(Menus, OptionsDrawEveryFrameWhateverTheScreenBeforeSkipped) {
@@ -432,6 +460,28 @@ TEST_F(Menus, DefaultsOfPlayerTwoAndHighKeysWithoutNames) {
   for (const FontCall &c : rec.calls)
     if (c.text.empty() && c.x == 129.0f) emptyA = true;
   EXPECT_TRUE(emptyA);
+}
+
+// Each key of the built-in keyboard sets is shown by its own name in its
+// row, right-aligned in the player's column: the punctuation keys as their
+// characters (the semicolon once came out as ");").
+TEST_F(Menus, BuiltInKeysAreShownByTheirOwnNames) {
+  FontRecorder rec;
+  Plan({{3, SDLK_F3}, {4, SDLK_F4}, {8, SDLK_ESCAPE}});
+  MenuKeyConfigRun(kKeyConfigKeys, 0);
+  const char *const want[2][11] = {
+      {"up", "down", "left", "right", ",", ".", "/", "l", ";", "'", "return"},
+      {"w", "s", "a", "d", "f", "g", "h", "r", "t", "y", "u"},
+  };
+  for (int player = 0; player < 2; player++)
+    for (int row = 0; row < 11; row++) {
+      SCOPED_TRACE(want[player][row]);
+      const float x = player ? 269.0f : 129.0f, y = 30.0f + 13.0f * (row + 2);
+      std::string shown = "(nothing)";
+      for (const FontCall &c : rec.calls)
+        if (c.x == x && c.y == y) shown = c.text;
+      EXPECT_EQ(shown, want[player][row]);
+    }
 }
 
 TEST_F(Menus, JoystickButtonsAreStoredAndNamedAndClosingTheWindowKeepsThem) {

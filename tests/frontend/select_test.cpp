@@ -671,20 +671,39 @@ TEST_F(SelectDrawing, CellsCursorsPortraitsAndNamesWhereTheOrderPutsThem) {
   EXPECT_TRUE(fonts.Drew("Versus Mode"));
 }
 
-// SelectBG moves on frames whose drawing is skipped as on drawn ones.
-TEST_F(SelectDrawing, TheBackgroundStepsOnSkippedFrames) {
-  BGSet *bg = Game->motif.backgrounds[kMotifBGSelect];
-  ASSERT_NE(bg, nullptr);
-  BGSetReset(bg);
-  static SelectScreenState state;
-  state = SelectScreenState{};
-  for (int skip : {0, 1, 1, 0}) {
-    Game->runtime.skipDraw = skip;
-    const int before = bg->time;
-    SelectScreenDraw(&state);
-    EXPECT_EQ(bg->time, before + 1) << "skipped " << skip;
+// SelectBG and VersusBG move once a frame, drawn or skipped: with a fixed
+// frame skip of 3 only one frame in four is drawn, and each background still
+// steps on all of them.
+TEST_F(SelectDrawing, BackgroundsStepOnEveryFrameWhileFramesAreSkipped) {
+  BGSet *select = Game->motif.backgrounds[kMotifBGSelect], *versus = Game->motif.backgrounds[kMotifBGVersus];
+  ASSERT_NE(select, nullptr);
+  ASSERT_NE(versus, nullptr);
+  Game->vsScreen.time = 120;
+  Game->vsScreen.fadeInTime = Game->vsScreen.fadeOutTime = 0;
+  SetTeam(0, {0});
+  SetTeam(1, {1});
+  for (int frameSkip : {0, 3}) {
+    SCOPED_TRACE("frameSkip " + std::to_string(frameSkip));
+    Game->runtime.frameSkip = frameSkip;
+    int drawn = 0;
+    const auto countDrawn = [&drawn](int) { drawn += Game->runtime.skipDraw ? 0 : 1; };
+    // Frames drawn among those waited for: all, or one in four.
+    const auto drawnOf = [frameSkip](int waited) { return frameSkip ? waited / 4.0 : waited; };
+    waits = 0;
+    Plan({{60, SDLK_ESCAPE}}, countDrawn);
+    EXPECT_EQ(SelectScreenRun(kGameModeVersus, 0), 0);
+    const int frames = SelectScreenLastForTests->frame;
+    EXPECT_EQ(frames, waits + 1) << "the first frame is due at once";
+    EXPECT_EQ(select->time, frames);
+    EXPECT_NEAR(drawn, drawnOf(waits), 1.0);
+
+    waits = drawn = 0;
+    Plan({}, countDrawn);
+    EXPECT_EQ(VersusScreenRun(), 1);
+    EXPECT_EQ(versus->time, waits + 1);
+    EXPECT_NEAR(drawn, drawnOf(waits), 1.0);
   }
-  Game->runtime.skipDraw = 0;
+  Game->runtime.frameSkip = kFrameSkipAuto;
 }
 
 TEST_F(SelectDrawing, TwoCursorsOnOneCellTakeTurnsEveryFourTicks) {

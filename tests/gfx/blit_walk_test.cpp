@@ -189,14 +189,14 @@ TEST(ScaledWalks, StretchedWalkMatchesTheFormerWalk) {
     Target mine, former;
     std::vector<uint16_t> palette = Palette(rng);
     uint16_t scratch[256];
-    int failures = 0, drawn = 0, whole = 0;
+    int failures = 0, drawn = 0, whole = 0, own = 0;
     for (int n = 0; n < 3000 && failures < 5; n++) {
       bool wide = rng.Int(0, 9) == 0;
       int w = wide ? rng.Int(300, 700) : rng.Int(1, 64), h = wide ? rng.Int(1, 8) : rng.Int(1, 64);
       img.Make(rng, w, h, (Layout)rng.Int(0, 3));
       Clip clip = RandomClip(rng);
       float W, H;
-      switch (rng.Int(0, 6)) {
+      switch (rng.Int(0, 7)) {
         case 0: W = (float)w * 2, H = (float)h * 2; break;
         case 1: W = (float)w * rng.Real(1.0f, 4.0f), H = (float)h * rng.Real(1.0f, 4.0f); break;
         case 2: W = (float)w * rng.Real(0.05f, 1.0f), H = (float)h * rng.Real(0.05f, 1.0f); break;
@@ -207,6 +207,7 @@ TEST(ScaledWalks, StretchedWalkMatchesTheFormerWalk) {
           W = (float)w * factors[rng.Int(0, 8)], H = (float)h * factors[rng.Int(0, 8)];
           break;
         }
+        case 6: W = (float)w, H = (float)h * rng.Real(0.05f, 1.2f); break;  // a shadow: the width kept
         default: W = (float)w * rng.Factor(), H = (float)h * rng.Factor(); break;
       }
       W = std::fabs(W), H = std::fabs(H);
@@ -241,6 +242,7 @@ TEST(ScaledWalks, StretchedWalkMatchesTheFormerWalk) {
       });
       drawn++;
       if (plan.du == 32768 || plan.du == 16384) whole++;
+      if (plan.du == 65536) own++;
       if (mine.px != former.px) {
         failures++;
         ADD_FAILURE() << what << " image " << w << "x" << h << " at " << x << "," << y << " size " << W << "x" << H
@@ -250,6 +252,7 @@ TEST(ScaledWalks, StretchedWalkMatchesTheFormerWalk) {
     }
     EXPECT_GT(drawn, 1000);  // the random geometry must reach the walks
     EXPECT_GT(whole, 300);   // and often at twice and four times the size
+    EXPECT_GT(own, 200);     // and at the source's own width
   }
   ASSERT_EQ(BlitPathSetForTests(chosen), 1);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,87 @@ TEST_F(VideoTest, DirectXModeFallsBackToTheSystemDriverWithALogLine) {
   EXPECT_STREQ(std::getenv("SDL_VIDEO_WINDOW_POS"), "center");
   ASSERT_EQ(TestSetMode(32, 32, 16), 1);
   EXPECT_EQ(logged.size(), 1u);
+}
+
+// The software mode asks SDL for its own software presentation, leaving any
+// of those settings the user's environment makes; the OpenGL mode takes back
+// the ones the engine made.
+TEST_F(VideoTest, SoftwareModeAsksForSdlsSoftwarePresentation) {
+  const char *const names[] = {"SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "SDL12COMPAT_OPENGL_SCALING"};
+  std::vector<std::string> saved;
+  for (const char *name : names) {
+    saved.push_back(std::getenv(name) ? std::getenv(name) : "\x01");
+    unsetenv(name);
+  }
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "1", 1);
+  ASSERT_EQ(TestSetMode(32, 32, 32), 1);
+  EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "software");
+  EXPECT_STREQ(std::getenv("SDL_FRAMEBUFFER_ACCELERATION"), "1");
+  EXPECT_STREQ(std::getenv("SDL12COMPAT_OPENGL_SCALING"), "0");
+  ASSERT_EQ(TestSetMode(32, 32, 16), 1);
+  EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "software");
+  // The dummy driver has no OpenGL: the mode fails, the settings go back all the same.
+  VideoRenderMode = kVideoRenderOpenGl;
+  TestSetMode(32, 32, 0);
+  VideoRenderMode = kVideoRenderSoftware;
+  EXPECT_EQ(std::getenv("SDL_RENDER_DRIVER"), nullptr);
+  EXPECT_EQ(std::getenv("SDL12COMPAT_OPENGL_SCALING"), nullptr);
+  EXPECT_STREQ(std::getenv("SDL_FRAMEBUFFER_ACCELERATION"), "1");
+  for (size_t i = 0; i < saved.size(); i++) {
+    if (saved[i] == "\x01")
+      unsetenv(names[i]);
+    else
+      setenv(names[i], saved[i].c_str(), 1);
+  }
+}
+
+// Consecutive presents write only what changed; the window must hold each
+// frame whole all the same, byte for byte as a present onto a fresh window.
+TEST_F(VideoTest, EveryPresentLeavesTheWholeFrameInTheWindow) {
+  struct Change {
+    const char *what;
+    int x, y, w, h;  // the rectangle given a new colour; w 0: none
+  };
+  const Change changes[] = {
+      {"nothing", 0, 0, 0, 0},          {"one pixel", 33, 20, 1, 1},       {"first pixel", 0, 0, 1, 1},
+      {"last pixel", 69, 49, 1, 1},      {"odd tail of a row", 68, 17, 2, 1}, {"band edge", 10, 15, 5, 2},
+      {"two bands apart", 3, 2, 60, 1},  {"whole frame", 0, 0, 70, 50},       {"one column", 40, 0, 1, 50},
+  };
+  for (int depth : {32, 16}) {
+    ASSERT_EQ(TestSetMode(70, 50, depth), 1);
+    SprArchive *target = Frame(70, 50);
+    SDL_Surface *fresh = SDL_CreateRGBSurface(0, 70, 50, VideoSurface->format->BitsPerPixel, VideoSurface->format->Rmask,
+                                              VideoSurface->format->Gmask, VideoSurface->format->Bmask, 0);
+    ASSERT_NE(fresh, nullptr);
+    uint16_t colour = 0x1234;
+    for (int round = 0; round < 2; round++)
+      for (const Change &c : changes) {
+        for (int y = c.y; y < c.y + c.h; y++)
+          for (int x = c.x; x < c.x + c.w; x++) TargetPixel(target, x, y) = colour++;
+        if (round == 1 && c.w == 0) TargetPixel(target, 5, 45) ^= 0x0821;  // a second change in another band
+        ScreenPresent(target);
+        SDL_Surface *frame = ScreenTargetSurface(target, 0);
+        SDL_BlitSurface(frame, nullptr, fresh, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < 50; y++)
+          wrong += std::memcmp(static_cast<unsigned char *>(VideoSurface->pixels) + y * VideoSurface->pitch,
+                               static_cast<unsigned char *>(fresh->pixels) + y * fresh->pitch,
+                               70 * fresh->format->BytesPerPixel) != 0;
+        EXPECT_EQ(wrong, 0) << c.what << ", round " << round << ", depth " << depth << ": rows differ";
+      }
+    // What else writes the window is undone by the next present once the engine is told.
+    SDL_FillRect(VideoSurface, nullptr, 0);
+    ScreenForgetShownFrame();
+    ScreenPresent(target);
+    EXPECT_EQ(WindowPixel(35, 25), TargetPixel(target, 35, 25));
+    // A new window of the same size starts empty: the unchanged frame goes whole.
+    ASSERT_EQ(TestSetMode(70, 50, depth), 1);
+    SDL_FillRect(VideoSurface, nullptr, 0);
+    ScreenPresent(target);
+    EXPECT_EQ(WindowPixel(35, 25), TargetPixel(target, 35, 25)) << depth;
+    SDL_FreeSurface(fresh);
+    SprArchiveFree(target);
+  }
 }
 
 TEST_F(VideoTest, ResizeInSoftwareModeTakesTheNewSize) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,20 @@ bool FindFrame(const Capture &screen, int &x0, int &y0) {
   return false;
 }
 
+// Frees the frame, closes the window and forgets its OpenGL texture, removes the folder.
+void StopVideo(SprArchive *frame, const std::string &folder) {
+  ScreenTargetSelect(nullptr);
+  SprArchiveFree(frame);
+  VideoShutdown();
+  SDL_Quit();
+  VideoGlTexReady = 0;
+  VideoGlTexStale = 0;
+  VideoGlCurTex = nullptr;
+  VideoGlScreenTex = {0, 0, 0, 0};
+  VideoRenderMode = kVideoRenderSoftware;
+  if (!folder.empty()) RunTool({"rm", "-rf", folder});
+}
+
 class WindowTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -74,17 +89,7 @@ class WindowTest : public ::testing::TestWithParam<int> {
     ASSERT_EQ(VideoInit(), 1);
     VideoRenderMode = GetParam();
   }
-  void TearDown() override {
-    ScreenTargetSelect(nullptr);
-    SprArchiveFree(frame);
-    VideoShutdown();
-    SDL_Quit();
-    VideoGlTexReady = 0;
-    VideoGlTexStale = 0;
-    VideoGlCurTex = nullptr;
-    VideoGlScreenTex = {0, 0, 0, 0};
-    RunTool({"rm", "-rf", folder});
-  }
+  void TearDown() override { StopVideo(frame, folder); }
   void MakeFrame(int w, int h) {
     frame = ScreenTargetCreate(w, h);
     ASSERT_NE(frame, nullptr);
@@ -157,6 +162,88 @@ TEST_P(WindowTest, ResizedWindowShowsTheFrameScaled) {
   EXPECT_EQ(VideoGlTexStale, 0);
   ExpectShown(800, 600);
 }
+
+// What the window shows of an unscaled frame, byte for byte: in software mode
+// each channel widened as the video library's blit onto 32 bits widens it (the
+// engine's conversion onto a 32-bit window, SDL's onto a 16-bit one shown on a
+// desktop of 24 bits), on a paletted window the
+// palette's colours of what SDL's blit wrote; in OpenGL mode each channel's
+// bits at the top of its byte.
+struct ExactCase {
+  int mode, depth;
+};
+
+class WindowExactTest : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(WindowExactTest, UnscaledFrameReachesTheScreenBitForBit) {
+  const ExactCase c = GetParam();
+  const std::string folder = MakeTempFolder();
+  ASSERT_EQ(StartVideo(), 0) << SDL_GetError();
+  ASSERT_EQ(VideoInit(), 1);
+  VideoRenderMode = c.mode;
+  ASSERT_EQ(TestSetMode(320, 240, c.depth), 1) << SDL_GetError();
+  if (c.mode == kVideoRenderSoftware && c.depth) {
+    EXPECT_EQ(VideoSurface->format->BitsPerPixel, c.depth);
+  }
+  SprArchive *frame = ScreenTargetCreate(320, 240);
+  ASSERT_NE(frame, nullptr);
+  // Every RGB565 value at least once (7 is odd: the products run through them all).
+  SDL_Surface *pixels = ScreenTargetSurface(frame, 0);
+  for (int y = 0; y < 240; y++)
+    for (int x = 0; x < 320; x++) TargetPixel(frame, x, y) = static_cast<uint16_t>(y * 320 + x) * 7 + 1;
+  // The second present changes a block and a pixel only: in software mode
+  // only those reach SDL, and the window must show the whole frame all the same.
+  for (int round = 0; round < 2; round++) {
+    if (round == 1) {
+      for (int y = 100; y < 140; y++)
+        for (int x = 150; x < 230; x++) TargetPixel(frame, x, y) ^= 0x5A5A;
+      TargetPixel(frame, 319, 239) ^= 0xFFFF;
+    }
+    ScreenPresent(frame);
+    Capture screen = CaptureScreen(folder);
+    ASSERT_GT(screen.width, 0) << "no capture";
+    const int x0 = (screen.width - 320) / 2, y0 = (screen.height - 240) / 2;
+    int wrong = 0;
+    for (int y = 0; y < 240; y++) {
+      for (int x = 0; x < 320; x++) {
+        Uint8 want[3];
+        const uint16_t v = static_cast<const uint16_t *>(pixels->pixels)[y * (pixels->pitch / 2) + x];
+        const int r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+        if (c.mode == kVideoRenderOpenGl) {
+          want[0] = static_cast<Uint8>(r << 3);
+          want[1] = static_cast<Uint8>(g << 2);
+          want[2] = static_cast<Uint8>(b << 3);
+        } else if (!VideoSurface->format->palette) {
+          // The video library's widening, whichever of the engine or SDL converts:
+          // green in two parts, its top three bits and its low three.
+          want[0] = static_cast<Uint8>(r * 255 / 31);
+          want[1] = static_cast<Uint8>((g >> 3) * 8 * 255 / 63 + 4 * (g & 7));
+          want[2] = static_cast<Uint8>(b * 255 / 31);
+        } else {
+          const SDL_Surface *s = VideoSurface;
+          const unsigned char *p = static_cast<unsigned char *>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+          Uint32 word = 0;
+          std::memcpy(&word, p, s->format->BytesPerPixel);
+          SDL_GetRGB(word, s->format, &want[0], &want[1], &want[2]);
+        }
+        const unsigned char *got = screen.rgb.data() + ((static_cast<size_t>(y0 + y)) * screen.width + x0 + x) * 3;
+        wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "of 76800 pixels, present " << round << ", window depth "
+                        << int(VideoSurface->format->BitsPerPixel);
+  }
+  StopVideo(frame, folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowExactTest,
+                         ::testing::Values(ExactCase{kVideoRenderSoftware, 0}, ExactCase{kVideoRenderSoftware, 32},
+                                           ExactCase{kVideoRenderSoftware, 16}, ExactCase{kVideoRenderSoftware, 8},
+                                           ExactCase{kVideoRenderOpenGl, 0}),
+                         [](const ::testing::TestParamInfo<ExactCase> &info) {
+                           return std::string(info.param.mode == kVideoRenderOpenGl ? "OpenGl" : "Software") +
+                                  "Depth" + std::to_string(info.param.depth);
+                         });
 
 TEST(WindowOpenGl, SquarePowerOfTwoFrameFillsItsTexture) {
   ASSERT_EQ(StartVideo(), 0);

@@ -703,11 +703,19 @@ TEST_F(DemoGame, F1InAFightKnocksNobodyOutWithTheShippedSettings) {
     // The lowest life each player had: a knock-out ends the round at once
     // and the next one fills the bars again, so every frame counts.
     int32_t life[2] = {INT32_MAX, INT32_MAX}, lifeMax[2] = {0, 0};
+    int debugShown = -1;
     onFrame = [&] {
       for (int n = 0; n < 2; n++)
         if (const Player *p = P(n + 1)) life[n] = std::min(life[n], p->Life), lifeMax[n] = p->LifeMax;
       if (g.match.roundState != kRoundFight) return;
       const int frame = fightFrames++;
+      // Ctrl+D first: with the shipped settings it arms nothing, so the F1
+      // presses below still knock nobody out.
+      if (frame == 10) PushKey(SDLK_LCTRL);
+      if (frame == 12) PushKey(SDLK_d);
+      if (frame == 13) PushKey(SDLK_d, false);
+      if (frame == 14) PushKey(SDLK_LCTRL, false);
+      if (frame == 20) debugShown = g.debug.debug;
       if (frame == 30) PushKey(SDLK_F1);  // player 2
       if (frame == 31) PushKey(SDLK_F1, false);
       if (frame == 50) PushKey(SDLK_LCTRL);
@@ -718,6 +726,7 @@ TEST_F(DemoGame, F1InAFightKnocksNobodyOutWithTheShippedSettings) {
     };
     g.cmdLine.tickLimit = 60 * 20;
     EXPECT_EQ(RunMatch(), 1) << g.errorText;
+    EXPECT_EQ(debugShown, 0) << "Ctrl+D turned the debug display on";
     for (int n = 0; n < 2; n++) {
       EXPECT_GT(lifeMax[n], 0) << "player " << n + 1;
       EXPECT_EQ(life[n], allowed ? 0 : lifeMax[n]) << "player " << n + 1;

@@ -385,6 +385,54 @@ TEST_F(GameLoop, DebugKeysChangeTheirFields) {
   }
 }
 
+// With only the debug display allowed (no other debug keys), Ctrl+D follows
+// each active slot in turn, helpers included, and past the highest active
+// one turns the display off; the next press starts again at player 1.
+TEST_F(GameLoop, CtrlDWalksTheActiveSlotsAndThenTurnsTheDisplayOff) {
+  GameVars &g = *Game;
+  g.debug.allowDebugKeys = 0;
+  g.debug.allowDebugMode = 1;
+  // At least four helper records after the root slots, none active.
+  PlayerTable &t = g.players;
+  const int slots = kPlayerRootSlots + 4;
+  if (t.slotCount < slots) {
+    t.players = (Player **)realloc(t.players, ((size_t)slots + 1) * sizeof(Player *));
+    t.defs = (CharDef **)realloc(t.defs, ((size_t)slots + 1) * sizeof(CharDef *));
+    ASSERT_TRUE(t.players && t.defs);
+    for (int n = t.slotCount + 1; n <= slots; n++) t.players[n] = nullptr, t.defs[n] = nullptr;
+    t.slotCount = slots;
+  }
+  for (int n = kPlayerRootSlots + 1; n <= t.slotCount; n++) {
+    if (!t.players[n]) t.players[n] = PlayerCreate(nullptr);
+    ASSERT_NE(t.players[n], nullptr) << g.errorText;
+    ASSERT_EQ(t.players[n]->Active, 0);
+  }
+  for (int n = 1; n <= 2; n++) PlayerSetActive(n, 1);
+  const int helperA = kPlayerRootSlots + 1, helperB = kPlayerRootSlots + 3;
+  PlayerSetActive(helperA, 1);
+  PlayerSetActive(helperB, 1);
+
+  std::vector<std::pair<int, int>> seen;  // (followed slot, display on) after each press
+  for (int press = 0; press < 6; press++) {
+    InputKeyState[kInputKeyLCtrl] = 1;
+    InputKeyQueuePush('d');
+    MatchFrameInput();
+    InputKeyState[kInputKeyLCtrl] = 0;
+    seen.push_back({g.debug.debugPlayer, g.debug.debug});
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {helperA, 1}, {helperB, 1}, {0, 0}, {1, 1}}));
+
+  // Without the permission Ctrl+D does nothing.
+  g.debug.allowDebugMode = 0;
+  g.debug.debugPlayer = g.debug.debug = 0;
+  InputKeyState[kInputKeyLCtrl] = 1;
+  InputKeyQueuePush('d');
+  MatchFrameInput();
+  InputKeyState[kInputKeyLCtrl] = 0;
+  EXPECT_EQ(g.debug.debugPlayer, 0);
+  EXPECT_EQ(g.debug.debug, 0);
+}
+
 TEST_F(GameLoop, CtrlFCyclesTheFrameSkipToNoDrawingAndBackWithSound) {
   GameVars &g = *Game;
   g.debug.allowDebugKeys = 1;

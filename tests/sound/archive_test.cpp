@@ -253,6 +253,63 @@ TEST_F(ArchiveTest, PcmBlockSmallerThanAFrameIsRefused) {
   EXPECT_EQ(ChunkFromBytes(WavImage({WavChunk{"list", Bytes(4, 1)}, fmt, WavChunk{"data", Bytes(3, 2)}})), nullptr);
 }
 
+// A PCM image of silence in the layout at any 32-bit rate.
+Bytes SilenceAtRate(uint32_t rate, int channels, int bits, size_t frames) {
+  WavChunk fmt = WavFormatChunk(8000, channels, bits);
+  BytesPutLE32(fmt.data, 4, rate);
+  BytesPutLE32(fmt.data, 8, (uint32_t)((uint64_t)rate * channels * bits / 8));
+  return WavImage({fmt, WavChunk{"data", Bytes(frames * channels * bits / 8, bits == 8 ? 0x80 : 0)}});
+}
+
+// The library converts a whole sample to the device's rate at once: a rate it
+// cannot convert sensibly is refused like any sample it cannot read (a lone
+// WAV file gives no list, an archive fails as a whole), in every layout; the
+// ends of the range load. Each sample is long enough that from 1 Hz the
+// library would make over a gigabyte of it.
+TEST_F(ArchiveTest, RatesOutsideWhatTheLibraryConvertsAreRefused) {
+  const struct {
+    int channels, bits;
+  } layouts[] = {{1, 8}, {1, 16}, {2, 8}, {2, 16}};
+  const struct {
+    uint32_t rate;
+    bool loads;
+  } rates[] = {{1, false}, {999, false}, {1000, true}, {384000, true}, {384001, false}, {4000000000u, false}};
+  ScratchDir dir;
+  for (const auto &layout : layouts)
+    for (const auto &r : rates) {
+      SCOPED_TRACE(std::to_string(r.rate) + " Hz, " + std::to_string(layout.channels) + " x " +
+                   std::to_string(layout.bits) + " bits");
+      const Bytes wav = SilenceAtRate(r.rate, layout.channels, layout.bits, 8000);
+      ASSERT_TRUE(BytesWriteFile(dir.File("one.wav"), wav));
+      ASSERT_TRUE(BytesWriteFile(dir.File("two.snd"), SndArchiveImage({{0, 0, Tone(100, 1000)}, {1, 0, wav}})));
+      for (const char *name : {"one.wav", "two.snd"}) {
+        SndList *list = SndLoad(dir.File(name).c_str());
+        EXPECT_EQ(list != nullptr, r.loads) << name;
+        SndListFree(list);
+      }
+    }
+}
+
+// Nor is the library asked for a sample past 128 MB once converted, at any
+// rate; a long sample well under that loads.
+TEST_F(ArchiveTest, SampleTooLargeOnceConvertedIsRefused) {
+  const WavChunk slow = WavFormatChunk(1000, 1, 8);
+  const WavChunk huge{"data", Bytes(800000, 0x80)};  // 141 MB at the device's rate
+  const struct {
+    const char *what;
+    Bytes image;
+    bool loads;
+  } cases[] = {
+      {"a minute at the device's rate", SilenceAtRate(44100, 2, 16, 44100 * 60), true},
+      {"141 MB", WavImage({slow, huge}), false},
+  };
+  for (const auto &c : cases) {
+    Mix_Chunk *chunk = ChunkFromBytes(c.image);
+    EXPECT_EQ(chunk != nullptr, c.loads) << c.what;
+    Mix_FreeChunk(chunk);
+  }
+}
+
 // A chunk that claims more bytes than the image holds loads what is there.
 TEST_F(ArchiveTest, OverlongDataChunkLoadsWhatIsThere) {
   Bytes image = Tone(300, 1000);

@@ -38,6 +38,11 @@ std::vector<uint8_t> DemoTuneModule();
 // the continue screen's countdown) and the sounds "system.snd", "fight.snd"
 // and "common.snd".
 MotifFixture DemoMotifArt();
+// The motif's one palette, which the stage's pictures share, and the index
+// of the dark outline round the letters of the round banners and the
+// continue count.
+std::vector<PalColour> DemoMotifPalette();
+int DemoBannerOutline();
 
 // The binary files of one of the demo game's two characters (variant 0
 // "ember" or 1 "frost"); their texts are in demo/chars/<name>/. The sprites
@@ -57,6 +62,8 @@ DemoCharArt DemoCharacterArt(int variant);
 // hills, 4,0 the near hills, 5,0 the beacon's light, 6,0 and 6,1 a flock of
 // birds, 7,0 the grass in front, 8,0 to 8,3 the windmill's sails.
 std::vector<uint8_t> DemoStageArchive();
+// The same pictures before they are packed (all in the motif's palette).
+std::vector<SprFixImage> DemoStageImages();
 // The stage's tune ("stages/demo.mod"): a four-channel tracker module of four
 // patterns (bass, lead, drums and a pad).
 std::vector<uint8_t> DemoStageModule();

@@ -219,7 +219,8 @@ constexpr int kAdvance = 6 * kBlock;         // a letter and its gap
 constexpr int kBannerH = 7 * kBlock + 2;     // with the outline
 
 // The text in blocks of kBlock pixels, a range lightening towards the top
-// over a dark outline; flash draws it all in the palette's near white.
+// over a dark outline, never darker than three quarters of it, so that it
+// reads over the evening sky; flash draws it all in the palette's near white.
 Canvas Banner(const std::string &text, int range, bool flash) {
   const int w = (int)text.size() * kAdvance - kBlock + 2;
   Canvas c(w, kBannerH);
@@ -235,7 +236,7 @@ Canvas Banner(const std::string &text, int range, bool flash) {
       const int px = x - 1, py = y - 1;
       const int cx = px < 0 ? -1 : px / kBlock, cy = py < 0 ? -1 : py / kBlock;
       if (px >= 0 && py >= 0 && lit(cx, cy)) {
-        c.Set(x, y, flash ? kPaper : Shade(range, 1.0 - 0.55 * py / (7.0 * kBlock)));
+        c.Set(x, y, flash ? kPaper : Shade(range, 1.0 - 0.25 * py / (7.0 * kBlock)));
         continue;
       }
       // The outline: a pixel next to a lit one.
@@ -245,7 +246,7 @@ Canvas Banner(const std::string &text, int range, bool flash) {
           const int qx = px + ox, qy = py + oy;
           edge = qx >= 0 && qy >= 0 && lit(qx / kBlock, qy / kBlock);
         }
-      if (edge) c.Set(x, y, Shade(kBlue, 0.05));
+      if (edge) c.Set(x, y, DemoBannerOutline());
     }
   }
   return c;
@@ -258,7 +259,7 @@ struct BannerRow {
   int range;
 };
 const BannerRow kBanners[] = {
-    {50, "FIGHT!", kAmber}, {51, "K.O.", kCrimson}, {52, "DOUBLE K.O.", kCrimson}, {53, "TIME OVER", kTeal}};
+    {50, "FIGHT!", kAmber}, {51, "K.O.", kGrey}, {52, "DOUBLE K.O.", kGrey}, {53, "TIME OVER", kTeal}};
 
 // Sparks of the fight effects: action = sprite group, frames of a burst.
 struct SparkRow {
@@ -305,7 +306,7 @@ void DemoFightArt(MotifFixture &art) {
   for (int frame = 0; frame < 4; frame++) fx.images.push_back(Dust(frame).Image(120, frame, 16, 13));
   // The continue screen's countdown: 200,n shows the digit n.
   for (int digit = 0; digit <= 9; digit++) {
-    const Canvas c = Banner(std::string(1, (char)('0' + digit)), kAmber, false);
+    const Canvas c = Banner(std::string(1, (char)('0' + digit)), kGrey, false);
     fx.images.push_back(c.Image(200, digit, c.w / 2, c.h / 2));
   }
 
@@ -339,7 +340,13 @@ void DemoFightArt(MotifFixture &art) {
                        {20, 0, Tones(rate, {880, 1320, 1760}, 90, 0.6)},
                        // The continue countdown's tick and its last, low tone.
                        {30, 0, Tones(rate, {1568}, 45, 0.45)},
-                       {30, 1, Tones(rate, {392, 262}, 180, 0.6)}}};
+                       {30, 1, Tones(rate, {392, 262}, 180, 0.6)},
+                       // The survival results: a falling phrase under the pose.
+                       {30, 2, ToneRun(rate, {784, 659, 523, 392}, 220, 0.55)}}};
 }
 
 }  // namespace demoart
+
+std::vector<PalColour> DemoMotifPalette() { return demoart::MotifPalette(); }
+
+int DemoBannerOutline() { return demoart::Shade(demoart::kBlue, 0.05); }

@@ -346,9 +346,7 @@ std::vector<uint8_t> DemoStageModule() {
   return out;
 }
 
-std::vector<uint8_t> DemoStageArchive() {
-  SprFixPalette palette;
-  palette.colours = MotifPalette();
+std::vector<SprFixImage> DemoStageImages() {
   std::vector<SprFixImage> images = {
       Sky().Image(0, 0, kTileW / 2, 0),
       Floor().Image(1, 0, 0, 0),
@@ -363,5 +361,11 @@ std::vector<uint8_t> DemoStageArchive() {
   // The floor is drawn row by row from its plain pixels: it is stored unpacked.
   images[1].kind = kSprRaw;
   for (int frame = 0; frame < kSailFrames; frame++) images.push_back(Sails(frame).Image(8, frame, 20, 20));
-  return SprWriteV2(images, {palette});
+  return images;
+}
+
+std::vector<uint8_t> DemoStageArchive() {
+  SprFixPalette palette;
+  palette.colours = MotifPalette();
+  return SprWriteV2(DemoStageImages(), {palette});
 }

@@ -87,11 +87,13 @@ Canvas VersusBackground() {
   return c;
 }
 
-// The options screen: quiet grey-blue lines.
+// The options and key configuration background: dark blue, lined below the
+// band where the screens' headings stand (the frame's top lines close it).
 Canvas OptionBackground() {
   Canvas c(kScreenW, kScreenH);
   for (int y = 0; y < kScreenH; y++)
-    for (int x = 0; x < kScreenW; x++) c.Set(x, y, y % 4 == 0 ? Shade(kGrey, 0.18) : Shade(kBlue, 0.1 + 0.1 * y / kScreenH));
+    for (int x = 0; x < kScreenW; x++)
+      c.Set(x, y, y >= 20 && y % 4 == 0 ? Shade(kGrey, 0.18) : Shade(kBlue, 0.1 + 0.1 * y / kScreenH));
   return c;
 }
 
@@ -294,11 +296,12 @@ Canvas MenuArrow() {
 }
 
 // The frame of the options and key configuration screens: a double line
-// along the screen's edges (the top one below the screens' titles) with
-// bright corners, clear inside.
+// along the screen's edges with bright corners, clear inside. The top lines
+// run in the gap below the screens' headings ("OPTIONS", "PLAYER 1" and
+// "PLAYER 2" of the key configuration) and above their panels.
 Canvas OptionFrame() {
   Canvas c(kScreenW, kScreenH);
-  const int top = 9, right = kScreenW - 5, bottom = kScreenH - 5;
+  const int top = 14, right = kScreenW - 5, bottom = kScreenH - 5;
   c.Frame(4, top, right, bottom, Shade(kTeal, 0.7));
   c.Frame(6, top + 2, right - 2, bottom - 2, Shade(kTeal, 0.35));
   const int v = Shade(kAmber, 1.0);
