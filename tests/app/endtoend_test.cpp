@@ -317,7 +317,7 @@ TEST(EndToEnd, QuitSignalInTheFightShutsDownAndSavesTheHints) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(fighting) << game.Log();
     kill(child.pid, sig);
-    EXPECT_EQ(KorvaWait(child, 60000), 0) << TestReadFile(child.errPath);
+    EXPECT_EQ(KorvaWait(child), 0) << TestReadFile(child.errPath);
     const std::string log = game.Log();
     EXPECT_EQ(MissingInOrder(log, {"Start of game loop", "Successful program termination."}), "") << log;
     EXPECT_EQ(AddedCharFiles(game).size(), 2u) << "the learned hints were not saved for both characters";
