@@ -115,7 +115,7 @@ TEST(EndToEnd, ArcadeRoadDrivenByKeys) {
       "wait Playing storyboard chars/ember/ember_ending.def\n20 press f12\n30 press esc\n"
       "wait Playing storyboard story/credits.def\n20 press f12\n30 press esc\n"
       "wait Entering character select.\n30 press esc\n";
-  KorvaResult run = game.Run({}, script, 180000);
+  KorvaResult run = game.Run({}, script);
   ASSERT_EQ(run.code, 0) << run.err;
   const std::string log = game.Log();
   EXPECT_EQ(MissingInOrder(log, {"Entering character select.", "Playing storyboard chars/ember/ember_intro.def",
@@ -258,7 +258,7 @@ TEST_P(QuitOnEachScreen, EndsCleanlyAndKeepsTheSettings) {
   std::string script = c.script;
   if (std::string(c.reached) == "Start of game loop" || std::string(c.reached) == "End of game loop")
     script = "wait Entering character select.\n30 press enter\n100 press ,\n160 press ,\n" + script;
-  KorvaResult run = game.Run({}, script, 120000);
+  KorvaResult run = game.Run({}, script);
   const std::string log = game.Log();
   EXPECT_EQ(run.code, 0) << c.screen << "\n" << run.err;
   EXPECT_EQ(MissingInOrder(log, {c.reached, "Successful program termination."}), "") << c.screen << "\n" << log;
@@ -294,7 +294,7 @@ TEST(EndToEnd, QuitDuringAnEndlessTitleFadeEndsTheRun) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       kill(child.pid, c.signal);
     }
-    const int code = KorvaWait(child, 30000);
+    const int code = KorvaWait(child);
     EXPECT_EQ(code, 0) << TestReadFile(child.errPath);
     const std::string log = game.Log();
     EXPECT_EQ(MissingInOrder(log, {"Entering character select.", "Successful program termination."}), "") << log;
@@ -317,7 +317,7 @@ TEST(EndToEnd, QuitSignalInTheFightShutsDownAndSavesTheHints) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(fighting) << game.Log();
     kill(child.pid, sig);
-    EXPECT_EQ(KorvaWait(child, 60000), 0) << TestReadFile(child.errPath);
+    EXPECT_EQ(KorvaWait(child), 0) << TestReadFile(child.errPath);
     const std::string log = game.Log();
     EXPECT_EQ(MissingInOrder(log, {"Start of game loop", "Successful program termination."}), "") << log;
     EXPECT_EQ(AddedCharFiles(game).size(), 2u) << "the learned hints were not saved for both characters";

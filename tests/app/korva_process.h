@@ -71,8 +71,11 @@ inline KorvaChild KorvaStart(const std::string &folder, const std::vector<std::s
 }
 
 // The exit code, -(signal) when a signal ended it, or -1000 when it still ran
-// after timeoutMs (it is then killed).
-inline int KorvaWait(KorvaChild &child, int timeoutMs = 60000) {
+// after timeoutMs (it is then killed). The tests keep the default: it only
+// keeps a run that never ends from hanging the test, and an engine under a
+// sanitizer on a loaded machine may take many times its usual time.
+constexpr int kKorvaWaitMs = 240000;
+inline int KorvaWait(KorvaChild &child, int timeoutMs = kKorvaWaitMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
   while (waitpid(child.pid, &status, WNOHANG) == 0) {
@@ -171,11 +174,11 @@ struct TestGame : DemoGameCopy {
                    const std::vector<std::string> &env = {}) {
     return KorvaStart(dir, args, RunEnv(script, env));
   }
-  KorvaResult Run(const std::vector<std::string> &args, const std::string &script = "", int timeoutMs = 240000,
+  KorvaResult Run(const std::vector<std::string> &args, const std::string &script = "",
                   const std::vector<std::string> &env = {}) {
     KorvaChild child = Start(args, script, env);
     KorvaResult result;
-    result.code = KorvaWait(child, timeoutMs);
+    result.code = KorvaWait(child);
     result.out = TestReadFile(child.outPath);
     result.err = TestReadFile(child.errPath);
     return result;

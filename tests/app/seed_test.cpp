@@ -66,7 +66,7 @@ struct SeedGame {
   }
   MatchRun Finish() {
     MatchRun run;
-    run.code = KorvaWait(child, 240000);
+    run.code = KorvaWait(child);
     run.err = TestReadFile(child.errPath);
     run.log = TestReadFile(game.File("match.txt"));
     run.frames = TestReadFile(FramesPath());

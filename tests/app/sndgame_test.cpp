@@ -49,6 +49,8 @@ TEST(SndGame, SwitchesAndVolumeOverTheDevice) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   AppBlock block;
   ASSERT_EQ(SndOpen(8), 1);
+  // The audio thread mixes nothing: a started sample stays playing.
+  SDL_PauseAudio(1);
   SndActive = 1;
   SndList *list = SndListCreate(4);
   Bytes wav = WavPcm16(44100, 1, WavSquare(44100, 1, 44100, 8000, 441));

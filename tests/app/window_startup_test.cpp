@@ -92,6 +92,11 @@ void RunLogoAndEnd(Ending ending) {
   XConnection x;
   ASSERT_NE(x.display, nullptr) << "no display";
   DemoGameCopy game;
+  // The logo stays up until the test ends it: however long finding the
+  // emblem takes, the quit always comes during the storyboard.
+  std::string logo = TestReadFile(game.File("data/logo/logo.def"));
+  SetKey(logo, "Scene 0", "end.time", "-1");
+  std::ofstream(game.File("data/logo/logo.def"), std::ios::binary) << logo;
   // With a real display the system's libraries (the X11 and session-bus
   // clients under SDL) keep allocations of their own to the end: leaks are
   // counted by the dummy-driver runs of the engine instead.
@@ -116,7 +121,7 @@ void RunLogoAndEnd(Ending ending) {
     XSendEvent(x.display, window, False, NoEventMask, &event);
     XFlush(x.display);
   }
-  EXPECT_EQ(KorvaWait(child, 60000), 0) << TestReadFile(child.errPath);
+  EXPECT_EQ(KorvaWait(child), 0) << TestReadFile(child.errPath);
   std::string log = game.Log();
   EXPECT_NE(log.find("Storyboard playback canceled by Esc\n"), std::string::npos) << log;
   EXPECT_EQ(MissingInOrder(log, {"Returned from main loop\n", "Deinitializing...\n", kLogEnd}), "") << log;
@@ -159,7 +164,7 @@ TEST(WindowStartup, SignalClosesTheErrorWindow) {
         30000);
     EXPECT_TRUE(shown) << "the error window never showed";
     kill(child.pid, sig);
-    EXPECT_EQ(KorvaWait(child, 10000), 1) << "the signal did not end the error window's wait";
+    EXPECT_EQ(KorvaWait(child), 1) << "the signal did not end the error window's wait";
     EXPECT_NE(TestReadFile(child.errPath).find("Cannot find character: chars/alpha/alpha.def"), std::string::npos);
   }
 }

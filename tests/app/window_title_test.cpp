@@ -59,7 +59,7 @@ TEST(WindowTitle, TheTitleShowsAndF12WithTheBoxOpenSavesAPicture) {
   }
   EXPECT_TRUE(shown) << "the selected title item never showed";
   if (!shown) kill(child.pid, SIGINT);
-  EXPECT_EQ(KorvaWait(child, 60000), 0) << TestReadFile(child.errPath);
+  EXPECT_EQ(KorvaWait(child), 0) << TestReadFile(child.errPath);
   int w = 0, h = 0;
   std::vector<uint8_t> rgba = TestPngReadRgba(game.File("korva000.png"), w, h);
   EXPECT_GT(w, 0);

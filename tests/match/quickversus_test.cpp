@@ -379,10 +379,13 @@ TEST_F(QuickVersusHits, AnAttackLandsThroughTheLoopAndAGuardedOneChips) {
       PushKey(pendingRelease, false);
       pendingRelease = 0;
     }
+    // Channels the attacker's hit sample was put on, anonymously (the loop
+    // plays no other sound, so none is taken back before the test looks).
+    const auto *sample = a->Char->Sounds ? (const SndSample *)TableFindItem(a->Char->Sounds->samples, 0, 0) : nullptr;
     int anonymous = 0;
     for (int c = 0; c < SndChannelCount; c++) {
       const SndChannel &ch = SndChannels[c];
-      if (ch.owner == -1 && ch.mixerChannel >= 0 && ch.chunk && Mix_Playing(ch.mixerChannel)) anonymous++;
+      if (sample && ch.owner == -1 && ch.mixerChannel >= 0 && ch.chunk == sample->chunk) anonymous++;
     }
     const HitSeen s = {a->StateNo, d->StateNo, a->StateTime, a->HitPauseTime, d->GetHit.HitShakeTime, d->Life,
                        Game->match.combo[0].hits, Game->explods ? Game->explods->activeCount : -1, anonymous};
@@ -472,7 +475,7 @@ TEST_F(QuickVersusHits, AnAttackLandsThroughTheLoopAndAGuardedOneChips) {
   for (const HitSeen &s : guard) EXPECT_NE(s.state2, 5000);
 
   // The loop's capture: the centred defender's hit sound heard on both sides.
-  EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }, 5000));
+  EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }));
   SndClose();
   double energy = 0;
   const double leftShare = CaptureLeftShare(ReadCapture(capture), &energy);

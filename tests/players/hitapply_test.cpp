@@ -500,7 +500,7 @@ TEST_F(Hits, ACenteredDefendersHitSoundIsBalanced) {
     a->HitDef.hitSoundSource = 0;  // the character's own sounds
     d->ScreenX = 160.0f;            // the middle of the 320-wide screen
     HitApply(a, d);
-    EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }));
     SndStopAll();
     a->Char->Sounds = nullptr;
     SndListFree(list);

@@ -434,7 +434,7 @@ TEST(ProjContact, AStruckProjectilesGuardSoundInTheMiddleIsHeardInTheMiddle) {
     AnimInstStep(&r->anim);
     HitPlayerOnProjectiles(h.m.p1, h.m.p2);
     EXPECT_EQ(h.m.p1->HitDef.active, 0) << "the attack struck the projectile";
-    EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }));
     SndStopAll();
     SndClose();
     h.m.chars[1].Sounds = nullptr;

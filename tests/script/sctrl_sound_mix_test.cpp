@@ -2,9 +2,7 @@
 // audio driver captures the device's mix, an abspan fully right must put the
 // tone's energy on the right channel, and a SuperPause of a player in the
 // middle of the screen is heard in the middle.
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "tests/script/script_fixture.h"
 #include "tests/sound/sound_test_util.h"
@@ -37,11 +35,11 @@ TEST(SCtrlPlaySndMix, AbsPanFullyRightIsHeardOnTheRight) {
     Game->config.gameCoord[0] = 320;
     ASSERT_TRUE(h.Load("type = PlaySnd\nvalue = 1, 0\nchannel = 0\nabspan = 400")) << h.s.error;
     h.Run(h.m.p1);
-    const int owner = SndPlayerChannelOwner(0, h.m.p1);
-    EXPECT_EQ(SndOwnerIsPlaying(owner), 1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (SndOwnerIsPlaying(owner) == 1 && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The sample is on the player's channel 0; the mix shows where it went.
+    const int channel = SndChannelFindOwner(SndPlayerChannelOwner(0, h.m.p1));
+    ASSERT_GE(channel, 0);
+    EXPECT_EQ(SndChannels[channel].chunk, chunk);
+    EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }));
     SndClose();
     h.m.chars[0].Sounds = nullptr;
     SndListFree(list);
@@ -84,7 +82,7 @@ TEST(SCtrlPlaySndMix, ASuperPauseInTheMiddleOfTheScreenIsHeardInTheMiddle) {
     h.Run(h.m.p1);
     TableFree(h.m.p1->Targets);
     h.m.p1->Targets = nullptr;
-    EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }));
     SndStopAll();
     SndClose();
     h.m.chars[0].Sounds = nullptr;

@@ -231,6 +231,8 @@ TEST(StateTick, KOStopsTheVoiceAndPlaysTheKOSample) {
   TickMatch t;
   ASSERT_TRUE(t.Load(Plain(5030)));
   KOSound sound(t.h.m.chars[0]);
+  // The audio thread mixes nothing: a started sample stays playing.
+  SDL_PauseAudio(1);
   ASSERT_GE(SndPlayForOwner(t.p->PlayerNo + 1000, sound.list, 1, 0), 0);
   t.Enter(0, kPhysicsNone);
   t.p->Life = 0;
@@ -280,7 +282,7 @@ TEST(StateTick, CentredPlayersKOVoiceIsBalanced) {
     StateUpdateScreenPos(t.p);  // where the last tick left it
     EXPECT_EQ(t.p->ScreenX, 320.0f) << "the player stands in the middle of the screen";
     t.Tick();
-    EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }));
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   samples = ReadCapture(capture);

@@ -4,12 +4,15 @@
 
 namespace {
 
-// A list with a long sound (1, 0) and a short one (2, 0).
+// A list with a long sound (1, 0) and a short one (2, 0). The audio thread
+// mixes nothing unless a test lets it: no sample runs out by itself, so what
+// the channels and the mixer hold is the calls' doing alone.
 class ChannelTest : public SoundDeviceTest {
  protected:
   SndList *list = nullptr;
   void SetUp() override {
     SoundDeviceTest::SetUp();
+    SDL_PauseAudio(1);
     list = SndListCreate(2);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(SndListAdd(list, ChunkFromBytes(ToneWav(3000)), 1, 0), 1);
@@ -45,7 +48,8 @@ TEST_F(ChannelTest, OwnerKeepsItsChannelAndTheNewSoundCutsTheOld) {
 TEST_F(ChannelTest, EndedSoundIsReleasedByTheNextPrepare) {
   int c = SndPlayForOwner(1001, list, 2, 0);
   ASSERT_GE(c, 0);
-  ASSERT_TRUE(WaitUntil([] { return SndOwnerIsPlaying(1001) == 0; }, 3000));
+  SDL_PauseAudio(0);
+  ASSERT_TRUE(WaitUntil([] { return SndOwnerIsPlaying(1001) == 0; }));
   EXPECT_EQ(SndChannelFindOwner(1001), c);  // still marked until a reap
   EXPECT_GE(SndPlayForOwner(-1, list, 1, 0), 0);
   EXPECT_EQ(SndChannelFindOwner(1001), -1);

@@ -3,11 +3,25 @@
 #include "tests/sound/sound_test_util.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 
 namespace {
+
+// What the audio thread mixed, counted from its post-mix hook: the frames,
+// and those of them that were not silent.
+std::atomic<int64_t> gMixedFrames{0}, gLoudFrames{0};
+
+void CountMix(void *, Uint8 *stream, int length) {
+  const auto *s = reinterpret_cast<const int16_t *>(stream);
+  const int frames = length / 4;
+  int loud = 0;
+  for (int f = 0; f < frames; f++) loud += s[2 * f] != 0 || s[2 * f + 1] != 0;
+  gMixedFrames += frames;
+  gLoudFrames += loud;
+}
 
 struct Energy {
   double left = 0, right = 0;  // RMS of each side
@@ -79,7 +93,7 @@ TEST_F(MixTest, PanningAndVolumeReachTheExpectedSide) {
     SndChannelSetVolume(channel, c.volume);
     SndChannelSetPan(channel, c.pan);
     SndChannelReplay(channel);
-    EXPECT_TRUE(WaitUntil([channel] { return !Mix_Playing(SndChannels[channel].mixerChannel); }, 5000));
+    EXPECT_TRUE(WaitUntil([channel] { return !Mix_Playing(SndChannels[channel].mixerChannel); }));
     SndListFree(list);
     CloseCapture();
 
@@ -107,11 +121,18 @@ TEST_F(MixTest, CaptureIsSilentAfterStop) {
   std::string capture = OpenCapture("stop.raw");
   SndList *list = SndLoad(longTone.c_str());
   ASSERT_NE(list, nullptr);
+  gMixedFrames = gLoudFrames = 0;
+  Mix_SetPostMix(CountMix, nullptr);
   ASSERT_GE(SndPlayForOwner(1001, list, 0, 0), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Stopped once the tone was mixed; then half a second more is mixed. The
+  // stop holds the audio thread off, so every frame counted after it is one
+  // mixed after the stop.
+  EXPECT_TRUE(WaitUntil([] { return gLoudFrames > 0; })) << "the tone was mixed";
   SndStopOwner(1001);
   EXPECT_EQ(SndOwnerIsPlaying(1001), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const int64_t atStop = gMixedFrames;
+  EXPECT_TRUE(WaitUntil([atStop] { return gMixedFrames - atStop >= 44100 / 2; }));
+  Mix_SetPostMix(nullptr, nullptr);
   SndListFree(list);
   CloseCapture();
 

@@ -61,8 +61,12 @@ inline double CaptureLeftShare(const std::vector<int16_t> &samples, double *ener
   return left + right > 0 ? std::sqrt(left) / (std::sqrt(left) + std::sqrt(right)) : 0.5;
 }
 
-inline bool WaitUntil(const std::function<bool()> &done, int milliseconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+// Polls until done() holds. The bound only keeps a broken test from hanging:
+// the audio thread of a loaded machine may run long after it is due, so it
+// is far beyond what any wait needs.
+constexpr int kMixerWaitMs = 60000;
+inline bool WaitUntil(const std::function<bool()> &done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMixerWaitMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
