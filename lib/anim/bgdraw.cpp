@@ -394,7 +394,9 @@ bool BackCoversTarget(BGSet *set) {
   Cover covers[kCoverMost];
   int count = 0;
   bool tooMany = false;
-  for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
+  for (auto [slot, used] : TableUsed<BGLayer>(set->layers)) {
+    // A plain local, so the lambda below can capture it.
+    BGLayer *const layer = used;
     if (tooMany || count >= kCoverMost) return false;
     if (layer->layerNo != 0 || !layer->enabled || !layer->visible || layer->windowOn || layer->mask == 1) continue;
     if (layer->type == kBGLayerParallax) {
