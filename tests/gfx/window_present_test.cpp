@@ -168,9 +168,11 @@ TEST_P(WindowTest, ResizedWindowShowsTheFrameScaled) {
 // engine's conversion onto a 32-bit window, SDL's onto a 16-bit one shown on a
 // desktop of 24 bits), on a paletted window the
 // palette's colours of what SDL's blit wrote; in OpenGL mode each channel's
-// bits at the top of its byte.
+// bits at the top of its byte, whether the engine converts the frame (OpenGL
+// on the processor, as under Xvfb) or a program does (as on a GPU).
 struct ExactCase {
   int mode, depth;
+  bool asGpu = false;
 };
 
 class WindowExactTest : public ::testing::TestWithParam<ExactCase> {};
@@ -181,6 +183,7 @@ TEST_P(WindowExactTest, UnscaledFrameReachesTheScreenBitForBit) {
   ASSERT_EQ(StartVideo(), 0) << SDL_GetError();
   ASSERT_EQ(VideoInit(), 1);
   VideoRenderMode = c.mode;
+  VideoGlAsGpuForTests = c.asGpu ? 1 : 0;
   ASSERT_EQ(TestSetMode(320, 240, c.depth), 1) << SDL_GetError();
   if (c.mode == kVideoRenderSoftware && c.depth) {
     EXPECT_EQ(VideoSurface->format->BitsPerPixel, c.depth);
@@ -191,8 +194,8 @@ TEST_P(WindowExactTest, UnscaledFrameReachesTheScreenBitForBit) {
   SDL_Surface *pixels = ScreenTargetSurface(frame, 0);
   for (int y = 0; y < 240; y++)
     for (int x = 0; x < 320; x++) TargetPixel(frame, x, y) = static_cast<uint16_t>(y * 320 + x) * 7 + 1;
-  // The second present changes a block and a pixel only: in software mode
-  // only those reach SDL, and the window must show the whole frame all the same.
+  // The second present changes a block and a pixel only: only those reach SDL
+  // or the screen texture, and the window must show the whole frame all the same.
   for (int round = 0; round < 2; round++) {
     if (round == 1) {
       for (int y = 100; y < 140; y++)
@@ -233,16 +236,21 @@ TEST_P(WindowExactTest, UnscaledFrameReachesTheScreenBitForBit) {
     EXPECT_EQ(wrong, 0) << "of 76800 pixels, present " << round << ", window depth "
                         << int(VideoSurface->format->BitsPerPixel);
   }
+  if (c.mode == kVideoRenderOpenGl) {
+    const std::string path = ScreenPresentPath();
+    EXPECT_NE(path.find(c.asGpu ? "RGB565" : "BGRA"), std::string::npos) << path;
+  }
+  VideoGlAsGpuForTests = 0;
   StopVideo(frame, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowExactTest,
                          ::testing::Values(ExactCase{kVideoRenderSoftware, 0}, ExactCase{kVideoRenderSoftware, 32},
                                            ExactCase{kVideoRenderSoftware, 16}, ExactCase{kVideoRenderSoftware, 8},
-                                           ExactCase{kVideoRenderOpenGl, 0}),
+                                           ExactCase{kVideoRenderOpenGl, 0}, ExactCase{kVideoRenderOpenGl, 0, true}),
                          [](const ::testing::TestParamInfo<ExactCase> &info) {
                            return std::string(info.param.mode == kVideoRenderOpenGl ? "OpenGl" : "Software") +
-                                  "Depth" + std::to_string(info.param.depth);
+                                  (info.param.asGpu ? "AsOnAGpu" : "") + "Depth" + std::to_string(info.param.depth);
                          });
 
 TEST(WindowOpenGl, SquarePowerOfTwoFrameFillsItsTexture) {
