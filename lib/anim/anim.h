@@ -487,13 +487,14 @@ void BGSetUpdate(BGSet *set, float cameraX, float cameraY, float offsetX, float 
 // Draws the layers whose layer number is group; group 0 first clears the
 // target when a clear colour is in force. Rows at the top or bottom of the
 // clip that a later opaque layer of the group writes wholly are left out of
-// the layers before it.
+// the layers before it and of the clear.
 void BGSetDraw(BGSet *set, int group);
 // Clears BGSetDraw left out because the back layers' opaque draws cover the
-// whole target (they would only have been drawn over); layers it left out
-// because later ones cover all their rows, and the rows it took from the
-// clips of the others.
+// whole clip (they would only have been drawn over) and the rows it took from
+// the others; layers it left out because later ones cover all their rows, and
+// the rows it took from the clips of the others.
 extern int64_t BGClearsLeftOutForTests;
+extern int64_t BGClearRowsLeftOutForTests;
 extern int64_t BGLayersLeftOutForTests;
 extern int64_t BGRowsLeftOutForTests;
 void BGLayerDraw(BGSet *set, BGLayer *layer);

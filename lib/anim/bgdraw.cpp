@@ -116,28 +116,50 @@ struct GroupCoversHold {
 
 bool GroupCoversFind(BGSet *set, int group, GroupCovers *out);
 bool LayerRowsLeft(const GroupCovers &g, int index, int *top, int *bottom);
-bool TargetWhollyCovered(const GroupCovers &g);
+
+// Puts back exactly the clip that was in force, also an empty one.
+void PutClipBack(int left, int top, int right, int bottom) {
+  ScreenSetClip(left, top, right, bottom);
+  ScreenClipLeft = left;
+  ScreenClipTop = top;
+  ScreenClipRight = right;
+  ScreenClipBottom = bottom;
+}
 }  // namespace
 
 int64_t BGClearsLeftOutForTests = 0;
 int64_t BGLayersLeftOutForTests = 0;
 int64_t BGRowsLeftOutForTests = 0;
+int64_t BGClearRowsLeftOutForTests = 0;
 
 void BGSetDraw(BGSet *set, int group) {
   if (!set) return;
   GroupCovers *covers = nullptr;
   GroupCoversHold hold;
   if (GroupCoversFind(set, group, &hold.covers)) covers = &hold.covers;
-  // Where the back layers' opaque draws write every pixel of the target, the
-  // clear would only be drawn over: it is left out.
-  if (group == 0 && set->curClearColour[0] != -1) {
-    if (covers && TargetWhollyCovered(*covers))
-      BGClearsLeftOutForTests++;
-    else
-      ScreenClear(ScreenMapRGB(set->curClearColour[0] & 255, set->curClearColour[1] & 255,
-                               set->curClearColour[2] & 255));
-  }
   const int left = ScreenClipLeft, top = ScreenClipTop, right = ScreenClipRight, bottom = ScreenClipBottom;
+  // Rows of the clip the back layers' opaque draws write wholly would only
+  // be drawn over: the clear leaves them out, and is left out when they are
+  // all of the target. A target that is a surface clears only the clip;
+  // another clears all of it, so it is left out or drawn whole.
+  if (group == 0 && set->curClearColour[0] != -1) {
+    const int colour = ScreenMapRGB(set->curClearColour[0] & 255, set->curClearColour[1] & 255,
+                                    set->curClearColour[2] & 255);
+    int t = top, b = bottom;
+    const bool surface = ScreenTargetSurface(ScreenCurTarget, 0) != nullptr;
+    if (!covers || !(surface || covers->wholeTarget) || !LayerRowsLeft(*covers, -1, &t, &b)) {
+      ScreenClear(colour);
+    } else if (t > b) {
+      BGClearsLeftOutForTests++;
+    } else if (!surface) {
+      ScreenClear(colour);
+    } else {
+      BGClearRowsLeftOutForTests += (t - top) + (bottom - b);
+      ScreenSetClip(left, t, right, b);
+      ScreenClear(colour);
+      PutClipBack(left, top, right, bottom);
+    }
+  }
   int index = 0;
   for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
     if (layer->layerNo != group) continue;
@@ -160,13 +182,7 @@ void BGSetDraw(BGSet *set, int group) {
       }
     }
     BGLayerDraw(set, layer);
-    if (t != top || b != bottom) {
-      ScreenSetClip(left, top, right, bottom);
-      ScreenClipLeft = left;
-      ScreenClipTop = top;
-      ScreenClipRight = right;
-      ScreenClipBottom = bottom;
-    }
+    if (t != top || b != bottom) PutClipBack(left, top, right, bottom);
   }
 }
 
@@ -504,20 +520,10 @@ void SpanningBands(const GroupCovers &g, int after, Band band) {
   }
 }
 
-// True when the clip is all of the target and the group's covers write every
-// pixel of it.
-bool TargetWhollyCovered(const GroupCovers &g) {
-  if (!g.wholeTarget) return false;
-  int64_t rowsDone = (int64_t)g.clip.t - 1;  // rows clip.t .. rowsDone wholly written
-  SpanningBands(g, -1, [&](int64_t top, int64_t bottom) {
-    if (top <= rowsDone + 1) rowsDone = std::max(rowsDone, bottom);
-  });
-  return g.count > 0 && rowsDone >= g.clip.b;
-}
-
-// The rows top .. bottom of the clip left to the layer at place `index` once
-// the rows the later layers write wholly are taken from its top and bottom
-// edges (top > bottom: none is left); false when nothing is taken.
+// The rows top .. bottom of the clip left to the layer at place `index` (-1:
+// the clear, before every layer) once the rows the later layers write wholly
+// are taken from its top and bottom edges (top > bottom: none is left);
+// false when nothing is taken.
 bool LayerRowsLeft(const GroupCovers &g, int index, int *top, int *bottom) {
   int64_t bands[kCoverMost][2];
   int n = 0;

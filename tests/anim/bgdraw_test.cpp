@@ -346,7 +346,7 @@ TEST(BGDraw, ClearLeftOutOnlyWhereOpaqueLayersCoverTheTarget) {
       {sky("layerno = 1\n", "1, 1"), 1, 0, 0},                  // in front: drawn after the clear
       {sky("") + floor("mask = 1\n"), 1, 0, 0},
       {sky("") + floor("", 100, "50, 50"), 1, 0, 0},             // a floor narrower than the target
-      {sky("") + floor(""), 1, 5, 0},                            // a clip short of the target
+      {sky("") + floor(""), 1, 5, 1},                            // a clip short of the target, covered
       {"[BG holes]\ntype = n\nspriteno = 2,0\nmask = 1\ndelta = 0, 0\ntile = 1, 1\n", 1, 0, 0},
   };
   for (const Case &c : cases) {
@@ -370,7 +370,8 @@ TEST(BGDraw, ClearLeftOutOnlyWhereOpaqueLayersCoverTheTarget) {
 }
 
 // Rows a later opaque layer of the group writes wholly are left out of the
-// layers before it, and a layer under it everywhere is not drawn: the group
+// layers before it and of the clear, and a layer under it everywhere is not
+// drawn: the group
 // leaves every pixel as drawing its layers one by one does. Keyed, added and
 // windowed layers under a floor or behind a sky; a floor under a sky of
 // endless copies; coverers that leave a column, sit in the middle, are keyed
@@ -397,21 +398,22 @@ TEST(BGDraw, RowsUnderALaterOpaqueLayerLeftOutOfTheLayersBeforeIt) {
     int clip;          // rows cut from the clip's bottom
     bool rowsLeftOut;  // some rows are left out of some layer
     int layersLeftOut;
+    bool clearRowsLeftOut = true;  // the clear is drawn, some rows left out
   } cases[] = {
       {hills(60) + floor(""), 1, 0, true, 0},
       {hills(60, "trans = add\n") + hills(40, "trans = addalpha\nalpha = 100, 156\n") + floor(""), 1, 0, true, 0},
       {hills(60, "mask = 1\nwindow = 0, 0, 319, 239\n") + floor(""), 1, 0, false, 0},  // the window replaces the clip
       {hills(60) + floor(""), 1.6f, 0, true, 0},
       {hills(60) + floor(""), 1, 30, true, 0},
-      {hills(60) + floor("") + sky("", "1, 1"), 1, 0, false, 2},             // all under the sky
+      {hills(60) + floor("") + sky("", "1, 1"), 1, 0, false, 2, false},      // all under the sky
       {hills(130) + sky(""), 1, 0, true, 0},                                 // the sky's rows taken from the top
-      {hills(130) + sky("", "1, 1", 5), 1, 0, false, 1},
-      {hills(60) + sky("", "1, 0", 50), 1, 0, false, 0},                     // a band in the middle
+      {hills(130) + sky("", "1, 1", 5), 1, 0, false, 1, false},
+      {hills(60) + sky("", "1, 0", 50), 1, 0, false, 0, false},              // a band in the middle
       {hills(60) + sky("tilespacing = 1, 0\n") + floor("tilespacing = 1, 0\n"), 1, 0, true, 0},
-      {hills(60) + sky("tilespacing = 1, 0\n", "1, 1"), 1, 0, false, 0},   // a column between copies
-      {hills(60) + floor("mask = 1\n"), 1, 0, false, 0},
-      {hills(60) + floor("window = 0, 0, 319, 239\n"), 1, 0, false, 0},
-      {hills(60) + sky("trans = add\n", "1, 1"), 1, 0, false, 0},
+      {hills(60) + sky("tilespacing = 1, 0\n", "1, 1"), 1, 0, false, 0, false},  // a column between copies
+      {hills(60) + floor("mask = 1\n"), 1, 0, false, 0, false},
+      {hills(60) + floor("window = 0, 0, 319, 239\n"), 1, 0, false, 0, false},
+      {hills(60) + sky("trans = add\n", "1, 1"), 1, 0, false, 0, false},
   };
   for (const Case &c : cases) {
     BGPtr bg = LoadBG("[BGdef]\nbgclearcolor = 0, 0, 64\n" + c.layers, spr.archive);
@@ -432,12 +434,14 @@ TEST(BGDraw, RowsUnderALaterOpaqueLayerLeftOutOfTheLayersBeforeIt) {
     for (int pass = 0; pass < 2; pass++) {
       t.Fill(kWhite);
       const int64_t rows = BGRowsLeftOutForTests, layers = BGLayersLeftOutForTests;
+      const int64_t clearRows = BGClearRowsLeftOutForTests;
       BGSetDraw(bg.get(), 0);
       EXPECT_EQ(ScreenClipTop, 0);
       EXPECT_EQ(ScreenClipBottom, clipBottom);
       if (pass == 1) {
         EXPECT_EQ(BGRowsLeftOutForTests > rows, c.rowsLeftOut) << c.layers << " scale " << c.scale;
         EXPECT_EQ(BGLayersLeftOutForTests - layers, c.layersLeftOut) << c.layers << " scale " << c.scale;
+        EXPECT_EQ(BGClearRowsLeftOutForTests > clearRows, c.clearRowsLeftOut) << c.layers << " scale " << c.scale;
       }
       for (int y = 0; y < kH; y++)
         for (int x = 0; x < kW; x++)
