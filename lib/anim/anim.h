@@ -441,6 +441,9 @@ struct BGLayer {
   int32_t actionNo;
   int32_t imageSlot;               // the sprite's slot in the set's archive
   int32_t oldVersion;
+  // Keyed layers: the longest run of the sprite's rows without colour 0
+  // (solidFirst > solidLast: none), found once its pixels were at hand.
+  int32_t solidKnown, solidSlot, solidFirst, solidLast;
 };
 
 struct BGSet {

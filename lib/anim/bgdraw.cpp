@@ -2,6 +2,7 @@
 // layers for the camera, and drawing them plain, tiled and through windows.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lib/anim/anim.h"
 #include "lib/anim/bgtext.h"
@@ -415,10 +416,45 @@ int64_t BGLayerTileCopiesForTests(BGSet *set, BGLayer *layer) {
 
 namespace {
 
-// The pixels an opaque copy of the layer's sprite at (x, y) writes, placed as
-// the blitter places it; false when it writes none, or its pixels or palette
-// are not at hand without decoding (then it may draw nothing).
-bool OpaqueCopyCover(BGSet *set, const BGLayer *layer, float x, float y, const blitcore::Clip &clip, Cover *out) {
+// The longest run of the sprite's rows without a pixel of colour 0, found
+// once its pixels are at hand and kept with the layer; false when there is
+// none or the pixels are not at hand without decoding.
+bool SolidRows(BGSet *set, BGLayer *layer, const SprImage *image, int64_t *first, int64_t *last) {
+  if (!layer->solidKnown || layer->solidSlot != layer->imageSlot) {
+    const unsigned char *px = SprImagePixelsReady(set->sprites, layer->imageSlot)
+                                  ? SprImageGetPixels(set->sprites, layer->imageSlot)
+                                  : nullptr;
+    if (!px || !image->rowTable) return false;
+    int32_t bestFirst = -1, bestLast = -2, runFirst = -1;
+    for (int32_t r = 0; r < image->height; r++) {
+      const unsigned char *row = px + image->rowTable[r];
+      const bool solid = std::memchr(row, 0, (size_t)image->width) == nullptr;
+      if (!solid) {
+        runFirst = -1;
+        continue;
+      }
+      if (runFirst < 0) runFirst = r;
+      if (r - runFirst > bestLast - bestFirst) {
+        bestFirst = runFirst;
+        bestLast = r;
+      }
+    }
+    layer->solidKnown = 1;
+    layer->solidSlot = layer->imageSlot;
+    layer->solidFirst = bestFirst;
+    layer->solidLast = bestLast;
+  }
+  *first = layer->solidFirst;
+  *last = layer->solidLast;
+  return *first >= 0 && *first <= *last;
+}
+
+// The pixels a copy of the layer's sprite at (x, y) writes wholly, placed as
+// the blitter places it: all it covers when opaque; when keyed, the target
+// rows that take the rows of its solid run. False when it writes none, or
+// its pixels or palette are not at hand without decoding (then it may draw
+// nothing).
+bool CopyCover(BGSet *set, BGLayer *layer, float x, float y, const blitcore::Clip &clip, Cover *out) {
   SprArchive *a = set->sprites;
   const SprImage *image = SprArchiveImage(a, layer->imageSlot);
   const float kx = layer->scaleX, ky = layer->scaleY;
@@ -428,25 +464,47 @@ bool OpaqueCopyCover(BGSet *set, const BGLayer *layer, float x, float y, const b
   if (!SprImagePixelsReady(a, layer->imageSlot)) return false;
   const PalRecord *pal = a->palOverride ? a->palOverride : TableGet<PalRecord>(a->palettes, image->palSlot);
   if (!pal || !pal->colours) return false;
+  const bool keyed = layer->mask == 1;
+  int64_t solidFirst = 0, solidLast = (int64_t)image->height - 1;
+  if (keyed && !SolidRows(set, layer, image, &solidFirst, &solidLast)) return false;
   if (blitcore::StretchSameSize(image->width, image->height, W, H)) {
     blitcore::UnscaledPlan p;
     if (!blitcore::UnscaledPlanMake(image->width, image->height, image->xAxis, image->yAxis, UtilTruncToInt(x),
                                     UtilTruncToInt(y), false, false, clip, &p))
       return false;
-    *out = Cover{p.top, (int64_t)p.top + p.height - 1, p.left, (int64_t)p.left + p.width - 1, 0};
+    // Target row top + i shows source row skipRows + i.
+    const int64_t k0 = std::max<int64_t>(0, solidFirst - p.skipRows);
+    const int64_t k1 = std::min<int64_t>((int64_t)p.height - 1, solidLast - p.skipRows);
+    if (k0 > k1) return false;
+    *out = Cover{p.top + k0, p.top + k1, p.left, (int64_t)p.left + p.width - 1, 0};
     return true;
   }
   blitcore::StretchPlan p;
   if (!blitcore::StretchPlanMake(image->width, image->height, image->xAxis, image->yAxis, x, y, W, H, false, false,
                                  clip, &p))
     return false;
-  *out = Cover{p.first, (int64_t)p.first + p.nrows - 1, p.c0, (int64_t)p.c0 + p.ncols - 1, 0};
+  if (!keyed) {
+    *out = Cover{p.first, (int64_t)p.first + p.nrows - 1, p.c0, (int64_t)p.c0 + p.ncols - 1, 0};
+    return true;
+  }
+  // Target row first + k shows source row vWhole + ((v + k dv) >> 16), which
+  // never goes down as k grows.
+  int64_t k0 = -1, k1 = -2;
+  for (int64_t k = 0, acc = p.v; k < p.nrows; k++, acc += p.dv) {
+    const int64_t row = p.vWhole + (acc >> 16);
+    if (row > solidLast) break;
+    if (row < solidFirst) continue;
+    if (k0 < 0) k0 = k;
+    k1 = k;
+  }
+  if (k0 < 0) return false;
+  *out = Cover{p.first + k0, p.first + k1, p.c0, (int64_t)p.c0 + p.ncols - 1, 0};
   return true;
 }
 
 // The covers of the group's opaque layers within the clip in force: each
-// floor's full band and each copy of a plain opaque sprite. Layers seen
-// through a window, or drawn with a blend or a mask, are not counted. False
+// opaque floor's full band and each copy of a plain sprite, opaque or keyed.
+// Layers seen through a window or drawn with a blend are not counted. False
 // when the target is not one the blitter's placement describes, the clip is
 // empty, or there are too many copies to look at.
 bool GroupCoversFind(BGSet *set, int group, GroupCovers *out) {
@@ -470,8 +528,9 @@ bool GroupCoversFind(BGSet *set, int group, GroupCovers *out) {
     if (layer->layerNo != group) continue;
     const int place = index++;
     if (tooMany || count >= kCoverMost) return false;
-    if (!layer->enabled || !layer->visible || layer->windowOn || layer->mask == 1) continue;
+    if (!layer->enabled || !layer->visible || layer->windowOn) continue;
     if (layer->type == kBGLayerParallax) {
+      if (layer->mask == 1) continue;
       int64_t first, last;
       if (BGParallaxFullRows(set, layer, 1.0f, layer->yScaleRecip, &first, &last))
         covers[count++] = Cover{first, last, clip.l, clip.r, place};
@@ -484,7 +543,7 @@ bool GroupCoversFind(BGSet *set, int group, GroupCovers *out) {
       Cover c;
       if (count >= kCoverMost) {
         tooMany = true;
-      } else if (OpaqueCopyCover(set, layer, x, y, clip, &c)) {
+      } else if (CopyCover(set, layer, x, y, clip, &c)) {
         c.layer = place;
         covers[count++] = c;
       }

@@ -340,7 +340,7 @@ TEST(BGDraw, ClearLeftOutOnlyWhereOpaqueLayersCoverTheTarget) {
       {sky("") + floor("", 101), 1, 0, 0},                       // row 100 left to the clear
       {sky("") + floor(""), 0.9f, 0, 0},                         // the floor ends above the bottom
       {sky("tilespacing = 1, 0\n", "1, 1"), 1, 0, 0},           // a column between copies
-      {sky("mask = 1\n", "1, 1"), 1, 0, 0},                     // keyed: its holes are not known
+      {sky("mask = 1\n", "1, 1"), 1, 0, 1},                     // keyed, no colour 0 in any row
       {sky("trans = add\n", "1, 1"), 1, 0, 0},
       {sky("window = 0, 0, 319, 239\n", "1, 1"), 1, 0, 0},
       {sky("layerno = 1\n", "1, 1"), 1, 0, 0},                  // in front: drawn after the clear
@@ -379,7 +379,13 @@ TEST(BGDraw, ClearLeftOutOnlyWhereOpaqueLayersCoverTheTarget) {
 TEST(BGDraw, RowsUnderALaterOpaqueLayerLeftOutOfTheLayersBeforeIt) {
   BGSprites spr({{0, 0, 40, 100, 20, 0, [](int c, int r) { return 1 + (c + r) % 200; }},
                  {1, 0, 50, 140, 0, 0, [](int c, int r) { return 1 + (c * 3 + r) % 200; }},
-                 {2, 0, 30, 90, 0, 0, [](int c, int r) { return (c + r) % 3 ? 1 + (c * 7 + r) % 150 : 0; }}});
+                 {2, 0, 30, 90, 0, 0, [](int c, int r) { return (c + r) % 3 ? 1 + (c * 7 + r) % 150 : 0; }},
+                 // Keyed with colour 0 in its first 20 rows only.
+                 {3, 0, 40, 60, 20, 0, [](int c, int r) { return r >= 20 || c % 4 ? 1 + (c * 5 + r) % 100 : 0; }}});
+  auto ridge = [](int top) {
+    return "[BG ridge]\ntype = n\nspriteno = 3,0\nmask = 1\ndelta = 0, 0\nstart = 0, " + std::to_string(top) +
+           "\ntile = 1, 0\n";
+  };
   auto hills = [](int top, const std::string &keys = "mask = 1\n") {
     return "[BG hills]\ntype = n\nspriteno = 2,0\ndelta = 0, 0\nstart = 7, " + std::to_string(top) +
            "\ntile = 1, 0\ntilespacing = 5, 0\n" + keys;
@@ -412,6 +418,11 @@ TEST(BGDraw, RowsUnderALaterOpaqueLayerLeftOutOfTheLayersBeforeIt) {
       {hills(60) + sky("tilespacing = 1, 0\n") + floor("tilespacing = 1, 0\n"), 1, 0, true, 0},
       {hills(60) + sky("tilespacing = 1, 0\n", "1, 1"), 1, 0, false, 0, false},  // a column between copies
       {hills(60) + floor("mask = 1\n"), 1, 0, false, 0, false},
+      // A keyed ridge's solid rows joined to the floor's: the sky is cut above
+      // them (all is covered: no clear); then a row left between them.
+      {sky("") + ridge(50) + floor(""), 1, 0, true, 0, false},
+      {sky("") + ridge(50) + floor(""), 1.6f, 0, true, 0, false},
+      {sky("") + ridge(50) + floor("", 111), 1, 0, true, 0},
       {hills(60) + floor("window = 0, 0, 319, 239\n"), 1, 0, false, 0, false},
       {hills(60) + sky("trans = add\n", "1, 1"), 1, 0, false, 0, false},
   };
