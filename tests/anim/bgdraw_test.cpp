@@ -310,6 +310,17 @@ TEST(BGDraw, AnimatedLayersTileByTheirSpacing) {
     }
 }
 
+// Layers under a clear colour, reset, at the scale and placed for the camera at (3, 0).
+BGPtr ClearedBG(const std::string &layers, SprArchive *sprites, float scale) {
+  BGPtr bg = LoadBG("[BGdef]\nbgclearcolor = 0, 0, 64\n" + layers, sprites);
+  if (bg) {
+    BGSetReset(bg.get());
+    BGSetScale(bg.get(), scale, scale);
+    BGSetUpdate(bg.get(), 3, 0, 0, 0);
+  }
+  return bg;
+}
+
 // The clear is left out only where the opaque back layers write every pixel
 // of the target: on a target of a colour no layer draws, no pixel keeps it,
 // whether the clear was left out or not; and it is left out where the layers
@@ -350,12 +361,9 @@ TEST(BGDraw, ClearLeftOutOnlyWhereOpaqueLayersCoverTheTarget) {
       {"[BG holes]\ntype = n\nspriteno = 2,0\nmask = 1\ndelta = 0, 0\ntile = 1, 1\n", 1, 0, 0},
   };
   for (const Case &c : cases) {
-    BGPtr bg = LoadBG("[BGdef]\nbgclearcolor = 0, 0, 64\n" + c.layers, spr.archive);
+    BGPtr bg = ClearedBG(c.layers, spr.archive, c.scale);
     ASSERT_TRUE(bg) << LibErrorText;
     BGTarget t(kW, kH);
-    BGSetReset(bg.get());
-    BGSetScale(bg.get(), c.scale, c.scale);
-    BGSetUpdate(bg.get(), 3, 0, 0, 0);
     ScreenSetClip(0, 0, kW - 1, kH - 1 - c.clip);
     const int64_t before = BGClearsLeftOutForTests;
     BGSetDraw(bg.get(), 0);
@@ -427,12 +435,9 @@ TEST(BGDraw, RowsUnderALaterOpaqueLayerLeftOutOfTheLayersBeforeIt) {
       {hills(60) + sky("trans = add\n", "1, 1"), 1, 0, false, 0, false},
   };
   for (const Case &c : cases) {
-    BGPtr bg = LoadBG("[BGdef]\nbgclearcolor = 0, 0, 64\n" + c.layers, spr.archive);
+    BGPtr bg = ClearedBG(c.layers, spr.archive, c.scale);
     ASSERT_TRUE(bg) << LibErrorText;
     BGTarget t(kW, kH);
-    BGSetReset(bg.get());
-    BGSetScale(bg.get(), c.scale, c.scale);
-    BGSetUpdate(bg.get(), 3, 0, 0, 0);
     const int clipBottom = kH - 1 - c.clip;
     // The layers one by one on a target of a colour they do not draw.
     ScreenSetClip(0, 0, kW - 1, clipBottom);
