@@ -1,7 +1,8 @@
 // One frame of the demo game's crowded match (bench_demo.h: ember against
 // frost, their helpers and fifty explods, the demo stage, the fight screen)
 // drawn and presented the way the game loop does it, in a window of the dummy
-// video driver, at 640 x 480 and 1280 x 720, in a 32-bit and a 16-bit window,
+// video driver, at 640 x 480, 1280 x 720 and 1920 x 1080, in a 32-bit and a
+// 16-bit window,
 // on every vector path this processor runs; and, when DISPLAY names an X
 // display (run it under xvfb-run on a machine without a GPU), in a real window
 // there too (up to 1920 x 1080: give the X screen room), in the software and
@@ -172,7 +173,8 @@ void MatchFrameOfDemoScene(benchmark::State &state) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  const auto sizes = {std::pair{640, 480}, std::pair{1280, 720}};
+  // Every size the real windows below take, so that a present there can be set against this driver's.
+  const auto sizes = {std::pair{640, 480}, std::pair{1280, 720}, std::pair{1920, 1080}};
   for (int path = 0; path < kBlitPathCount; path++) {
     if (!BlitPathSupported(path)) continue;
     for (int depth : {32, 16})
@@ -189,7 +191,7 @@ int main(int argc, char **argv) {
     for (int window : {kX11Software, kX11OpenGl})
       for (int depth : {0, 16}) {
         if (window == kX11OpenGl && depth == 16) continue;  // the texture is the same at any depth
-        for (const auto &size : {std::pair{640, 480}, std::pair{1280, 720}, std::pair{1920, 1080}})
+        for (const auto &size : sizes)
           benchmark::RegisterBenchmark(window == kX11OpenGl ? "MatchFrameOfDemoSceneX11OpenGl" : "MatchFrameOfDemoSceneX11",
                                        MatchFrameOfDemoScene)
               ->Args({size.first, size.second, depth, BlitPathCurrent(), window})
