@@ -289,6 +289,9 @@ void FontDrawLine(Font *font, const char *text, int length, float x, float y, fl
   float cellStep = (float)CellOf(font) * xScale;
   float tabStop = (float)kTabCells * cellStep;
   size_t count = BoundedLength(text, length);
+  // The glyphs draw through the text colour's table for the whole line.
+  PalRecord *kept = glyphs->palOverride;
+  glyphs->palOverride = pal;
   for (size_t i = 0; i < count; ++i) {
     int c = (unsigned char)text[i];
     if (c == '\n') break;
@@ -302,16 +305,14 @@ void FontDrawLine(Font *font, const char *text, int length, float x, float y, fl
       if (slot >= 0) {
         const SprImage *glyph = static_cast<const SprImage *>(TableItem(glyphs->images, slot));
         float advance = (float)((long long)glyph->width + font->spacingX) * xScale;
-        PalRecord *kept = glyphs->palOverride;
-        glyphs->palOverride = pal;
         BlitDrawNormalScale(glyphs, slot, pen, top, xScale, yScale);
-        glyphs->palOverride = kept;
         pen += advance;
       } else {
         pen += cellStep;
       }
     }
   }
+  glyphs->palOverride = kept;
 }
 
 namespace {
