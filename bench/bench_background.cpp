@@ -113,7 +113,8 @@ void ParallaxFloor(benchmark::State &state) {
 // same run. Arguments: target width and height. Counters: each part's time as
 // a ratio to the blit, their sum (back), and the group drawn as the game draws
 // it (group: its clear left out where the layers cover the target, as the
-// share clear_left_out of the frames says); the sky (an endless opaque stretched layer) and the
+// share clear_left_out of the frames says, and the rows under a later opaque
+// layer left out of the layers before it, rows_left_out a frame); the sky (an endless opaque stretched layer) and the
 // floor (the parallax layer) in nanoseconds per pixel they cover, and the
 // floor's cost per pixel over the sky's.
 void DemoStageBack(benchmark::State &state) {
@@ -163,7 +164,7 @@ void DemoStageBack(benchmark::State &state) {
   const double skyPixels = sky ? covered(sky) : 0, floorPixels = floor ? covered(floor) : 0;
   std::vector<double> t(layers.size() + 1, 0.0);
   double tBlit = 0, tGroup = 0;
-  const int64_t leftOutBefore = BGClearsLeftOutForTests;
+  const int64_t leftOutBefore = BGClearsLeftOutForTests, rowsBefore = BGRowsLeftOutForTests;
   for (auto _ : state) {
     auto a = Clock::now();
     ScreenClear(0);
@@ -196,6 +197,7 @@ void DemoStageBack(benchmark::State &state) {
   state.counters["back_vs_blit"] = all / tBlit;
   state.counters["group_vs_blit"] = tGroup / tBlit;
   state.counters["clear_left_out"] = (double)(BGClearsLeftOutForTests - leftOutBefore) / n;
+  state.counters["rows_left_out"] = (double)(BGRowsLeftOutForTests - rowsBefore) / n;
   for (size_t i = 0; i < layers.size(); i++) {
     if (layers[i] == sky && skyPixels > 0) state.counters["sky_ns_per_pixel"] = t[i + 1] / n / skyPixels * 1e9;
     if (layers[i] == floor && floorPixels > 0) state.counters["floor_ns_per_pixel"] = t[i + 1] / n / floorPixels * 1e9;

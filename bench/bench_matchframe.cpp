@@ -7,13 +7,16 @@
 // display (run it under xvfb-run on a machine without a GPU), in a real window
 // there too (up to 1920 x 1080: give the X screen room), in the software and
 // in the OpenGL mode, at the desktop's depth and at 16 bits, on the path the
-// engine picks. The match ticks between
-// frames, outside the timing. The reference, measured in the same run, is SDL
+// engine picks. The match ticks between frames, timed apart from the frame.
+// The reference, measured in the same run, is SDL
 // blitting one frame-sized RGB565 surface onto a 32-bit one. Counters, as
 // ratios to it: the whole frame with its presentation (frame_vs_blit), the
 // drawing alone, the presentation alone, SDL_UpdateRect alone (which the
 // engine cannot avoid; software mode only), and the engine's own conversion
-// of the frame onto the same 32-bit surface; also the frame rate, the share of
+// of the frame onto the same 32-bit surface; the match's logic tick before
+// the frame, with what keeps the scene (logic_vs_blit), and what the engine
+// itself spends on a frame before SDL takes it: logic, drawing and conversion
+// together (logic_draw_convert_vs_blit); also the frame rate, the share of
 // the screen the scene covers, the window's depth, and the allocations the
 // drawing makes per frame (a few over the run, where a sprite is first decoded
 // or a table first indexed; one a frame fails the run: the frame reuses the
@@ -95,14 +98,16 @@ void MatchFrameOfDemoScene(benchmark::State &state) {
     if (!from || !onto) match.failure = "no reference surfaces";
   }
 
-  double tDraw = 0, tPresent = 0, tBlit = 0, tUpdate = 0, tConvert = 0;
+  double tLogic = 0, tDraw = 0, tPresent = 0, tBlit = 0, tUpdate = 0, tConvert = 0;
   long frames = 0, covered = 0;
   allocations = 0;
   if (match.failure.empty()) {
     GameVars &g = *Game;
     SDL_Surface *screen = ScreenTargetSurface(g.objects.drawTarget, 0);
     for (auto _ : state) {
+      const auto tick = Clock::now();
       if (!match.Step(true)) break;
+      tLogic += Seconds(tick, Clock::now());
       const int camX = (int)std::floor(CameraGetX() + 0.5f), camY = (int)std::floor(CameraGetY() + 0.5f);
       const auto a = Clock::now();
       counting = 1;
@@ -152,6 +157,8 @@ void MatchFrameOfDemoScene(benchmark::State &state) {
     state.counters["present_vs_blit"] = tPresent / tBlit;
     if (window != kX11OpenGl) state.counters["update_vs_blit"] = tUpdate / tBlit;
     state.counters["convert_vs_blit"] = tConvert / tBlit;
+    state.counters["logic_vs_blit"] = tLogic / tBlit;
+    state.counters["logic_draw_convert_vs_blit"] = (tLogic + tDraw + tConvert) / tBlit;
     state.counters["frames_per_second"] = (double)frames / (tDraw + tPresent);
     state.counters["covered_fraction"] = (double)covered / ((double)w * h);
     state.counters["allocs_per_frame"] = (double)allocations / (double)frames;

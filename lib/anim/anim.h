@@ -441,6 +441,9 @@ struct BGLayer {
   int32_t actionNo;
   int32_t imageSlot;               // the sprite's slot in the set's archive
   int32_t oldVersion;
+  // Keyed layers: the longest run of the sprite's rows without colour 0
+  // (solidFirst > solidLast: none), found once its pixels were at hand.
+  int32_t solidKnown, solidSlot, solidFirst, solidLast;
 };
 
 struct BGSet {
@@ -485,11 +488,18 @@ void BGSetScale(BGSet *set, float scaleX, float scaleY);
 // layers' own movement.
 void BGSetUpdate(BGSet *set, float cameraX, float cameraY, float offsetX, float offsetY);
 // Draws the layers whose layer number is group; group 0 first clears the
-// target when a clear colour is in force.
+// target when a clear colour is in force. Rows at the top or bottom of the
+// clip that a later opaque layer of the group writes wholly are left out of
+// the layers before it and of the clear.
 void BGSetDraw(BGSet *set, int group);
 // Clears BGSetDraw left out because the back layers' opaque draws cover the
-// whole target (they would only have been drawn over).
+// whole clip (they would only have been drawn over) and the rows it took from
+// the others; layers it left out because later ones cover all their rows, and
+// the rows it took from the clips of the others.
 extern int64_t BGClearsLeftOutForTests;
+extern int64_t BGClearRowsLeftOutForTests;
+extern int64_t BGLayersLeftOutForTests;
+extern int64_t BGRowsLeftOutForTests;
 void BGLayerDraw(BGSet *set, BGLayer *layer);
 void BGLayerDrawTiled(BGSet *set, BGLayer *layer);
 void BGLayerDrawAnimTiled(BGLayer *layer);

@@ -2,6 +2,7 @@
 // layers for the camera, and drawing them plain, tiled and through windows.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lib/anim/anim.h"
 #include "lib/anim/bgtext.h"
@@ -90,24 +91,99 @@ void BGSetUpdate(BGSet *set, float cameraX, float cameraY, float offsetX, float 
 }
 
 namespace {
-bool BackCoversTarget(BGSet *set);
+
+// Target rows top .. bottom, columns left .. right: every pixel written by
+// the layer at place `layer` in its group's drawing order.
+struct Cover {
+  int64_t top, bottom, left, right;
+  int layer;
+};
+
+// Most rectangles looked at for one group in one frame: past them the group
+// is drawn whole, the clear included.
+constexpr int kCoverMost = 256;
+
+// What the opaque layers of a group write wholly, within the clip in force,
+// ordered by rows and then columns.
+struct GroupCovers {
+  Cover covers[kCoverMost];
+  int count = 0;
+  blitcore::Clip clip{};
+  bool wholeTarget = false;  // the clip is all of the target
+};
+struct GroupCoversHold {
+  GroupCovers covers;
+};
+
+bool GroupCoversFind(BGSet *set, int group, GroupCovers *out);
+bool LayerRowsLeft(const GroupCovers &g, int index, int *top, int *bottom);
+
+// Puts back exactly the clip that was in force, also an empty one.
+void PutClipBack(int left, int top, int right, int bottom) {
+  ScreenSetClip(left, top, right, bottom);
+  ScreenClipLeft = left;
+  ScreenClipTop = top;
+  ScreenClipRight = right;
+  ScreenClipBottom = bottom;
+}
 }  // namespace
 
 int64_t BGClearsLeftOutForTests = 0;
+int64_t BGLayersLeftOutForTests = 0;
+int64_t BGRowsLeftOutForTests = 0;
+int64_t BGClearRowsLeftOutForTests = 0;
 
 void BGSetDraw(BGSet *set, int group) {
   if (!set) return;
-  // Where the back layers' opaque draws write every pixel of the target, the
-  // clear would only be drawn over: it is left out.
+  GroupCovers *covers = nullptr;
+  GroupCoversHold hold;
+  if (GroupCoversFind(set, group, &hold.covers)) covers = &hold.covers;
+  const int left = ScreenClipLeft, top = ScreenClipTop, right = ScreenClipRight, bottom = ScreenClipBottom;
+  // Rows of the clip the back layers' opaque draws write wholly would only
+  // be drawn over: the clear leaves them out, and is left out when they are
+  // all of the target. A target that is a surface clears only the clip;
+  // another clears all of it, so it is left out or drawn whole.
   if (group == 0 && set->curClearColour[0] != -1) {
-    if (BackCoversTarget(set))
+    const int colour = ScreenMapRGB(set->curClearColour[0] & 255, set->curClearColour[1] & 255,
+                                    set->curClearColour[2] & 255);
+    int t = top, b = bottom;
+    const bool surface = ScreenTargetSurface(ScreenCurTarget, 0) != nullptr;
+    if (!covers || !(surface || covers->wholeTarget) || !LayerRowsLeft(*covers, -1, &t, &b)) {
+      ScreenClear(colour);
+    } else if (t > b) {
       BGClearsLeftOutForTests++;
-    else
-      ScreenClear(ScreenMapRGB(set->curClearColour[0] & 255, set->curClearColour[1] & 255,
-                               set->curClearColour[2] & 255));
+    } else if (!surface) {
+      ScreenClear(colour);
+    } else {
+      BGClearRowsLeftOutForTests += (t - top) + (bottom - b);
+      ScreenSetClip(left, t, right, b);
+      ScreenClear(colour);
+      PutClipBack(left, top, right, bottom);
+    }
   }
+  int index = 0;
   for (auto [slot, layer] : TableUsed<BGLayer>(set->layers)) {
-    if (layer->layerNo == group) BGLayerDraw(set, layer);
+    if (layer->layerNo != group) continue;
+    // Rows a later layer of the group writes wholly are drawn over: this
+    // layer's draw is clipped to the rows left, or left out when none is. A
+    // window takes the place of the clip: such a layer is drawn whole.
+    const int place = index++;
+    int t = top, b = bottom;
+    if (covers && !layer->windowOn && LayerRowsLeft(*covers, place, &t, &b)) {
+      if (t > b) {
+        // An animation may hand its elements to the sprite layer, drawn
+        // later under another clip: it is drawn as ever.
+        if (layer->type != kBGLayerAnim) {
+          BGLayersLeftOutForTests++;
+          continue;
+        }
+      } else {
+        BGRowsLeftOutForTests += (t - top) + (bottom - b);
+        ScreenSetClip(left, t, right, b);
+      }
+    }
+    BGLayerDraw(set, layer);
+    if (t != top || b != bottom) PutClipBack(left, top, right, bottom);
   }
 }
 
@@ -340,18 +416,45 @@ int64_t BGLayerTileCopiesForTests(BGSet *set, BGLayer *layer) {
 
 namespace {
 
-// Target rows top .. bottom, columns left .. right: every pixel written.
-struct Cover {
-  int64_t top, bottom, left, right;
-};
+// The longest run of the sprite's rows without a pixel of colour 0, found
+// once its pixels are at hand and kept with the layer; false when there is
+// none or the pixels are not at hand without decoding.
+bool SolidRows(BGSet *set, BGLayer *layer, const SprImage *image, int64_t *first, int64_t *last) {
+  if (!layer->solidKnown || layer->solidSlot != layer->imageSlot) {
+    const unsigned char *px = SprImagePixelsReady(set->sprites, layer->imageSlot)
+                                  ? SprImageGetPixels(set->sprites, layer->imageSlot)
+                                  : nullptr;
+    if (!px || !image->rowTable) return false;
+    int32_t bestFirst = -1, bestLast = -2, runFirst = -1;
+    for (int32_t r = 0; r < image->height; r++) {
+      const unsigned char *row = px + image->rowTable[r];
+      const bool solid = std::memchr(row, 0, (size_t)image->width) == nullptr;
+      if (!solid) {
+        runFirst = -1;
+        continue;
+      }
+      if (runFirst < 0) runFirst = r;
+      if (r - runFirst > bestLast - bestFirst) {
+        bestFirst = runFirst;
+        bestLast = r;
+      }
+    }
+    layer->solidKnown = 1;
+    layer->solidSlot = layer->imageSlot;
+    layer->solidFirst = bestFirst;
+    layer->solidLast = bestLast;
+  }
+  *first = layer->solidFirst;
+  *last = layer->solidLast;
+  return *first >= 0 && *first <= *last;
+}
 
-// Most rectangles looked at for one frame: past them the clear stays.
-constexpr int kCoverMost = 256;
-
-// The pixels an opaque copy of the layer's sprite at (x, y) writes, placed as
-// the blitter places it; false when it writes none, or its pixels or palette
-// are not at hand without decoding (then it may draw nothing).
-bool OpaqueCopyCover(BGSet *set, const BGLayer *layer, float x, float y, const blitcore::Clip &clip, Cover *out) {
+// The pixels a copy of the layer's sprite at (x, y) writes wholly, placed as
+// the blitter places it: all it covers when opaque; when keyed, the target
+// rows that take the rows of its solid run. False when it writes none, or
+// its pixels or palette are not at hand without decoding (then it may draw
+// nothing).
+bool CopyCover(BGSet *set, BGLayer *layer, float x, float y, const blitcore::Clip &clip, Cover *out) {
   SprArchive *a = set->sprites;
   const SprImage *image = SprArchiveImage(a, layer->imageSlot);
   const float kx = layer->scaleX, ky = layer->scaleY;
@@ -361,48 +464,76 @@ bool OpaqueCopyCover(BGSet *set, const BGLayer *layer, float x, float y, const b
   if (!SprImagePixelsReady(a, layer->imageSlot)) return false;
   const PalRecord *pal = a->palOverride ? a->palOverride : TableGet<PalRecord>(a->palettes, image->palSlot);
   if (!pal || !pal->colours) return false;
+  const bool keyed = layer->mask == 1;
+  int64_t solidFirst = 0, solidLast = (int64_t)image->height - 1;
+  if (keyed && !SolidRows(set, layer, image, &solidFirst, &solidLast)) return false;
   if (blitcore::StretchSameSize(image->width, image->height, W, H)) {
     blitcore::UnscaledPlan p;
     if (!blitcore::UnscaledPlanMake(image->width, image->height, image->xAxis, image->yAxis, UtilTruncToInt(x),
                                     UtilTruncToInt(y), false, false, clip, &p))
       return false;
-    *out = Cover{p.top, (int64_t)p.top + p.height - 1, p.left, (int64_t)p.left + p.width - 1};
+    // Target row top + i shows source row skipRows + i.
+    const int64_t k0 = std::max<int64_t>(0, solidFirst - p.skipRows);
+    const int64_t k1 = std::min<int64_t>((int64_t)p.height - 1, solidLast - p.skipRows);
+    if (k0 > k1) return false;
+    *out = Cover{p.top + k0, p.top + k1, p.left, (int64_t)p.left + p.width - 1, 0};
     return true;
   }
   blitcore::StretchPlan p;
   if (!blitcore::StretchPlanMake(image->width, image->height, image->xAxis, image->yAxis, x, y, W, H, false, false,
                                  clip, &p))
     return false;
-  *out = Cover{p.first, (int64_t)p.first + p.nrows - 1, p.c0, (int64_t)p.c0 + p.ncols - 1};
+  if (!keyed) {
+    *out = Cover{p.first, (int64_t)p.first + p.nrows - 1, p.c0, (int64_t)p.c0 + p.ncols - 1, 0};
+    return true;
+  }
+  // Target row first + k shows source row vWhole + ((v + k dv) >> 16), which
+  // never goes down as k grows.
+  int64_t k0 = -1, k1 = -2;
+  for (int64_t k = 0, acc = p.v; k < p.nrows; k++, acc += p.dv) {
+    const int64_t row = p.vWhole + (acc >> 16);
+    if (row > solidLast) break;
+    if (row < solidFirst) continue;
+    if (k0 < 0) k0 = k;
+    k1 = k;
+  }
+  if (k0 < 0) return false;
+  *out = Cover{p.first + k0, p.first + k1, p.c0, (int64_t)p.c0 + p.ncols - 1, 0};
   return true;
 }
 
-// True when the opaque layers of group 0 write every pixel of the selected
-// target: each row wholly inside one floor's full band or one row of copies
-// that together span the target's width. Layers seen through a window, or
-// drawn with a blend or a mask, are not counted.
-bool BackCoversTarget(BGSet *set) {
+// The covers of the group's opaque layers within the clip in force: each
+// opaque floor's full band and each copy of a plain sprite, opaque or keyed.
+// Layers seen through a window or drawn with a blend are not counted. False
+// when the target is not one the blitter's placement describes, the clip is
+// empty, or there are too many copies to look at.
+bool GroupCoversFind(BGSet *set, int group, GroupCovers *out) {
   const int W = ScreenTargetWidth, H = ScreenTargetHeight;
   if (ScreenTargetBpp != 15 && ScreenTargetBpp != 16) return false;
   if (W < 1 || H < 1 || ScreenCurImage != 0 || !ScreenTargetPixels || !ScreenTargetRows) return false;
-  // The clear fills the whole target: the clip must be all of it.
-  if (ScreenClipLeft > 0 || ScreenClipTop > 0 || ScreenClipRight < W - 1 || ScreenClipBottom < H - 1) return false;
   SprImage *target = SprArchiveImage(ScreenCurTarget, 0);
   if (!target || target->width != W || target->height != H) return false;
   if (SprImageGetPixels(ScreenCurTarget, 0) != ScreenTargetPixels) return false;
-  const blitcore::Clip clip{0, 0, W - 1, H - 1};
-  Cover covers[kCoverMost];
-  int count = 0;
+  const blitcore::Clip clip{std::max(ScreenClipLeft, 0), std::max(ScreenClipTop, 0), std::min(ScreenClipRight, W - 1),
+                            std::min(ScreenClipBottom, H - 1)};
+  if (clip.l > clip.r || clip.t > clip.b) return false;
+  out->clip = clip;
+  out->wholeTarget = clip.l == 0 && clip.t == 0 && clip.r == W - 1 && clip.b == H - 1;
+  Cover *covers = out->covers;
+  int count = 0, index = 0;
   bool tooMany = false;
   for (auto [slot, used] : TableUsed<BGLayer>(set->layers)) {
     // A plain local, so the lambda below can capture it.
     BGLayer *const layer = used;
+    if (layer->layerNo != group) continue;
+    const int place = index++;
     if (tooMany || count >= kCoverMost) return false;
-    if (layer->layerNo != 0 || !layer->enabled || !layer->visible || layer->windowOn || layer->mask == 1) continue;
+    if (!layer->enabled || !layer->visible || layer->windowOn) continue;
     if (layer->type == kBGLayerParallax) {
+      if (layer->mask == 1) continue;
       int64_t first, last;
       if (BGParallaxFullRows(set, layer, 1.0f, layer->yScaleRecip, &first, &last))
-        covers[count++] = Cover{first, last, 0, W - 1};
+        covers[count++] = Cover{first, last, clip.l, clip.r, place};
       continue;
     }
     if (layer->type != kBGLayerNormal || layer->blend == kBlendAdd || layer->blend == kBlendSub ||
@@ -410,8 +541,12 @@ bool BackCoversTarget(BGSet *set) {
       continue;
     auto add = [&](float x, float y) {
       Cover c;
-      if (count >= kCoverMost) tooMany = true;
-      else if (OpaqueCopyCover(set, layer, x, y, clip, &c)) covers[count++] = c;
+      if (count >= kCoverMost) {
+        tooMany = true;
+      } else if (CopyCover(set, layer, x, y, clip, &c)) {
+        c.layer = place;
+        covers[count++] = c;
+      }
     };
     if (layer->tileX != 0 || layer->tileY != 0) {
       SpriteTiles(set, layer, add);
@@ -420,22 +555,66 @@ bool BackCoversTarget(BGSet *set) {
       add((float)UtilClampToInt((int64_t)BGRound(layer->posX * kx) + W / 2), (float)BGRound(layer->posY * ky));
     }
   }
-  if (tooMany || count == 0) return false;
-  // Copies over the same rows, joined left to right, span the width or not;
-  // the bands of rows that do are joined top to bottom.
+  if (tooMany) return false;
   std::sort(covers, covers + count, [](const Cover &a, const Cover &b) {
     return a.top != b.top ? a.top < b.top : a.bottom != b.bottom ? a.bottom < b.bottom : a.left < b.left;
   });
-  int64_t rowsDone = -1;  // rows 0 .. rowsDone wholly written
-  for (int i = 0; i < count;) {
+  out->count = count;
+  return true;
+}
+
+// The bands of rows the covers of layers after place `after` write across
+// the whole clip, top first: copies over the same rows, joined left to right,
+// span the clip or not. band(top, bottom) is called for each.
+template <typename Band>
+void SpanningBands(const GroupCovers &g, int after, Band band) {
+  const Cover *covers = g.covers;
+  for (int i = 0; i < g.count;) {
     int k = i;
-    int64_t reach = -1;  // columns 0 .. reach written so far
-    for (; k < count && covers[k].top == covers[i].top && covers[k].bottom == covers[i].bottom; k++)
-      if (covers[k].left <= reach + 1) reach = std::max(reach, covers[k].right);
-    if (reach >= W - 1 && covers[i].top <= rowsDone + 1) rowsDone = std::max(rowsDone, covers[i].bottom);
+    int64_t reach = (int64_t)g.clip.l - 1;  // columns clip.l .. reach written so far
+    for (; k < g.count && covers[k].top == covers[i].top && covers[k].bottom == covers[i].bottom; k++)
+      if (covers[k].layer > after && covers[k].left <= reach + 1) reach = std::max(reach, covers[k].right);
+    if (reach >= g.clip.r) band(covers[i].top, covers[i].bottom);
     i = k;
   }
-  return rowsDone >= H - 1;
+}
+
+// The rows top .. bottom of the clip left to the layer at place `index` (-1:
+// the clear, before every layer) once the rows the later layers write wholly
+// are taken from its top and bottom edges (top > bottom: none is left);
+// false when nothing is taken.
+bool LayerRowsLeft(const GroupCovers &g, int index, int *top, int *bottom) {
+  int64_t bands[kCoverMost][2];
+  int n = 0;
+  SpanningBands(g, index, [&](int64_t t, int64_t b) {
+    bands[n][0] = t;
+    bands[n][1] = b;
+    n++;
+  });
+  if (n == 0) return false;
+  int64_t t = *top, b = *bottom;
+  for (bool moved = true; moved && t <= b;) {
+    moved = false;
+    for (int i = 0; i < n && t <= b; i++) {
+      if (bands[i][0] <= b && b <= bands[i][1]) {
+        b = bands[i][0] - 1;
+        moved = true;
+      }
+      if (t <= b && bands[i][0] <= t && t <= bands[i][1]) {
+        t = bands[i][1] + 1;
+        moved = true;
+      }
+    }
+  }
+  if (t == *top && b == *bottom) return false;
+  if (t > b) {
+    *top = 1;
+    *bottom = 0;
+  } else {
+    *top = (int)t;
+    *bottom = (int)b;
+  }
+  return true;
 }
 
 }  // namespace

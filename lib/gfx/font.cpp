@@ -337,6 +337,8 @@ int FontFree(Font *font) {
   } else {
     SprArchiveFree(font->glyphs);
   }
+  // The tables read the banks' colours and own nothing of their own.
+  free(font->textPals);
   free(font);
   return 1;
 }

@@ -672,6 +672,8 @@ enum { kFontBitmap = 0, kFontTrueType = 1 };
 constexpr int kFontNameSize = 64;
 constexpr int kFontSetSize = 10;
 
+struct FontTextPal;
+
 struct Font {
   int32_t kind;           // kFontBitmap or kFontTrueType
   int32_t offsetX;        // added to every drawing position
@@ -683,6 +685,7 @@ struct Font {
   int32_t spacingY;       // extra pixels between lines
   int32_t blend;          // TrueType: 0 solid, else blended (smooth edges)
   SprArchive *glyphs;     // bitmap: glyph images (0, code), colour banks as palettes (0, bank)
+  FontTextPal *textPals;  // bitmap: the colour tables of text drawn, made at the first draw
   TTF_Font *ttf;          // TrueType only
   char name[kFontNameSize];  // the definition's name, always terminated
 };

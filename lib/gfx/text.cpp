@@ -117,6 +117,64 @@ int WrapBreakN(const char *text, size_t length, Font *font, int width, int wordM
   return WrapBreakBitmap(text, length, font, width, wordMode);
 }
 
+}  // namespace
+
+// A bank's colours under one text colour: a record of its own over the bank's
+// colours, so that text changing colour from line to line builds each table
+// once, and again only when the screen-wide effect changes (the blitter
+// rebuilds a record whose stamp is behind). The bank's own record is left as
+// it is. colours null: unused.
+struct FontTextPal {
+  const PalColour *colours;
+  int32_t colourCount;
+  int32_t bank;  // the bank's slot in the glyphs' palettes
+  int32_t r, g, b;
+  uint64_t lastUse;
+  PalRecord pal;
+};
+
+namespace {
+
+// Tables kept per font: the fight screen and the menus draw a font in a
+// handful of colours. A new one replaces the one drawn longest ago.
+constexpr int kFontTextPals = 8;
+uint64_t TextPalClock = 0;
+
+// The table for text of colour (r, g, b) in the bank, brought up to date;
+// null when it cannot be made.
+PalRecord *TextPal(Font *font, int bankSlot, const PalRecord *bank, int r, int g, int b) {
+  if (!bank || !bank->colours) return nullptr;
+  if (!font->textPals) {
+    font->textPals = static_cast<FontTextPal *>(UtilCalloc(kFontTextPals, sizeof(FontTextPal)));
+    if (!font->textPals) return nullptr;
+  }
+  FontTextPal *entry = nullptr;
+  FontTextPal *oldest = font->textPals;
+  for (int i = 0; i < kFontTextPals && !entry; ++i) {
+    FontTextPal &e = font->textPals[i];
+    if (e.colours == bank->colours && e.colourCount == bank->colourCount && e.bank == bankSlot && e.r == r &&
+        e.g == g && e.b == b)
+      entry = &e;
+    else if (e.lastUse < oldest->lastUse)
+      oldest = &e;
+  }
+  if (!entry) {
+    entry = oldest;
+    entry->colours = nullptr;
+    if (!PalInit(&entry->pal, bank->colourCount, const_cast<PalColour *>(bank->colours), 0)) return nullptr;
+    PalScaleMul(&entry->pal, r == 255 ? 256 : r, g == 255 ? 256 : g, b == 255 ? 256 : b);
+    entry->colours = bank->colours;
+    entry->colourCount = bank->colourCount;
+    entry->bank = bankSlot;
+    entry->r = r;
+    entry->g = g;
+    entry->b = b;
+  }
+  entry->lastUse = ++TextPalClock;
+  PalRefresh(&entry->pal);
+  return &entry->pal;
+}
+
 void DrawTextN(const char *text, int length, Font *font, float x, float y, float xScale, float yScale, int align,
                int bank, int r, int g, int b) {
   if (FontWrapMode == kFontWrapNone) {
@@ -220,10 +278,9 @@ void FontDrawLine(Font *font, const char *text, int length, float x, float y, fl
   int palSlot = TableFind(glyphs->palettes, 0, bank);
   if (palSlot < 0) palSlot = TableFind(glyphs->palettes, 0, 0);
   if (palSlot < 0) return;
-  PalRecord *pal = static_cast<PalRecord *>(TableItem(glyphs->palettes, palSlot));
-  PalResetEffect(pal);
-  PalScaleMul(pal, r == 255 ? 256 : r, g == 255 ? 256 : g, b == 255 ? 256 : b);
-  PalRefresh(pal);
+  PalRecord *pal = TextPal(font, palSlot, static_cast<const PalRecord *>(TableItem(glyphs->palettes, palSlot)), r,
+                           g, b);
+  if (!pal) return;
 
   float pen = x + (float)font->offsetX * xScale;
   float top = y + (float)((long long)font->offsetY - font->cellHeight) * yScale + 1.0f;
@@ -232,6 +289,9 @@ void FontDrawLine(Font *font, const char *text, int length, float x, float y, fl
   float cellStep = (float)CellOf(font) * xScale;
   float tabStop = (float)kTabCells * cellStep;
   size_t count = BoundedLength(text, length);
+  // The glyphs draw through the text colour's table for the whole line.
+  PalRecord *kept = glyphs->palOverride;
+  glyphs->palOverride = pal;
   for (size_t i = 0; i < count; ++i) {
     int c = (unsigned char)text[i];
     if (c == '\n') break;
@@ -245,13 +305,14 @@ void FontDrawLine(Font *font, const char *text, int length, float x, float y, fl
       if (slot >= 0) {
         const SprImage *glyph = static_cast<const SprImage *>(TableItem(glyphs->images, slot));
         float advance = (float)((long long)glyph->width + font->spacingX) * xScale;
-        BlitDrawNormalScalePal(glyphs, slot, palSlot, pen, top, xScale, yScale);
+        BlitDrawNormalScale(glyphs, slot, pen, top, xScale, yScale);
         pen += advance;
       } else {
         pen += cellStep;
       }
     }
   }
+  glyphs->palOverride = kept;
 }
 
 namespace {

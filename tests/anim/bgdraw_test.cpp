@@ -310,6 +310,17 @@ TEST(BGDraw, AnimatedLayersTileByTheirSpacing) {
     }
 }
 
+// Layers under a clear colour, reset, at the scale and placed for the camera at (3, 0).
+BGPtr ClearedBG(const std::string &layers, SprArchive *sprites, float scale) {
+  BGPtr bg = LoadBG("[BGdef]\nbgclearcolor = 0, 0, 64\n" + layers, sprites);
+  if (bg) {
+    BGSetReset(bg.get());
+    BGSetScale(bg.get(), scale, scale);
+    BGSetUpdate(bg.get(), 3, 0, 0, 0);
+  }
+  return bg;
+}
+
 // The clear is left out only where the opaque back layers write every pixel
 // of the target: on a target of a colour no layer draws, no pixel keeps it,
 // whether the clear was left out or not; and it is left out where the layers
@@ -340,22 +351,19 @@ TEST(BGDraw, ClearLeftOutOnlyWhereOpaqueLayersCoverTheTarget) {
       {sky("") + floor("", 101), 1, 0, 0},                       // row 100 left to the clear
       {sky("") + floor(""), 0.9f, 0, 0},                         // the floor ends above the bottom
       {sky("tilespacing = 1, 0\n", "1, 1"), 1, 0, 0},           // a column between copies
-      {sky("mask = 1\n", "1, 1"), 1, 0, 0},                     // keyed: its holes are not known
+      {sky("mask = 1\n", "1, 1"), 1, 0, 1},                     // keyed, no colour 0 in any row
       {sky("trans = add\n", "1, 1"), 1, 0, 0},
       {sky("window = 0, 0, 319, 239\n", "1, 1"), 1, 0, 0},
       {sky("layerno = 1\n", "1, 1"), 1, 0, 0},                  // in front: drawn after the clear
       {sky("") + floor("mask = 1\n"), 1, 0, 0},
       {sky("") + floor("", 100, "50, 50"), 1, 0, 0},             // a floor narrower than the target
-      {sky("") + floor(""), 1, 5, 0},                            // a clip short of the target
+      {sky("") + floor(""), 1, 5, 1},                            // a clip short of the target, covered
       {"[BG holes]\ntype = n\nspriteno = 2,0\nmask = 1\ndelta = 0, 0\ntile = 1, 1\n", 1, 0, 0},
   };
   for (const Case &c : cases) {
-    BGPtr bg = LoadBG("[BGdef]\nbgclearcolor = 0, 0, 64\n" + c.layers, spr.archive);
+    BGPtr bg = ClearedBG(c.layers, spr.archive, c.scale);
     ASSERT_TRUE(bg) << LibErrorText;
     BGTarget t(kW, kH);
-    BGSetReset(bg.get());
-    BGSetScale(bg.get(), c.scale, c.scale);
-    BGSetUpdate(bg.get(), 3, 0, 0, 0);
     ScreenSetClip(0, 0, kW - 1, kH - 1 - c.clip);
     const int64_t before = BGClearsLeftOutForTests;
     BGSetDraw(bg.get(), 0);
@@ -366,6 +374,97 @@ TEST(BGDraw, ClearLeftOutOnlyWhereOpaqueLayersCoverTheTarget) {
     }
     for (int y = 0; y < kH - c.clip; y++)
       for (int x = 0; x < kW; x++) ASSERT_NE(t.At(x, y), kWhite) << c.layers << " at " << x << "," << y;
+  }
+}
+
+// Rows a later opaque layer of the group writes wholly are left out of the
+// layers before it and of the clear, and a layer under it everywhere is not
+// drawn: the group
+// leaves every pixel as drawing its layers one by one does. Keyed, added and
+// windowed layers under a floor or behind a sky; a floor under a sky of
+// endless copies; coverers that leave a column, sit in the middle, are keyed
+// or are drawn through a window; a clip short of the target; a scale.
+TEST(BGDraw, RowsUnderALaterOpaqueLayerLeftOutOfTheLayersBeforeIt) {
+  BGSprites spr({{0, 0, 40, 100, 20, 0, [](int c, int r) { return 1 + (c + r) % 200; }},
+                 {1, 0, 50, 140, 0, 0, [](int c, int r) { return 1 + (c * 3 + r) % 200; }},
+                 {2, 0, 30, 90, 0, 0, [](int c, int r) { return (c + r) % 3 ? 1 + (c * 7 + r) % 150 : 0; }},
+                 // Keyed with colour 0 in its first 20 rows only.
+                 {3, 0, 40, 60, 20, 0, [](int c, int r) { return r >= 20 || c % 4 ? 1 + (c * 5 + r) % 100 : 0; }}});
+  auto ridge = [](int top) {
+    return "[BG ridge]\ntype = n\nspriteno = 3,0\nmask = 1\ndelta = 0, 0\nstart = 0, " + std::to_string(top) +
+           "\ntile = 1, 0\n";
+  };
+  auto hills = [](int top, const std::string &keys = "mask = 1\n") {
+    return "[BG hills]\ntype = n\nspriteno = 2,0\ndelta = 0, 0\nstart = 7, " + std::to_string(top) +
+           "\ntile = 1, 0\ntilespacing = 5, 0\n" + keys;
+  };
+  auto sky = [](const std::string &keys, const char *tile = "1, 0", int top = 0) {
+    return "[BG sky]\ntype = n\nspriteno = 0,0\ndelta = 0, 0\nstart = 0, " + std::to_string(top) +
+           "\ntile = " + std::string(tile) + "\n" + keys;
+  };
+  auto floor = [](const std::string &keys, int top = 100) {
+    return "[BG floor]\ntype = p\nspriteno = 1,0\ndelta = 0, 0\nyscalestart = 100\nstart = 0, " +
+           std::to_string(top) + "\nwidth = 50, 90\ntile = 1, 0\n" + keys;
+  };
+  struct Case {
+    std::string layers;
+    float scale;
+    int clip;          // rows cut from the clip's bottom
+    bool rowsLeftOut;  // some rows are left out of some layer
+    int layersLeftOut;
+    bool clearRowsLeftOut = true;  // the clear is drawn, some rows left out
+  } cases[] = {
+      {hills(60) + floor(""), 1, 0, true, 0},
+      {hills(60, "trans = add\n") + hills(40, "trans = addalpha\nalpha = 100, 156\n") + floor(""), 1, 0, true, 0},
+      {hills(60, "mask = 1\nwindow = 0, 0, 319, 239\n") + floor(""), 1, 0, false, 0},  // the window replaces the clip
+      {hills(60) + floor(""), 1.6f, 0, true, 0},
+      {hills(60) + floor(""), 1, 30, true, 0},
+      {hills(60) + floor("") + sky("", "1, 1"), 1, 0, false, 2, false},      // all under the sky
+      {hills(130) + sky(""), 1, 0, true, 0},                                 // the sky's rows taken from the top
+      {hills(130) + sky("", "1, 1", 5), 1, 0, false, 1, false},
+      {hills(60) + sky("", "1, 0", 50), 1, 0, false, 0, false},              // a band in the middle
+      {hills(60) + sky("tilespacing = 1, 0\n") + floor("tilespacing = 1, 0\n"), 1, 0, true, 0},
+      {hills(60) + sky("tilespacing = 1, 0\n", "1, 1"), 1, 0, false, 0, false},  // a column between copies
+      {hills(60) + floor("mask = 1\n"), 1, 0, false, 0, false},
+      // A keyed ridge's solid rows joined to the floor's: the sky is cut above
+      // them (all is covered: no clear); then a row left between them.
+      {sky("") + ridge(50) + floor(""), 1, 0, true, 0, false},
+      {sky("") + ridge(50) + floor(""), 1.6f, 0, true, 0, false},
+      {sky("") + ridge(50) + floor("", 111), 1, 0, true, 0},
+      {hills(60) + floor("window = 0, 0, 319, 239\n"), 1, 0, false, 0, false},
+      {hills(60) + sky("trans = add\n", "1, 1"), 1, 0, false, 0, false},
+  };
+  for (const Case &c : cases) {
+    BGPtr bg = ClearedBG(c.layers, spr.archive, c.scale);
+    ASSERT_TRUE(bg) << LibErrorText;
+    BGTarget t(kW, kH);
+    const int clipBottom = kH - 1 - c.clip;
+    // The layers one by one on a target of a colour they do not draw.
+    ScreenSetClip(0, 0, kW - 1, clipBottom);
+    ScreenClear(ScreenMapRGB(0, 0, 64));
+    for (auto [slot, layer] : TableUsed<BGLayer>(bg->layers)) BGLayerDraw(bg.get(), layer);
+    std::vector<int> want;
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++) want.push_back(t.At(x, y));
+    // Twice: the first draw decodes, the second knows what the layers cover.
+    for (int pass = 0; pass < 2; pass++) {
+      t.Fill(kWhite);
+      const int64_t rows = BGRowsLeftOutForTests, layers = BGLayersLeftOutForTests;
+      const int64_t clearRows = BGClearRowsLeftOutForTests;
+      BGSetDraw(bg.get(), 0);
+      EXPECT_EQ(ScreenClipTop, 0);
+      EXPECT_EQ(ScreenClipBottom, clipBottom);
+      if (pass == 1) {
+        EXPECT_EQ(BGRowsLeftOutForTests > rows, c.rowsLeftOut) << c.layers << " scale " << c.scale;
+        EXPECT_EQ(BGLayersLeftOutForTests - layers, c.layersLeftOut) << c.layers << " scale " << c.scale;
+        EXPECT_EQ(BGClearRowsLeftOutForTests > clearRows, c.clearRowsLeftOut) << c.layers << " scale " << c.scale;
+      }
+      for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++)
+          ASSERT_EQ(t.At(x, y), want[(size_t)y * kW + x])
+              << c.layers << " scale " << c.scale << " pass " << pass << " at " << x << "," << y;
+    }
+    ScreenSetClip(0, 0, kW - 1, kH - 1);
   }
 }
 

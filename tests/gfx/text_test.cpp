@@ -300,3 +300,53 @@ TEST(TextDraw, BothBitmapFormsDrawTheSamePixels) {
   }
   EXPECT_EQ(FontTextWidth(fromBinary.font, "ABC xyz"), FontTextWidth(fromText.font, "ABC xyz"));
 }
+
+TEST(TextDraw, ColourChangesAndEffectsMatchFreshDraws) {
+  // One font drawn in turn in more colours and banks than it keeps tables
+  // for, the screen-wide effect changing and a colour effect put on its bank
+  // between draws, against a font loaded anew for every draw.
+  std::vector<FontFixture::Glyph> glyphs;
+  for (int i = 0; i < 3; ++i) glyphs.push_back({"ABC"[i], i * 7, 6});
+  FontFixture fixture = FontFixtureMake(6, 9, glyphs, PatternInk);
+  const std::vector<uint8_t> bytes = FontBinaryFromFixture(fixture, 16);
+  FontHolder kept(FontFromBytes(bytes));
+  ASSERT_NE(kept.font, nullptr);
+  struct Step {
+    int bank, r, g, b;
+    int screenAdd;  // set as the screen-wide add before the draw; -1 keeps it
+    bool bankEffect;
+  } steps[] = {
+      {0, 256, 256, 256, -1, false}, {0, 200, 40, 256, -1, false}, {0, 256, 256, 256, -1, false},
+      {3, 200, 40, 256, -1, false},  {0, 200, 40, 256, 30, false}, {0, 256, 256, 256, -1, false},
+      {0, 200, 40, 256, -1, true},   {0, 10, 20, 30, -1, false},   {0, 40, 50, 60, -1, false},
+      {0, 70, 80, 90, 0, false},     {0, 100, 110, 120, -1, false}, {0, 130, 140, 150, -1, false},
+      {0, 160, 170, 180, -1, false}, {5, 190, 200, 210, -1, false}, {0, 200, 40, 256, -1, false},
+      {0, 256, 256, 256, 60, false}, {3, 200, 40, 256, -1, false},  {0, 10, 20, 30, -1, false},
+  };
+  int i = 0;
+  for (const Step &s : steps) {
+    SCOPED_TRACE(i++);
+    if (s.screenAdd >= 0) {
+      ASSERT_NE(PalGlobal, nullptr);  // made by the first target
+      PalGlobalEffectSetAdd(s.screenAdd, s.screenAdd, s.screenAdd);
+      PalGlobalEffectBeginFrame();
+      PalGlobalEffectEndFrame();
+    }
+    if (s.bankEffect) {
+      PalRecord *bank = TableGet<PalRecord>(kept.font->glyphs->palettes, TableFind(kept.font->glyphs->palettes, 0, 0));
+      ASSERT_NE(bank, nullptr);
+      PalScaleMul(bank, 64, 64, 64);
+    }
+    TestTarget a(60, 30);
+    FontDrawText("ABC CA", kept.font, 2, 15, 1, 1, 0, s.bank, s.r, s.g, s.b);
+    const std::vector<uint16_t> drawn = a.Pixels();
+    FontHolder fresh(FontFromBytes(bytes));
+    TestTarget b(60, 30);
+    FontDrawText("ABC CA", fresh.font, 2, 15, 1, 1, 0, s.bank, s.r, s.g, s.b);
+    EXPECT_GE(b.InkBox()[0], 0);
+    EXPECT_EQ(drawn, b.Pixels());
+  }
+  PalGlobalEffectSetAdd(0, 0, 0);
+  PalGlobalEffectBeginFrame();
+  PalGlobalEffectEndFrame();
+}
