@@ -331,6 +331,13 @@ extern int VideoGlAsGpuForTests;   // 1: present as on a GPU (RGB565 texture and
 // Sine table and screen-wide palette effect; 0 on failure (LibErrorCode kLibErrorGraphics when the table failed).
 int VideoInit();
 int VideoShutdown();
+// Before the video subsystem starts (SDL_Init): the settings SDL reads only
+// then, for the windows VideoSetMode opens; a value the user's environment gives wins.
+void VideoPrepareStart();
+// The window icon, a surface the caller keeps while video runs, with its mask
+// of one bit a pixel (rows of whole bytes, as SDL takes it; null: all shown);
+// given again should the video subsystem start again. Before the first mode set.
+void VideoSetIcon(SDL_Surface *icon, const uint8_t *mask);
 int VideoBuildSineTable();
 // Opens the window; 1, or 0 with LibErrorCode kLibErrorVideoMode. Option bits: kVideoOptionDirectX.
 int VideoSetMode(int windowed, int width, int height, int bpp, int options);

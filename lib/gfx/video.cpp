@@ -50,6 +50,12 @@ constexpr GLuint kVideoGlNoProgram = ~0u;
 static GLuint VideoGlProgram = 0;
 // 1 when the current context rasterises on the processor; -1 until asked.
 static int VideoGlSoftware = -1;
+// The 1.2 layer's OpenGL scaling pass in the running video subsystem: 1 on,
+// 0 off, -1 not the engine's word (see VideoMatchLayerScaling).
+static int VideoLayerScaling = -1;
+// The window icon and its mask, given again after a restart of the subsystem.
+static SDL_Surface *VideoIcon = nullptr;
+static std::vector<uint8_t> VideoIconMask;
 
 // SDL 1.2 video flags, as the mode set combines them.
 constexpr uint32_t kFlagHwSurface = 0x1;
@@ -92,6 +98,9 @@ int VideoInit() {
 }
 
 int VideoShutdown() {
+  VideoLayerScaling = -1;  // the next start is prepared again, or not
+  VideoIcon = nullptr;
+  VideoIconMask.clear();
   PalGlobalEffectFree();
   std::free(VideoSineTable);
   VideoSineTable = nullptr;
@@ -137,25 +146,62 @@ VideoHint VideoHints[] = {
 };
 }  // namespace
 
-// The 1.2 layer reads its OpenGL scaling setting when the video subsystem
-// starts, which the platform layer does before the configuration is read:
-// when the engine has just set it, the subsystem is started again, once in a
-// run, before the first OpenGL window. The caption is given again; an icon
-// given before stays with the old subsystem.
-static bool VideoScalingTaken = false;
+// The 1.2 layer reads its OpenGL scaling setting only when the video
+// subsystem starts, before the configuration says which window comes: the
+// engine turns it off then (VideoPrepareStart), which suits a window. A full
+// screen in OpenGL wants it back, and gets it by a restart of the subsystem
+// before its mode is set; the caption and the icon are given again. A restart
+// closes the process's connection to the display, and a display server left
+// with no client may reset and refuse the next one for a while (an X server
+// started for one program does). Had the restart failed, the layer would come
+// up by itself in the mode set with its scaling pass on whatever the setting
+// says, and a window of it, once resized, would keep the layer's buffer at its
+// first size. So a window never takes the restart, and a start the engine did
+// not prepare is left as it is.
 
-static void VideoTakeOpenGlScaling() {
-  bool ours = false;
-  for (const VideoHint &hint : VideoHints)
-    if (hint.openGlWindow) ours = ours || hint.ours;
-  if (VideoScalingTaken || !ours || !SDL_WasInit(SDL_INIT_VIDEO)) return;
-  VideoScalingTaken = true;
+static void VideoMatchLayerScaling(bool gl) {
+  if (!gl || VideoLayerScaling < 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  const char *now = std::getenv("SDL12COMPAT_OPENGL_SCALING");
+  const int wanted = now && std::strcmp(now, "0") == 0 ? 0 : 1;  // the layer's own default is on
+  if (wanted == VideoLayerScaling) return;
   char *title = nullptr, *icon = nullptr;
   SDL_WM_GetCaption(&title, &icon);
   std::string savedTitle = title ? title : "", savedIcon = icon ? icon : "";
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return;  // the mode set reports it
+  // A display server that has just lost its last client may refuse the next
+  // connection while it resets: it is tried again for up to a second.
+  int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  for (int tries = 0; started < 0 && tries < 40; tries++) {
+    SDL_Delay(25);
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (started < 0) {
+    char line[256];
+    TextFormat(line, sizeof line, "Cannot start the video subsystem again: %s", SDL_GetError());
+    GfxLog(line);
+    VideoLayerScaling = -1;
+    return;  // the mode set starts it or reports why not
+  }
+  VideoLayerScaling = wanted;
   if (title || icon) SDL_WM_SetCaption(title ? savedTitle.c_str() : nullptr, icon ? savedIcon.c_str() : nullptr);
+  if (VideoIcon) SDL_WM_SetIcon(VideoIcon, VideoIconMask.data());
+}
+
+void VideoPrepareStart() {
+  for (VideoHint &hint : VideoHints)
+    if (hint.openGlWindow && !std::getenv(hint.name)) {
+      setenv(hint.name, hint.value, 0);
+      hint.ours = true;
+    }
+  const char *now = std::getenv("SDL12COMPAT_OPENGL_SCALING");
+  VideoLayerScaling = now && std::strcmp(now, "0") == 0 ? 0 : -1;
+}
+
+void VideoSetIcon(SDL_Surface *icon, const uint8_t *mask) {
+  VideoIcon = icon;
+  VideoIconMask.clear();
+  if (icon && mask) VideoIconMask.assign(mask, mask + static_cast<size_t>((icon->w + 7) / 8) * icon->h);
+  SDL_WM_SetIcon(icon, icon && mask ? VideoIconMask.data() : nullptr);
 }
 
 static void VideoSetHints(bool gl, bool windowed) {
@@ -207,7 +253,7 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
     GfxLog("Render mode directx is not available on this system; using the system video driver.");
 
   VideoSetHints(gl, windowed != 0);
-  if (gl) VideoTakeOpenGlScaling();
+  VideoMatchLayerScaling(gl);
   SDL_Surface *surface = SDL_SetVideoMode(width, height, bpp, flags);
   if (!surface && !gl) {
     flags = windowed ? 0 : kFlagFullScreen;
