@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,17 @@
 extern "C" int __lsan_is_turned_off() { return 1; }
 
 namespace {
+
+// An X server started for one program (as xvfb-run starts it) resets whenever
+// its last client leaves and refuses connections for a moment meanwhile; a
+// desktop never does, having other clients. The window tests hold one
+// connection for the whole run, so that each test's start finds the server up.
+struct HoldTheDisplay : ::testing::Environment {
+  void SetUp() override { x = std::make_unique<XConnection>(); }
+  void TearDown() override { x.reset(); }
+  std::unique_ptr<XConnection> x;
+};
+::testing::Environment *const holdTheDisplay = ::testing::AddGlobalTestEnvironment(new HoldTheDisplay);
 
 // The X11 video driver starts D-Bus, whose library keeps its buffers to the
 // end. The video subsystem starts as the engine starts it.
@@ -305,8 +317,7 @@ std::vector<unsigned long> WindowIcon(Display *display, const char *name, int &w
 // An OpenGL window is drawn straight onto, with no pass of the video library's
 // own over it, and shows the icon given before it was opened. A full screen
 // keeps that pass, which takes a restart of the video subsystem: the caption
-// and the icon are on its window all the same. (A desktop always has other
-// clients of the display: the test keeps one open, as the restart would find.)
+// and the icon are on its window all the same.
 TEST(WindowIcon, OpenGlWindowAndFullScreenShowTheIconGivenBefore) {
   constexpr int kSize = 32;
   for (const int windowed : {1, 0}) {
