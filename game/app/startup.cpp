@@ -135,7 +135,7 @@ void GameSetWindowIcon() {
     }
   }
   SDL_UnlockSurface(WindowIcon);
-  SDL_WM_SetIcon(WindowIcon, mask);
+  VideoSetIcon(WindowIcon, mask);
 }
 
 int GameLoadBuiltInFonts() {
@@ -157,6 +157,7 @@ int GameLoadBuiltInFonts() {
 
 void GameInit(int *normalMode, CmdLineOptions options) {
   // 1. The platform layer (audio is started with the sound, on its own).
+  VideoPrepareStart();
   if (SDL_Init(kPlatformSubsystems) != 0) {
     // The video start below reports what cannot go on without it.
     LogPrintf("Platform layer: %s\n", SDL_GetError());

@@ -26,6 +26,7 @@
 
 struct SDL_Surface;  // the video library's surface: render targets and the window
 struct SDL_PixelFormat;  // its pixel format
+struct SDL_Rect;  // a rectangle of a surface
 
 // ============================================================================
 // Palettes and palette effects
@@ -325,10 +326,18 @@ extern int VideoGlUploadWidth;
 extern int VideoGlUploadHeight;
 extern int VideoGlTexReady;
 extern int VideoGlTexStale;        // set by a resize: recreate the texture at the next present
+extern int VideoGlAsGpuForTests;   // 1: present as on a GPU (RGB565 texture and program) whatever the renderer
 
 // Sine table and screen-wide palette effect; 0 on failure (LibErrorCode kLibErrorGraphics when the table failed).
 int VideoInit();
 int VideoShutdown();
+// Before the video subsystem starts (SDL_Init): the settings SDL reads only
+// then, for the windows VideoSetMode opens; a value the user's environment gives wins.
+void VideoPrepareStart();
+// The window icon, a surface the caller keeps while video runs, with its mask
+// of one bit a pixel (rows of whole bytes, as SDL takes it; null: all shown);
+// given again should the video subsystem start again. Before the first mode set.
+void VideoSetIcon(SDL_Surface *icon, const uint8_t *mask);
 int VideoBuildSineTable();
 // Opens the window; 1, or 0 with LibErrorCode kLibErrorVideoMode. Option bits: kVideoOptionDirectX.
 int VideoSetMode(int windowed, int width, int height, int bpp, int options);
@@ -340,9 +349,13 @@ int VideoGlTexCopyScreen(VideoGlTexture *texture, int width, int height);
 int VideoGlTexUpload(const void *rgbaPixels, int width, int height);
 void VideoGlDrawQuad(int width, int height);
 // Uploads the 16-bit frame into the screen texture and draws it over the window.
-// Where the context runs a shading program the texture holds the frame's own
-// RGB565 words; otherwise the frame is converted to RGBA bytes first.
+// Where the context runs a shading program on a GPU the texture holds the
+// frame's own RGB565 words; otherwise the engine converts the frame to BGRA
+// (OpenGL on the processor) or RGBA bytes (no programs) first.
 void VideoGlPresent(SDL_Surface *frame);
+// The same when only the bands (count of them) differ from the frame presented
+// last; a count below 0 uploads the whole frame.
+void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count);
 // How the last OpenGL present reached the window, in words (for benchmarks).
 const char *VideoGlPresentPath();
 
@@ -426,6 +439,9 @@ const char *ScreenPresentPath();
 // The RGB565 frame as the OpenGL screen texture's bytes: R, G, B, A per pixel,
 // each channel's bits at the top of its byte, alpha 255, rows of w * 4 bytes.
 void ScreenConvertToRgba(SDL_Surface *frame, unsigned char *rgba);
+// The area (x, y, w, h) of the frame in the same bits as B, G, R, A bytes, at
+// out with rows outPitch bytes apart; nothing when the area leaves the frame.
+void ScreenConvertToBgra(SDL_Surface *frame, int x, int y, int w, int h, unsigned char *out, size_t outPitch);
 
 // ============================================================================
 // PNG writer

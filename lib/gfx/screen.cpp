@@ -6,10 +6,15 @@
 #include <SDL/SDL_rotozoom.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 SprArchive *ScreenCurTarget = nullptr;
 int ScreenCurImage = 0;
@@ -549,9 +554,23 @@ bool SameFormat(const SDL_PixelFormat *f, const uint32_t *masks) {
   return f->Rmask == masks[0] && f->Gmask == masks[1] && f->Bmask == masks[2] && f->BitsPerPixel == masks[3];
 }
 
+#if defined(__SSE2__)
+// Bit i set where byte i of the 16 bytes at a and b differs.
+inline unsigned DiffBytes(const uint16_t *a, const uint16_t *b) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+}
+#endif
+
 // The first and one past the last 4-pixel group of a row of n pixels that
-// differ between a and b; first == last when none does.
+// differ between a and b; first == last when none does. Most rows of a frame
+// are as they were: one library comparison of the whole row settles those.
 void RowChange(const uint16_t *a, const uint16_t *b, int n, int *first, int *last) {
+  if (std::memcmp(a, b, static_cast<size_t>(n) * 2) == 0) {
+    *first = *last = 0;
+    return;
+  }
   const int groups = n / 4;
   int lo = 0, hi = groups;
   auto group = [](const uint16_t *p, int i) {
@@ -559,6 +578,19 @@ void RowChange(const uint16_t *a, const uint16_t *b, int n, int *first, int *las
     std::memcpy(&v, p + 4 * i, sizeof v);
     return v;
   };
+#if defined(__SSE2__)
+  // Two groups at a time from each end, then the group inside the pair.
+  for (; lo + 2 <= hi; lo += 2)
+    if (const unsigned d = DiffBytes(a + 4 * lo, b + 4 * lo)) {
+      lo += std::countr_zero(d) / 8;
+      break;
+    }
+  for (; hi - 2 >= lo; hi -= 2)
+    if (const unsigned d = DiffBytes(a + 4 * (hi - 2), b + 4 * (hi - 2))) {
+      hi = hi - 2 + (31 - std::countl_zero(d)) / 8 + 1;
+      break;
+    }
+#endif
   while (lo < hi && group(a, lo) == group(b, lo)) lo++;
   while (hi > lo && group(a, hi - 1) == group(b, hi - 1)) hi--;
   int from = lo * 4, to = hi * 4;
@@ -576,25 +608,26 @@ void RowChange(const uint16_t *a, const uint16_t *b, int n, int *first, int *las
 
 void ScreenForgetShownFrame() { Shown.valid = false; }
 
-// Shows a frame of the window's size at its top-left corner; true when done.
-static bool ScreenPresentChanges(SDL_Surface *frame) {
+// Compares the frame with the last one shown and keeps it as the one shown
+// now. Returns how many bands of it changed, each in `bands` as the span of
+// columns that changed in it, or -1 when the frame is to go whole: `whole`
+// asks for that, and so does a frame that changed almost everywhere.
+static int ScreenChangedBands(SDL_Surface *frame, bool whole, SDL_Rect *bands) {
   const int w = frame->w, h = frame->h;
   if (Shown.width != w || Shown.height != h || !Shown.pixels) {
     std::free(Shown.pixels);
     Shown = ShownFrame{};
     Shown.pixels = static_cast<uint16_t *>(std::malloc(static_cast<size_t>(w) * h * 2));
-    if (!Shown.pixels) return false;  // no memory for it: every frame goes whole
+    if (!Shown.pixels) return -1;  // no memory for it: every frame goes whole
     Shown.width = w;
     Shown.height = h;
   }
-  const bool whole = !Shown.valid || Shown.window != VideoSurface || !SameFormat(VideoSurface->format, Shown.masks) ||
-                     --Shown.untilWhole <= 0 || SDL_MUSTLOCK(frame);
+  whole = whole || !Shown.valid || --Shown.untilWhole <= 0 || SDL_MUSTLOCK(frame);
   const unsigned char *src = static_cast<const unsigned char *>(frame->pixels);
   const auto row = [&](int y) { return reinterpret_cast<const uint16_t *>(src + static_cast<size_t>(y) * frame->pitch); };
   const auto keep = [&](int y, int x0, int x1) {
     std::memcpy(Shown.pixels + static_cast<size_t>(y) * w + x0, row(y) + x0, static_cast<size_t>(x1 - x0) * 2);
   };
-  static SDL_Rect bands[kDirtyMaxBands];
   int count = 0;
   long area = 0;
   if (!whole) {
@@ -620,15 +653,30 @@ static bool ScreenPresentChanges(SDL_Surface *frame) {
     }
   }
   if (whole || area * kDirtyWholeShare > static_cast<long>(w) * h) {
+    for (int y = 0; y < h; y++) keep(y, 0, w);
+    Shown.untilWhole = kDirtyFullEvery;
+    Shown.valid = true;
+    return -1;
+  }
+  for (int i = 0; i < count; i++)
+    for (int y = bands[i].y; y < bands[i].y + bands[i].h; y++) keep(y, bands[i].x, bands[i].x + bands[i].w);
+  return count;
+}
+
+static SDL_Rect ScreenBands[kDirtyMaxBands];
+
+// Shows a frame of the window's size at its top-left corner; true when done.
+static bool ScreenPresentChanges(SDL_Surface *frame) {
+  const bool sameWindow = Shown.valid && Shown.window == VideoSurface && SameFormat(VideoSurface->format, Shown.masks);
+  const int count = ScreenChangedBands(frame, !sameWindow, ScreenBands);
+  if (count < 0) {
+    if (!Shown.valid) return false;  // nothing kept: presented whole, as any other frame
     ScreenWriteToWindow(frame, 0, 0);
     SDL_UpdateRect(VideoSurface, 0, 0, 0, 0);
-    for (int y = 0; y < h; y++) keep(y, 0, w);
     Shown.window = VideoSurface;
     const SDL_PixelFormat *f = VideoSurface->format;
     const uint32_t masks[4] = {f->Rmask, f->Gmask, f->Bmask, f->BitsPerPixel};
     std::memcpy(Shown.masks, masks, sizeof masks);
-    Shown.untilWhole = kDirtyFullEvery;
-    Shown.valid = true;
     return true;
   }
   if (count == 0) return true;  // the window shows this frame already
@@ -637,12 +685,11 @@ static bool ScreenPresentChanges(SDL_Surface *frame) {
   SDL_Rect clip;
   SDL_GetClipRect(VideoSurface, &clip);
   for (int i = 0; i < count; i++) {
-    SDL_SetClipRect(VideoSurface, &bands[i]);
+    SDL_SetClipRect(VideoSurface, &ScreenBands[i]);
     ScreenWriteToWindow(frame, 0, 0);
-    for (int y = bands[i].y; y < bands[i].y + bands[i].h; y++) keep(y, bands[i].x, bands[i].x + bands[i].w);
   }
   SDL_SetClipRect(VideoSurface, &clip);
-  SDL_UpdateRects(VideoSurface, count, bands);
+  SDL_UpdateRects(VideoSurface, count, ScreenBands);
   return true;
 }
 
@@ -677,8 +724,9 @@ static void ScreenSwapIfOpenGl() {
 
 static void ScreenPresentOnce(SDL_Surface *frame, int x, int y) {
   if (VideoRenderMode == kVideoRenderOpenGl) {
-    Shown.valid = false;
-    VideoGlPresent(frame);
+    // The screen texture keeps the last frame shown: only what changed is uploaded.
+    Shown.window = nullptr;
+    VideoGlPresentChanges(frame, ScreenBands, ScreenChangedBands(frame, false, ScreenBands));
   } else
     ScreenBlitToWindow(frame, x, y);
 }

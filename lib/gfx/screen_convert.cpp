@@ -149,6 +149,8 @@ bool FormatOf(const SDL_PixelFormat *d, ConvertFormat *out) {
 
 // The OpenGL screen texture: R, G, B, A bytes, channel bits at the top of each byte, alpha full.
 constexpr ConvertFormat kRgbaBytes = {4, kOrderRgb, {0, 8, 16}, {0, 0, 0}, kShift5, kGreen, kShift6, 0, 0, 0xFF000000u};
+// The same bits as B, G, R, A bytes, the order software OpenGL keeps its textures and windows in.
+constexpr ConvertFormat kBgraBytes = {4, kOrderBgr, {16, 8, 0}, {0, 0, 0}, kShift5, kGreen, kShift6, 0, 0, 0xFF000000u};
 
 #if KORVA_CONVERT_WIDE
 // The vector groups of one instruction set: V registers of 16-bit lanes whose
@@ -322,5 +324,14 @@ void ScreenConvertToRgba(SDL_Surface *frame, unsigned char *rgba) {
   if (SDL_MUSTLOCK(frame)) SDL_LockSurface(frame);
   ConvertRows(static_cast<const uint8_t *>(frame->pixels), frame->pitch, rgba, static_cast<size_t>(frame->w) * 4,
               frame->w, frame->h, kRgbaBytes);
+  if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
+}
+
+void ScreenConvertToBgra(SDL_Surface *frame, int x, int y, int w, int h, unsigned char *out, size_t outPitch) {
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > frame->w || y + h > frame->h) return;
+  if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return;
+  const uint8_t *src = static_cast<const uint8_t *>(frame->pixels) + static_cast<size_t>(y) * frame->pitch +
+                       static_cast<size_t>(x) * 2;
+  ConvertRows(src, frame->pitch, out, outPitch, w, h, kBgraBytes);
   if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // ============================================================================
@@ -42,10 +43,19 @@ int VideoGlUploadWidth = 0;
 int VideoGlUploadHeight = 0;
 int VideoGlTexReady = 0;
 int VideoGlTexStale = 0;
+int VideoGlAsGpuForTests = 0;
 // The program that shows the screen texture in the current OpenGL context (see
 // VideoGlPresent): 0 until made, kVideoGlNoProgram when the context runs none.
 constexpr GLuint kVideoGlNoProgram = ~0u;
 static GLuint VideoGlProgram = 0;
+// 1 when the current context rasterises on the processor; -1 until asked.
+static int VideoGlSoftware = -1;
+// The 1.2 layer's OpenGL scaling pass in the running video subsystem: 1 on,
+// 0 off, -1 not the engine's word (see VideoMatchLayerScaling).
+static int VideoLayerScaling = -1;
+// The window icon and its mask, given again after a restart of the subsystem.
+static SDL_Surface *VideoIcon = nullptr;
+static std::vector<uint8_t> VideoIconMask;
 
 // SDL 1.2 video flags, as the mode set combines them.
 constexpr uint32_t kFlagHwSurface = 0x1;
@@ -88,6 +98,9 @@ int VideoInit() {
 }
 
 int VideoShutdown() {
+  VideoLayerScaling = -1;  // the next start is prepared again, or not
+  VideoIcon = nullptr;
+  VideoIconMask.clear();
   PalGlobalEffectFree();
   std::free(VideoSineTable);
   VideoSineTable = nullptr;
@@ -112,29 +125,93 @@ static void VideoGlProjection(int width, int height) {
 // blit puts it there) and at the window's size: the fastest way to the screen
 // is SDL's own software presentation, which copies the window surface out as
 // it is. Left to itself the SDL 1.2 layer presents a software surface through
-// an OpenGL renderer, which without a GPU costs several times the copy. These
-// are SDL's own settings, read when the mode is set; a value the user's
-// environment gives wins. The OpenGL mode does not use them, so the ones the
-// engine set are taken back there.
+// an OpenGL renderer, which without a GPU costs several times the copy. In
+// the OpenGL mode the same layer draws into a frame buffer of its own and
+// scales that onto the window at every swap, one more pass over every pixel:
+// a window opened at the size asked for needs none, so only a full screen
+// (where the desktop's resolution may differ) keeps it. These are SDL's own
+// settings, read when the mode is set (the scaling one when the video
+// subsystem starts, see below); a value the user's environment gives wins,
+// and the ones the engine set are taken back where they do not apply.
 namespace {
-struct SoftwareHint {
+struct VideoHint {
   const char *name, *value;
-  bool ours;  // set by the engine, not by the user's environment
+  bool openGlWindow;  // applies to an OpenGL window too
+  bool ours;          // set by the engine, not by the user's environment
 };
-SoftwareHint VideoSoftwareHints[] = {
-    {"SDL_RENDER_DRIVER", "software", false},
-    {"SDL_FRAMEBUFFER_ACCELERATION", "0", false},
-    {"SDL12COMPAT_OPENGL_SCALING", "0", false},
+VideoHint VideoHints[] = {
+    {"SDL_RENDER_DRIVER", "software", false, false},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "0", false, false},
+    {"SDL12COMPAT_OPENGL_SCALING", "0", true, false},
 };
 }  // namespace
 
-static void VideoSetSoftwareHints(bool software) {
-  for (SoftwareHint &hint : VideoSoftwareHints) {
-    const char *now = std::getenv(hint.name);
-    if (software && !now) {
+// The 1.2 layer reads its OpenGL scaling setting only when the video
+// subsystem starts, before the configuration says which window comes: the
+// engine turns it off then (VideoPrepareStart), which suits a window. A full
+// screen in OpenGL wants it back, and gets it by a restart of the subsystem
+// before its mode is set; the caption and the icon are given again. A restart
+// closes the process's connection to the display, and a display server left
+// with no client may reset and refuse the next one for a while (an X server
+// started for one program does). Had the restart failed, the layer would come
+// up by itself in the mode set with its scaling pass on whatever the setting
+// says, and a window of it, once resized, would keep the layer's buffer at its
+// first size. So a window never takes the restart, and a start the engine did
+// not prepare is left as it is.
+
+static void VideoMatchLayerScaling(bool gl) {
+  if (!gl || VideoLayerScaling < 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  const char *now = std::getenv("SDL12COMPAT_OPENGL_SCALING");
+  const int wanted = now && std::strcmp(now, "0") == 0 ? 0 : 1;  // the layer's own default is on
+  if (wanted == VideoLayerScaling) return;
+  char *title = nullptr, *icon = nullptr;
+  SDL_WM_GetCaption(&title, &icon);
+  std::string savedTitle = title ? title : "", savedIcon = icon ? icon : "";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A display server that has just lost its last client may refuse the next
+  // connection while it resets: it is tried again for up to a second.
+  int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  for (int tries = 0; started < 0 && tries < 40; tries++) {
+    SDL_Delay(25);
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (started < 0) {
+    char line[256];
+    TextFormat(line, sizeof line, "Cannot start the video subsystem again: %s", SDL_GetError());
+    GfxLog(line);
+    VideoLayerScaling = -1;
+    return;  // the mode set starts it or reports why not
+  }
+  VideoLayerScaling = wanted;
+  if (title || icon) SDL_WM_SetCaption(title ? savedTitle.c_str() : nullptr, icon ? savedIcon.c_str() : nullptr);
+  if (VideoIcon) SDL_WM_SetIcon(VideoIcon, VideoIconMask.data());
+}
+
+void VideoPrepareStart() {
+  for (VideoHint &hint : VideoHints)
+    if (hint.openGlWindow && !std::getenv(hint.name)) {
       setenv(hint.name, hint.value, 0);
       hint.ours = true;
-    } else if (!software && hint.ours) {
+    }
+  const char *now = std::getenv("SDL12COMPAT_OPENGL_SCALING");
+  VideoLayerScaling = now && std::strcmp(now, "0") == 0 ? 0 : -1;
+}
+
+void VideoSetIcon(SDL_Surface *icon, const uint8_t *mask) {
+  VideoIcon = icon;
+  VideoIconMask.clear();
+  if (icon && mask) VideoIconMask.assign(mask, mask + static_cast<size_t>((icon->w + 7) / 8) * icon->h);
+  SDL_WM_SetIcon(icon, icon && mask ? VideoIconMask.data() : nullptr);
+}
+
+static void VideoSetHints(bool gl, bool windowed) {
+  for (VideoHint &hint : VideoHints) {
+    const char *now = std::getenv(hint.name);
+    const bool wanted = !gl || (hint.openGlWindow && windowed);
+    if (wanted && !now) {
+      setenv(hint.name, hint.value, 0);
+      hint.ours = true;
+    } else if (!wanted && hint.ours) {
       // Unless somebody has set it since.
       if (now && std::strcmp(now, hint.value) == 0) unsetenv(hint.name);
       hint.ours = false;
@@ -145,6 +222,7 @@ static void VideoSetSoftwareHints(bool software) {
 // After a mode set or a resize in OpenGL mode: the context may be a new one,
 // where the program is made again (and may now be possible).
 static void VideoGlCheckProgram() {
+  VideoGlSoftware = -1;
   if (VideoGlProgram == kVideoGlNoProgram || !GLEW_VERSION_2_0 || (VideoGlProgram && !glIsProgram(VideoGlProgram)))
     VideoGlProgram = 0;
 }
@@ -174,7 +252,8 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   if (options & kVideoOptionDirectX)
     GfxLog("Render mode directx is not available on this system; using the system video driver.");
 
-  VideoSetSoftwareHints(!gl);
+  VideoSetHints(gl, windowed != 0);
+  VideoMatchLayerScaling(gl);
   SDL_Surface *surface = SDL_SetVideoMode(width, height, bpp, flags);
   if (!surface && !gl) {
     flags = windowed ? 0 : kFlagFullScreen;
@@ -319,16 +398,23 @@ static int VideoPowerOfTwo(int n) {
 }
 
 // ----------------------------------------------------------------------------
-// The frame as it is: an RGB565 texture and a program that shows it
+// The frame as it is: the screen texture's three forms
 // ----------------------------------------------------------------------------
 
-// The texture holds the frame's own RGB565 words, so an upload is a copy. A
-// channel of c bits reaches the window as c shifted to the top of its byte,
-// exactly as the engine's conversion writes it: the program rounds the sampled
-// channel to its 5 or 6 bits (which undoes whatever widening the OpenGL
-// implementation applied) and shifts it up. A scaled quad's filtered colours
-// round the same way. Without programmable shading the frame is converted
-// on the processor and uploaded as RGBA bytes, as before.
+// With a GPU the texture holds the frame's own RGB565 words, so an upload is a
+// copy. A channel of c bits reaches the window as c shifted to the top of its
+// byte, exactly as the engine's conversion writes it: the program rounds the
+// sampled channel to its 5 or 6 bits (which undoes whatever widening the
+// OpenGL implementation applied) and shifts it up. A scaled quad's filtered
+// colours round the same way.
+//
+// An OpenGL that rasterises on the processor runs that program for every
+// window pixel of every frame, on the cores the game runs on, which costs
+// several times the engine's own vector conversion of the frame. There the
+// engine converts the frame (only what changed) into B, G, R, A bytes, the
+// order such renderers keep textures and windows in, and the plain textured
+// quad is drawn without a program: a copy of the texture for an unscaled
+// window. Without programmable shading the frame is converted into RGBA bytes.
 static const char *const kVideoGlShowFrame =
     "uniform sampler2D frame;\n"
     "void main() {\n"
@@ -336,15 +422,23 @@ static const char *const kVideoGlShowFrame =
     "  gl_FragColor = vec4(c * vec3(8.0 / 255.0, 4.0 / 255.0, 8.0 / 255.0), 1.0);\n"
     "}\n";
 
-// The screen texture's pixels: RGB565 words (1) or RGBA bytes (0).
-static int VideoGlTexNative = 0;
+enum VideoGlTexKind {
+  kGlTexRgba = 0,  // RGBA bytes converted by the engine (no programs)
+  kGlTex565 = 1,   // the frame's RGB565 words, shown by the program
+  kGlTexBgra = 2,  // BGRA bytes converted by the engine (OpenGL on the processor)
+};
+static int VideoGlTexKind = kGlTexRgba;
+// The filter the screen texture was last given (0: none yet).
+static GLint VideoGlTexFilter = 0;
+// The frame as the engine converted it for the screen texture, rows of its width.
+static std::vector<uint32_t> VideoGlConverted;
 
-static GLuint VideoGlMakeProgram() {
+static GLuint VideoGlMakeProgram(const char *source) {
   if (!GLEW_VERSION_2_0) return kVideoGlNoProgram;
   VideoGlOk();
   const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
   if (!shader) return kVideoGlNoProgram;
-  glShaderSource(shader, 1, &kVideoGlShowFrame, nullptr);
+  glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint compiled = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -367,26 +461,49 @@ static GLuint VideoGlMakeProgram() {
   return program;
 }
 
-static bool VideoGlNativeReady() {
-  if (!VideoGlProgram) VideoGlProgram = VideoGlMakeProgram();
-  return VideoGlProgram != kVideoGlNoProgram;
+// The renderers that rasterise on the processor name themselves so.
+static bool VideoGlOnProcessor() {
+  if (VideoGlSoftware < 0) {
+    const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    VideoGlSoftware = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                                   std::strstr(renderer, "Software Rasterizer"))
+                          ? 1
+                          : 0;
+  }
+  return VideoGlSoftware == 1;
 }
 
-// The screen texture for RGB565 frames, texWidth x texHeight.
-static int VideoGlTexCreateNative(VideoGlTexture *texture, int texWidth, int texHeight) {
+static int VideoGlChooseKind() {
+  if (!VideoGlAsGpuForTests && VideoGlOnProcessor()) return kGlTexBgra;
+  if (!VideoGlProgram) VideoGlProgram = VideoGlMakeProgram(kVideoGlShowFrame);
+  return VideoGlProgram != kVideoGlNoProgram ? kGlTex565 : kGlTexRgba;
+}
+
+// The screen texture for the frames of a kind, texWidth x texHeight.
+static int VideoGlTexCreateKind(VideoGlTexture *texture, int kind, int texWidth, int texHeight) {
+  if (kind == kGlTexRgba) {
+    VideoGlTexCreate(texture);
+    return VideoGlTexCopyScreen(texture, texWidth, texHeight);
+  }
   if (!VideoGlTexCreate(texture)) return 0;
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, texWidth, texHeight, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
+  if (kind == kGlTex565)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, texWidth, texHeight, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texWidth, texHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
   texture->width = texWidth;
   texture->height = texHeight;
   return VideoGlOk();
 }
 
-// Pixel rows of width x height in the texture's format at (x, y), rows `pitch` bytes apart.
-static void VideoGlSubImage(int x, int y, int width, int height, const void *pixels, size_t pitch, int bytes) {
+// Pixel rows of width x height in the texture's form at (x, y), rows `pitch` bytes apart.
+static void VideoGlSubImage(int x, int y, int width, int height, const void *pixels, size_t pitch, int kind) {
+  const int bytes = kind == kGlTex565 ? 2 : 4;
   glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / static_cast<size_t>(bytes)));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (bytes == 2)
+  if (kind == kGlTex565)
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels);
+  else if (kind == kGlTexBgra)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
   else
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -396,83 +513,118 @@ static void VideoGlSubImage(int x, int y, int width, int height, const void *pix
 // Repeats the frame's last column and row just outside it in the texture, so
 // that a scaled quad's linear filter at the right and bottom edges blends with
 // the frame itself rather than with the unused rest of the texture. The frame's
-// pixels are `bytes` wide (those of the texture), rows `pitch` apart.
-static void VideoGlPadEdges(const unsigned char *pixels, size_t pitch, int bytes, int width, int height) {
+// pixels are in the texture's form, rows `pitch` bytes apart.
+static void VideoGlPadEdges(const unsigned char *pixels, size_t pitch, int kind, int width, int height) {
   if (!VideoGlCurTex || width <= 0 || height <= 0) return;
   const bool padX = VideoGlCurTex->width > width, padY = VideoGlCurTex->height > height;
   const unsigned char *last = pixels + static_cast<size_t>(height - 1) * pitch;
-  const size_t b = static_cast<size_t>(bytes);
+  const size_t b = kind == kGlTex565 ? 2 : 4;
   // The last column, one pixel a row: its rows lie `pitch` apart in the frame.
-  if (padX) VideoGlSubImage(width, 0, 1, height, pixels + (width - 1) * b, pitch, bytes);
-  if (padY) VideoGlSubImage(0, height, width, 1, last, pitch, bytes);
-  if (padX && padY) VideoGlSubImage(width, height, 1, 1, last + (width - 1) * b, pitch, bytes);
+  if (padX) VideoGlSubImage(width, 0, 1, height, pixels + (width - 1) * b, pitch, kind);
+  if (padY) VideoGlSubImage(0, height, width, 1, last, pitch, kind);
+  if (padX && padY) VideoGlSubImage(width, height, 1, 1, last + (width - 1) * b, pitch, kind);
   VideoGlOk();
 }
 
-void VideoGlPresent(SDL_Surface *frame) {
+void VideoGlPresent(SDL_Surface *frame) { VideoGlPresentChanges(frame, nullptr, -1); }
+
+void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count) {
   const int width = frame->w;
   const int height = frame->h;
-  const bool native = VideoGlNativeReady();
-  std::vector<unsigned char> rgba;
-  if (!native) {
-    try {
-      rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    } catch (const std::bad_alloc &) {
-      LibOutOfMemory = 1;
-      return;  // the frame is dropped; the next present tries again
-    }
-  }
+  const int kind = VideoGlChooseKind();
   const int texWidth = VideoPowerOfTwo(width);
   const int texHeight = VideoPowerOfTwo(height);
   if (VideoGlTexReady && (VideoGlScreenTex.width < texWidth || VideoGlScreenTex.height < texHeight || VideoGlTexStale ||
-                          VideoGlTexNative != (native ? 1 : 0))) {
+                          VideoGlTexKind != kind)) {
     if (VideoGlCurTex) VideoGlCurTex->useCount--;
     VideoGlTexDelete(&VideoGlScreenTex);
     VideoGlTexReady = 0;
     VideoGlTexStale = 0;
   }
   if (!VideoGlTexReady) {
-    if (native)
-      VideoGlTexCreateNative(&VideoGlScreenTex, texWidth, texHeight);
-    else {
-      VideoGlTexCreate(&VideoGlScreenTex);
-      VideoGlTexCopyScreen(&VideoGlScreenTex, texWidth, texHeight);
-    }
-    VideoGlTexNative = native ? 1 : 0;
+    VideoGlTexCreateKind(&VideoGlScreenTex, kind, texWidth, texHeight);
+    VideoGlTexKind = kind;
+    VideoGlTexFilter = 0;
     VideoGlScreenTex.useCount++;
     VideoGlCurTex = &VideoGlScreenTex;
     VideoGlTexReady = 1;
+    count = -1;  // a new texture holds nothing yet
+  }
+  // The last frame uploaded was of another size: its bands say nothing of this one.
+  if (VideoGlUploadWidth != width || VideoGlUploadHeight != height) count = -1;
+  if (kind != kGlTex565) {
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (VideoGlConverted.size() != pixels) {
+      count = -1;
+      try {
+        VideoGlConverted.assign(pixels, 0);
+      } catch (const std::bad_alloc &) {
+        VideoGlConverted = std::vector<uint32_t>();
+        VideoGlUploadWidth = 0;  // the next present goes whole
+        LibOutOfMemory = 1;
+        return;  // the frame is dropped; the next present tries again
+      }
+    }
+  }
+  const SDL_Rect whole = {0, 0, static_cast<Uint16>(width), static_cast<Uint16>(height)};
+  if (count < 0 || kind == kGlTexRgba) {
+    bands = &whole;
+    count = 1;
+  }
+  VideoGlOk();
+  glBindTexture(GL_TEXTURE_2D, VideoGlCurTex->name);
+  if (kind == kGlTexRgba) {
+    unsigned char *rgba = reinterpret_cast<unsigned char *>(VideoGlConverted.data());
+    ScreenConvertToRgba(frame, rgba);
+    VideoGlTexUpload(rgba, width, height);
+    VideoGlPadEdges(rgba, static_cast<size_t>(width) * 4, kind, width, height);
+  } else {
+    if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return;
+    const unsigned char *source = static_cast<const unsigned char *>(frame->pixels);
+    size_t pitch = frame->pitch;
+    if (kind == kGlTexBgra) {
+      source = reinterpret_cast<const unsigned char *>(VideoGlConverted.data());
+      pitch = static_cast<size_t>(width) * 4;
+    }
+    const size_t bytes = kind == kGlTex565 ? 2 : 4;
+    bool edge = false;
+    for (int i = 0; i < count; i++) {
+      const SDL_Rect &r = bands[i];
+      const unsigned char *at = source + static_cast<size_t>(r.y) * pitch + static_cast<size_t>(r.x) * bytes;
+      if (kind == kGlTexBgra)
+        ScreenConvertToBgra(frame, r.x, r.y, r.w, r.h, const_cast<unsigned char *>(at), pitch);
+      VideoGlSubImage(r.x, r.y, r.w, r.h, at, pitch, kind);
+      edge = edge || r.x + r.w == width || r.y + r.h == height;
+    }
+    if (edge) VideoGlPadEdges(source, pitch, kind, width, height);
+    if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
+    VideoGlUploadWidth = width;
+    VideoGlUploadHeight = height;
   }
   const int windowWidth = VideoSurface ? VideoSurface->w : VideoWidth;
   const int windowHeight = VideoSurface ? VideoSurface->h : VideoHeight;
-  if (!native) {
-    ScreenConvertToRgba(frame, rgba.data());
-    VideoGlTexUpload(rgba.data(), width, height);
-    VideoGlPadEdges(rgba.data(), static_cast<size_t>(width) * 4, 4, width, height);
+  if (kind == kGlTexRgba) {
     VideoGlDrawQuad(windowWidth, windowHeight);
     return;
   }
-  if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) < 0) return;
-  const unsigned char *pixels = static_cast<const unsigned char *>(frame->pixels);
-  VideoGlOk();
-  glBindTexture(GL_TEXTURE_2D, VideoGlCurTex->name);
-  VideoGlSubImage(0, 0, width, height, pixels, frame->pitch, 2);
-  VideoGlUploadWidth = width;
-  VideoGlUploadHeight = height;
-  VideoGlPadEdges(pixels, frame->pitch, 2, width, height);
-  if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
   // Unscaled, every window pixel falls on a texel's centre: the nearest texel
   // is what the linear filter gives there, for a quarter of the reads.
   const GLint filter = windowWidth == width && windowHeight == height ? GL_NEAREST : GL_LINEAR;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glUseProgram(VideoGlProgram);
+  if (filter != VideoGlTexFilter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    VideoGlTexFilter = filter;
+  }
+  if (kind == kGlTex565) glUseProgram(VideoGlProgram);
   VideoGlDrawQuad(windowWidth, windowHeight);
-  glUseProgram(0);
+  if (kind == kGlTex565) glUseProgram(0);
 }
 
 const char *VideoGlPresentPath() {
   if (!VideoGlTexReady) return "OpenGL quad";
-  return VideoGlTexNative ? "OpenGL quad of an RGB565 texture, shown by a program"
-                          : "OpenGL quad of an RGBA texture converted by the engine";
+  switch (VideoGlTexKind) {
+    case kGlTex565: return "OpenGL quad of an RGB565 texture, shown by a program, only the bands that changed";
+    case kGlTexBgra: return "OpenGL quad of a BGRA texture converted by the engine, only the bands that changed";
+    default: return "OpenGL quad of an RGBA texture converted by the engine";
+  }
 }

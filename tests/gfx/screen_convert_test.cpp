@@ -7,6 +7,7 @@
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -177,23 +178,47 @@ TEST_F(ScreenConvert, FormatsLeftToSdlAreNotTouched) {
   SprArchiveFree(target);
 }
 
+// The RGBA bytes of the whole frame and the BGRA bytes of an area of it (into
+// rows wider than the area, whose other bytes stay), on every path.
 TEST_F(ScreenConvert, OpenGlBytesShiftEachChannelToTheTopOfItsByte) {
+  struct Area {
+    int x, y, w, h;  // w 0: the whole frame as RGBA
+  };
   for (int path = 0; path < kBlitPathCount; path++) {
     if (!BlitPathSupported(path)) continue;
     ASSERT_EQ(BlitPathSetForTests(path), 1);
     for (int w : {256, 1, 23, 41}) {
       SprArchive *target = Frame(w, w == 256 ? 256 : 3, w == 256, static_cast<uint32_t>(w));
       SDL_Surface *frame = ScreenTargetSurface(target, 0);
-      std::vector<unsigned char> rgba(static_cast<size_t>(frame->w) * frame->h * 4, 0x5A);
-      ScreenConvertToRgba(frame, rgba.data());
-      int wrong = 0;
-      for (int y = 0; y < frame->h; y++)
-        for (int x = 0; x < frame->w; x++) {
-          const unsigned v = TargetPixel(target, x, y);
-          const unsigned char *p = &rgba[(static_cast<size_t>(y) * frame->w + x) * 4];
-          wrong += p[0] != ((v >> 8) & 0xF8) || p[1] != ((v >> 3) & 0xFC) || p[2] != ((v << 3) & 0xF8) || p[3] != 255;
+      const Area areas[] = {{0, 0, 0, 0}, {0, 0, frame->w, frame->h}, {w / 3, 1, w - w / 3, frame->h - 1},
+                            {w - 1, frame->h - 1, 1, 1}, {w / 2, 0, w > 1 ? w / 2 : 1, 2}};
+      for (const Area &a : areas) {
+        const bool rgba = a.w == 0;
+        const int aw = rgba ? frame->w : a.w, ah = rgba ? frame->h : a.h;
+        const size_t pitch = static_cast<size_t>(aw) * 4 + (rgba ? 0 : 12);
+        std::vector<unsigned char> out(pitch * ah, 0x5A);
+        if (rgba)
+          ScreenConvertToRgba(frame, out.data());
+        else
+          ScreenConvertToBgra(frame, a.x, a.y, a.w, a.h, out.data(), pitch);
+        int wrong = 0, spilt = 0;
+        for (int y = 0; y < ah; y++) {
+          for (int x = 0; x < aw; x++) {
+            const unsigned v = TargetPixel(target, a.x + x, a.y + y);
+            const unsigned char *p = &out[y * pitch + static_cast<size_t>(x) * 4];
+            const unsigned char r = (v >> 8) & 0xF8, g = (v >> 3) & 0xFC, b = (v << 3) & 0xF8;
+            wrong += p[rgba ? 0 : 2] != r || p[1] != g || p[rgba ? 2 : 0] != b || p[3] != 255;
+          }
+          for (size_t i = static_cast<size_t>(aw) * 4; i < pitch; i++) spilt += out[y * pitch + i] != 0x5A;
         }
-      EXPECT_EQ(wrong, 0) << "path " << path << " width " << w;
+        EXPECT_EQ(wrong, 0) << "path " << path << " width " << w << " area " << a.x << "," << a.y << " " << a.w;
+        EXPECT_EQ(spilt, 0) << "path " << path << " width " << w << " area " << a.x << "," << a.y << " " << a.w;
+      }
+      // An area that leaves the frame writes nothing.
+      std::vector<unsigned char> out(64 * 4, 0x5A);
+      ScreenConvertToBgra(frame, frame->w - 1, 0, 2, 1, out.data(), 64 * 4);
+      ScreenConvertToBgra(frame, 0, -1, 1, 1, out.data(), 64 * 4);
+      EXPECT_EQ(std::count(out.begin(), out.end(), 0x5A), 64 * 4);
       SprArchiveFree(target);
     }
   }

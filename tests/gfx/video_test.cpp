@@ -153,7 +153,8 @@ TEST_F(VideoTest, DirectXModeFallsBackToTheSystemDriverWithALogLine) {
 
 // The software mode asks SDL for its own software presentation, leaving any
 // of those settings the user's environment makes; the OpenGL mode takes back
-// the ones the engine made.
+// the ones the engine made, but for the 1.2 layer's scaling, which an OpenGL
+// window goes without too and only a full screen keeps.
 TEST_F(VideoTest, SoftwareModeAsksForSdlsSoftwarePresentation) {
   const char *const names[] = {"SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "SDL12COMPAT_OPENGL_SCALING"};
   std::vector<std::string> saved;
@@ -171,10 +172,15 @@ TEST_F(VideoTest, SoftwareModeAsksForSdlsSoftwarePresentation) {
   // The dummy driver has no OpenGL: the mode fails, the settings go back all the same.
   VideoRenderMode = kVideoRenderOpenGl;
   TestSetMode(32, 32, 0);
-  VideoRenderMode = kVideoRenderSoftware;
   EXPECT_EQ(std::getenv("SDL_RENDER_DRIVER"), nullptr);
-  EXPECT_EQ(std::getenv("SDL12COMPAT_OPENGL_SCALING"), nullptr);
+  EXPECT_STREQ(std::getenv("SDL12COMPAT_OPENGL_SCALING"), "0");
   EXPECT_STREQ(std::getenv("SDL_FRAMEBUFFER_ACCELERATION"), "1");
+  {
+    IgnoreModeSetLeaks ignore;
+    VideoSetMode(0, 32, 32, 0, 0);
+  }
+  VideoRenderMode = kVideoRenderSoftware;
+  EXPECT_EQ(std::getenv("SDL12COMPAT_OPENGL_SCALING"), nullptr);
   for (size_t i = 0; i < saved.size(); i++) {
     if (saved[i] == "\x01")
       unsetenv(names[i]);

@@ -4,15 +4,19 @@
 #include "lib/gfx/gfx.h"
 #include "tests/gfx/screen_helpers.h"
 
+#include <GL/glew.h>
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/app/window_x11.h"
 
 // The X11 and OpenGL drivers keep buffers until the process ends, allocated
 // from libraries they load and unload themselves, so their stacks cannot be
@@ -22,9 +26,22 @@ extern "C" int __lsan_is_turned_off() { return 1; }
 
 namespace {
 
-// The X11 video driver starts D-Bus, whose library keeps its buffers to the end.
+// An X server started for one program (as xvfb-run starts it) resets whenever
+// its last client leaves and refuses connections for a moment meanwhile; a
+// desktop never does, having other clients. The window tests hold one
+// connection for the whole run, so that each test's start finds the server up.
+struct HoldTheDisplay : ::testing::Environment {
+  void SetUp() override { x = std::make_unique<XConnection>(); }
+  void TearDown() override { x.reset(); }
+  std::unique_ptr<XConnection> x;
+};
+::testing::Environment *const holdTheDisplay = ::testing::AddGlobalTestEnvironment(new HoldTheDisplay);
+
+// The X11 video driver starts D-Bus, whose library keeps its buffers to the
+// end. The video subsystem starts as the engine starts it.
 int StartVideo() {
   IgnoreModeSetLeaks ignore;
+  VideoPrepareStart();
   return SDL_Init(SDL_INIT_VIDEO);
 }
 
@@ -168,9 +185,11 @@ TEST_P(WindowTest, ResizedWindowShowsTheFrameScaled) {
 // engine's conversion onto a 32-bit window, SDL's onto a 16-bit one shown on a
 // desktop of 24 bits), on a paletted window the
 // palette's colours of what SDL's blit wrote; in OpenGL mode each channel's
-// bits at the top of its byte.
+// bits at the top of its byte, whether the engine converts the frame (OpenGL
+// on the processor, as under Xvfb) or a program does (as on a GPU).
 struct ExactCase {
   int mode, depth;
+  bool asGpu = false;
 };
 
 class WindowExactTest : public ::testing::TestWithParam<ExactCase> {};
@@ -181,6 +200,7 @@ TEST_P(WindowExactTest, UnscaledFrameReachesTheScreenBitForBit) {
   ASSERT_EQ(StartVideo(), 0) << SDL_GetError();
   ASSERT_EQ(VideoInit(), 1);
   VideoRenderMode = c.mode;
+  VideoGlAsGpuForTests = c.asGpu ? 1 : 0;
   ASSERT_EQ(TestSetMode(320, 240, c.depth), 1) << SDL_GetError();
   if (c.mode == kVideoRenderSoftware && c.depth) {
     EXPECT_EQ(VideoSurface->format->BitsPerPixel, c.depth);
@@ -191,8 +211,8 @@ TEST_P(WindowExactTest, UnscaledFrameReachesTheScreenBitForBit) {
   SDL_Surface *pixels = ScreenTargetSurface(frame, 0);
   for (int y = 0; y < 240; y++)
     for (int x = 0; x < 320; x++) TargetPixel(frame, x, y) = static_cast<uint16_t>(y * 320 + x) * 7 + 1;
-  // The second present changes a block and a pixel only: in software mode
-  // only those reach SDL, and the window must show the whole frame all the same.
+  // The second present changes a block and a pixel only: only those reach SDL
+  // or the screen texture, and the window must show the whole frame all the same.
   for (int round = 0; round < 2; round++) {
     if (round == 1) {
       for (int y = 100; y < 140; y++)
@@ -233,16 +253,21 @@ TEST_P(WindowExactTest, UnscaledFrameReachesTheScreenBitForBit) {
     EXPECT_EQ(wrong, 0) << "of 76800 pixels, present " << round << ", window depth "
                         << int(VideoSurface->format->BitsPerPixel);
   }
+  if (c.mode == kVideoRenderOpenGl) {
+    const std::string path = ScreenPresentPath();
+    EXPECT_NE(path.find(c.asGpu ? "RGB565" : "BGRA"), std::string::npos) << path;
+  }
+  VideoGlAsGpuForTests = 0;
   StopVideo(frame, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowExactTest,
                          ::testing::Values(ExactCase{kVideoRenderSoftware, 0}, ExactCase{kVideoRenderSoftware, 32},
                                            ExactCase{kVideoRenderSoftware, 16}, ExactCase{kVideoRenderSoftware, 8},
-                                           ExactCase{kVideoRenderOpenGl, 0}),
+                                           ExactCase{kVideoRenderOpenGl, 0}, ExactCase{kVideoRenderOpenGl, 0, true}),
                          [](const ::testing::TestParamInfo<ExactCase> &info) {
                            return std::string(info.param.mode == kVideoRenderOpenGl ? "OpenGl" : "Software") +
-                                  "Depth" + std::to_string(info.param.depth);
+                                  (info.param.asGpu ? "AsOnAGpu" : "") + "Depth" + std::to_string(info.param.depth);
                          });
 
 TEST(WindowOpenGl, SquarePowerOfTwoFrameFillsItsTexture) {
@@ -263,6 +288,78 @@ TEST(WindowOpenGl, SquarePowerOfTwoFrameFillsItsTexture) {
   VideoGlCurTex = nullptr;
   VideoGlScreenTex = {0, 0, 0, 0};
   VideoRenderMode = kVideoRenderSoftware;
+}
+
+// The icon X holds for the window titled name, as ARGB words; empty when none.
+std::vector<unsigned long> WindowIcon(Display *display, const char *name, int &w, int &h) {
+  std::vector<unsigned long> out;
+  const Window window = FindWindow(display, DefaultRootWindow(display), name);
+  const Atom atom = XInternAtom(display, "_NET_WM_ICON", True);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  if (!window || !atom ||
+      XGetWindowProperty(display, window, atom, 0, 1 << 16, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) != Success || !data)
+    return out;
+  // Format 32 properties come as longs: width, height, then the pixels.
+  const unsigned long *words = reinterpret_cast<const unsigned long *>(data);
+  if (format == 32 && count >= 2 && count - 2 >= words[0] * words[1]) {
+    w = static_cast<int>(words[0]);
+    h = static_cast<int>(words[1]);
+    out.assign(words + 2, words + 2 + words[0] * words[1]);
+  }
+  XFree(data);
+  return out;
+}
+
+// An OpenGL window is drawn straight onto, with no pass of the video library's
+// own over it, and shows the icon given before it was opened. A full screen
+// keeps that pass, which takes a restart of the video subsystem: the caption
+// and the icon are on its window all the same.
+TEST(WindowIcon, OpenGlWindowAndFullScreenShowTheIconGivenBefore) {
+  constexpr int kSize = 32;
+  for (const int windowed : {1, 0}) {
+    XConnection x;
+    ASSERT_NE(x.display, nullptr);
+    ASSERT_EQ(StartVideo(), 0) << SDL_GetError();
+    ASSERT_EQ(VideoInit(), 1);
+    SDL_WM_SetCaption("icon test", "icon test");
+    SDL_Surface *icon = SDL_CreateRGBSurface(SDL_SWSURFACE, kSize, kSize, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
+    ASSERT_NE(icon, nullptr);
+    uint8_t mask[kSize * kSize / 8];
+    for (int y = 0; y < kSize; y++)
+      for (int x = 0; x < kSize; x++) static_cast<Uint32 *>(icon->pixels)[y * icon->pitch / 4 + x] = (x * 8) << 16 | (y * 8) << 8 | 0x5A;
+    for (size_t i = 0; i < sizeof mask; i++) mask[i] = i % 8 == 0 ? 0x0F : 0xFF;  // a notch at the left of every other row
+    VideoSetIcon(icon, mask);
+    VideoRenderMode = kVideoRenderOpenGl;
+    ASSERT_EQ(TestSetMode(320, 240, 0), 1) << SDL_GetError();
+    if (!windowed) {
+      IgnoreModeSetLeaks ignore;
+      ASSERT_EQ(VideoSetMode(0, 320, 240, 0, 0), 1) << SDL_GetError();
+    }
+    GLint drawnInto = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawnInto);
+    EXPECT_EQ(drawnInto != 0, !windowed) << "windowed " << windowed;
+    SDL_PumpEvents();
+    XSync(x.display, False);
+    int w = 0, h = 0;
+    const std::vector<unsigned long> shown = WindowIcon(x.display, "icon test", w, h);
+    ASSERT_EQ(w, kSize) << "windowed " << windowed;
+    ASSERT_EQ(h, kSize);
+    int wrong = 0;
+    for (int y = 0; y < kSize; y++)
+      for (int x = 0; x < kSize; x++) {
+        const unsigned long want = static_cast<Uint32 *>(icon->pixels)[y * icon->pitch / 4 + x];
+        const bool opaque = mask[y * kSize / 8 + x / 8] & (0x80 >> (x % 8));
+        const unsigned long got = shown[static_cast<size_t>(y) * kSize + x] & 0xFFFFFFFFul;
+        wrong += opaque ? got != (0xFF000000ul | want) : (got >> 24) != 0;
+      }
+    EXPECT_EQ(wrong, 0) << "windowed " << windowed;
+    StopVideo(nullptr, "");
+    SDL_FreeSurface(icon);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WindowTest, ::testing::Values(kVideoRenderSoftware, kVideoRenderOpenGl),
