@@ -12,10 +12,19 @@ static size_t ItemBytes(const Table *table, int capacity) {
   return (size_t)capacity * (size_t)table->itemSize;
 }
 
-// Key stamps are drawn from one counter for every table of every thread, so a
-// table made where a freed one lay never shows that one's stamp.
-static std::atomic<uint64_t> NextKeyStamp{1};
-static void TableRestamp(Table *table) { table->keyStamp = NextKeyStamp.fetch_add(1, std::memory_order_relaxed); }
+// Key stamps are unique among every table of every thread, so a table made
+// where a freed one lay never shows that one's stamp: each thread takes a
+// block of them at a time from one counter (stamp 0 is never given).
+static constexpr uint64_t kKeyStampBlock = 1u << 16;
+static std::atomic<uint64_t> KeyStampBlocks{1};
+static void TableRestamp(Table *table) {
+  thread_local uint64_t next = 0, end = 0;
+  if (next == end) {
+    next = KeyStampBlocks.fetch_add(1, std::memory_order_relaxed) * kKeyStampBlock;
+    end = next + kKeyStampBlock;
+  }
+  table->keyStamp = next++;
+}
 
 // ----------------------------------------------------------------------------
 // The key index. A look-up gives the first used slot with the keys in slot
