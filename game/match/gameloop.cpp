@@ -32,7 +32,8 @@ void PaletteEffects() {
   bg.words[0] = kPalOwnerStageBG;
   PalFXApply(&g.bgPalFX, bg, 0, 1);
   const int pause = g.match.pauseIndex;
-  for (int n = g.players.slotCount; n >= 1; n--) {
+  const PlayerActiveRange active = PlayersActive();
+  for (int n = active.last; n >= active.first; n--) {
     Player *p = PlayerActiveAt(n);
     if (!p) continue;
     const PalOwnerMask &m = p->PalOwner;
@@ -102,7 +103,9 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused) {
   GameVars &g = *Game;
   const bool draw = !g.runtime.skipDraw;
   const bool envColor = g.envColor.time != 0;
-  const PlayerTable &t = g.players;
+  // The passes over the players walk the table's active range: no active
+  // player lies outside it. It is read again after the round announcer.
+  PlayerActiveRange active = PlayersActive();
   if (draw) {
     PalGlobalEffectBeginFrame();
     if (!envColor) {
@@ -121,13 +124,13 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused) {
     if (!envColor) {
       if (!AssertSet(kMatchAssertGlobalNoShadow)) {
         const StageDef &s = g.stage;
-        for (int n = t.slotCount; n >= 1; n--) {
+        for (int n = active.last; n >= active.first; n--) {
           Player *p = PlayerActiveAt(n);
           if (p && !p->AssertFlags[kAssertNoShadow] && p->Visible)
             PlayerDrawShadow(p, s.shadowIntensity, s.shadowColor, s.shadowYScale, s.shadowFadeRange,
                              s.reflectionIntensity);
         }
-        for (int n = t.slotCount; n >= 1; n--)
+        for (int n = active.last; n >= active.first; n--)
           if (Player *p = PlayerActiveAt(n)) ProjDrawShadows(p->Projectiles);
         ExplodDrawShadows(g.explods);
       }
@@ -135,15 +138,15 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused) {
     } else if (g.envColor.under) {
       ScreenFillRect(0, 0, ScreenTargetWidth - 1, ScreenTargetHeight - 1, g.envColor.colour);
     }
-    for (int n = 1; n <= t.slotCount; n++) {
+    for (int n = active.first; n <= active.last; n++) {
       Player *p = PlayerActiveAt(n);
       if (p && p->Visible) PlayerDraw(p, 1.0f);
     }
-    for (int n = t.slotCount; n >= 1; n--)
+    for (int n = active.last; n >= active.first; n--)
       if (Player *p = PlayerActiveAt(n)) ProjDrawAll(p->Projectiles);
     ExplodDrawLayer(g.explods, 0);
     const float cx = CameraGetX(), cy = CameraGetY();
-    for (int n = t.slotCount; n >= 1; n--) {
+    for (int n = active.last; n >= active.first; n--) {
       Player *p = PlayerActiveAt(n);
       if (!p) continue;
       AfterImageDraw(p->AfterImage, UtilClampToInt(-(int64_t)UtilRoundToInt(cx)),
@@ -164,8 +167,9 @@ void MatchDrawScene(int camX, int camY, int showFight, int paused) {
   }
   if (showFight) FightDraw(2);
   if (draw) {
+    active = PlayersActive();
     if (g.debug.clsnDisplay)
-      for (int n = t.slotCount; n >= 1; n--)
+      for (int n = active.last; n >= active.first; n--)
         if (Player *p = PlayerActiveAt(n)) {
           PlayerDrawDebug(p, 1.0f);
           ProjDrawDebug(p->Projectiles, 1.0f);

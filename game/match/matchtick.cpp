@@ -144,6 +144,18 @@ void DebugNextPlayer() {
   }
 }
 
+// The slots a pass of the tick walks: no active player lies outside the
+// table's active range, so the passes start and end there. A helper made
+// during a pass widens the range, so each step reads the far end again.
+int FirstActiveSlot() {
+  const int first = Game->players.lowestActive;
+  return first < 1 ? 1 : first;
+}
+int LastActiveSlot(int slots) {
+  const int last = Game->players.highestActive;
+  return last < slots ? last : slots;
+}
+
 }  // namespace
 
 int (*MatchModeTickHookForTests)() = nullptr;
@@ -213,14 +225,17 @@ int MatchTick() {
   rt.noKO = g.matchSetup.matchType == kMatchTraining || m.demoMode;
 
   const int pause = m.pauseIndex;
+  // Slots outside the active range hold no active player: their flags are 0.
+  const int firstActive = FirstActiveSlot(), lastActive = LastActiveSlot(slots);
   for (int n = 1; n <= slots; n++) {
-    Player *p = PlayerActiveAt(n);
+    Player *p = n >= firstActive && n <= lastActive ? PlayerActiveAt(n) : nullptr;
     int flag = p != nullptr;
     if (p && pause == kPausePause && p->PauseMoveTime == 0) flag = 0;
     if (p && pause == kPauseSuper && p->SuperMoveTime == 0) flag = 0;
     t.tickFlags[n] = flag;
   }
   int wholeX[kPlayerTickFlagSlots] = {};
+  // Every record: a helper made during the tick is compared with its place before.
   for (int n = 1; n <= slots; n++) {
     Player *p = PlayerAt(n);
     if (!p) continue;
@@ -233,7 +248,7 @@ int MatchTick() {
   const bool paused = rt.paused != 0;
   for (int code; (code = InputQueuePop(&g.keyQueue)) != 0;) {
     if (paused && !(code & kInputCodeRelease)) continue;
-    for (int n = 1; n <= slots; n++) {
+    for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++) {
       Player *p = PlayerActiveAt(n);
       if (!p || p->AI.AIControlled || !p->KeyMap) continue;
       int button = InputConfigButtonOfCode(p->KeyMap, code);
@@ -247,7 +262,7 @@ int MatchTick() {
   }
   if (paused || m.slowAcc > 0) return 0;
 
-  for (int n = 1; n <= slots; n++) {
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++) {
     Player *p = PlayerActiveAt(n);
     if (!p || p->AI.AIAttackPosted != 1) continue;
     const bool idle = p->MoveType == kMoveTypeIdle && p->Ctrl;
@@ -256,10 +271,10 @@ int MatchTick() {
       AIPostEvent(p, kAIEventAttackEnded, -1, nullptr);
     }
   }
-  for (int n = 1; n <= slots; n++)
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++)
     if (Player *p = PlayerActiveAt(n)) AIThink(p);
   // An event is seen in exactly one tick.
-  for (int n = 1; n <= slots; n++)
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++)
     if (Player *p = PlayerActiveAt(n)) p->AI.AIEventCount = 0;
 
   const int mode = g.matchSetup.gameLoopMode;
@@ -291,25 +306,25 @@ int MatchTick() {
       if (turnable) PlayerAutoTurn(p, other);
     }
 
-  for (int n = 1; n <= slots; n++)
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++)
     if (Player *p = PlayerActiveAt(n)) ControlPlayerUpdate(p);
 
   for (uint8_t &flag : m.assertFlags) flag = 0;
-  for (int n = 1; n <= slots; n++)
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++)
     if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n])
       for (uint8_t &flag : p->AssertFlags) flag = 0;
 
   m.stateRerun = 0;
-  for (int n = 1; n <= slots; n++)
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++)
     if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n] && p->MoveType == kMoveTypeAttack) StatePlayerTick(p);
   for (bool again = true; again;) {
-    for (int n = 1; n <= slots; n++)
+    for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++)
       if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n] && p->LastTick != rt.gameTime) StatePlayerTick(p);
     again = m.stateRerun != 0;
     m.stateRerun = 0;
   }
 
-  for (int n = 1; n <= slots; n++)
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++)
     if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n]) StateBindToTargetUpdate(p);
 
   EnvShakeState &shake = rt.shake;
@@ -325,36 +340,36 @@ int MatchTick() {
     }
   }
 
-  for (int n = 1; n <= slots; n++) {
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++) {
     Player *p = PlayerActiveAt(n);
     if (!p || !t.tickFlags[n]) continue;
     if (p->HitPauseTime <= 0 && p->Anim) AnimInstStep(p->Anim);
     p->DrawOwnerNo = p->Owner.states ? p->Owner.ownerNo : -1;
   }
-  for (int n = slots; n >= 1; n--)
+  for (int n = LastActiveSlot(slots); n >= FirstActiveSlot(); n--)
     if (Player *p = PlayerActiveAt(n)) {
       if (t.tickFlags[n]) ProjUpdateAll(p->Projectiles);
       ProjUpdateScreenPos(p->Projectiles);
     }
-  for (int n = slots; n >= 1; n--)
+  for (int n = LastActiveSlot(slots); n >= FirstActiveSlot(); n--)
     if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n]) {
       AfterImageRecordPlayer(p);
       AfterImageRecordProjs(p->Projectiles);
     }
-  for (int n = 1; n <= slots; n++)
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++)
     if (Player *p = PlayerActiveAt(n); p && t.tickFlags[n] && p->HitPauseTime > 0) p->HitPauseTime--;
   if (m.hitsEnabled) HitResolveAll();
   if (pause < 0)
-    for (int n = slots; n >= 1; n--)
+    for (int n = LastActiveSlot(slots); n >= FirstActiveSlot(); n--)
       if (Player *p = PlayerActiveAt(n); p && UtilTruncToInt(p->PosX) != wholeX[n]) StateGroundDust(p);
-  for (int n = slots; n >= 1; n--)
+  for (int n = LastActiveSlot(slots); n >= FirstActiveSlot(); n--)
     if (Player *p = PlayerActiveAt(n)) AILearnObserve(p, t.tickFlags[n]);
   CameraFollowPlayers();
   StageBackgroundPlace();
-  for (int n = 1; n <= slots; n++)
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++)
     if (Player *p = PlayerActiveAt(n)) StateUpdateScreenPos(p);
   AnimPersistStepAll(g.objects.persistAnims);
-  for (int n = 1; n <= slots; n++)
+  for (int n = FirstActiveSlot(); n <= LastActiveSlot(slots); n++)
     if (Player *p = PlayerActiveAt(n)) FightComboCheckContinue(p);
   ExplodUpdateAll(g.explods);
   return 0;

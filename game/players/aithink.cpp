@@ -121,9 +121,8 @@ AIEvent AIEventTake(Player *player, Player *source, int kind) {
 int AIPostEvent(Player *source, int kind, int stateNo, Table *hints) {
   if (!Game || !Game->players.players) return 0;
   int received = 0;
-  for (int n = 1; n <= Game->players.slotCount; n++) {
-    Player *p = PlayerActiveAt(n);
-    if (!p || p == source || !p->AI.AIControlled || p->AI.AIEventCount >= kAIEventMax) continue;
+  for (Player *p : PlayersActive()) {
+    if (p == source || !p->AI.AIControlled || p->AI.AIEventCount >= kAIEventMax) continue;
     p->AI.AIEvents[p->AI.AIEventCount++] = AIEvent{source, kind, stateNo, hints};
     received++;
   }
@@ -139,10 +138,9 @@ void AIPostAttack(Player *player) {
 
 int AIEnemyInGuardDist(Player *player) {
   if (!Game || !Game->players.players) return 0;
-  for (int n = 1; n <= Game->players.slotCount; n++) {
-    const Player *q = PlayerActiveAt(n);
+  for (const Player *q : PlayersActive()) {
     // The player's own attack never stands within its own guard distance.
-    if (!q || q == player) continue;
+    if (q == player) continue;
     if ((q->MoveType == kMoveTypeAttack || ProjCountActive(q->Projectiles) > 0) && PlayerAttackInGuardDist(q, player))
       return 1;
   }

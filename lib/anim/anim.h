@@ -138,6 +138,12 @@ struct AnimInst {
   int32_t imageSlot;       // archive image of the current element, -1 none
   SprLayer *layer;         // when set, draws are queued there; not owned
   int32_t priority;        // priority of the queued draws
+  // The step's last image look-up: the slot found for imageGroup,
+  // imageNumber in the archive's image table while that table's key stamp
+  // was imageStamp (0: none yet). It holds while the stamp does.
+  uint64_t imageStamp;
+  int32_t imageGroup, imageNumber;
+  int32_t imageFound;
 };
 
 // Null (out-of-memory flag) on failure. Choose an action next.

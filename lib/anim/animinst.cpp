@@ -54,9 +54,19 @@ void AnimInstSeekElem(AnimInst *inst) {
   if (action) SeekIn(inst, action);
 }
 
-static int ImageSlotOf(SprArchive *archive, const AnimElem *e) {
+// The archive image of the element, looked up again only when the element
+// shows another image or the image table's keys changed since the last step.
+static int ImageSlotOf(AnimInst *inst, const AnimElem *e) {
+  SprArchive *archive = inst->archive;
   if (!archive || !archive->images || !e) return -1;
-  return TableFind(archive->images, e->group, e->number);
+  Table *images = archive->images;
+  if (images->keyStamp != inst->imageStamp || e->group != inst->imageGroup || e->number != inst->imageNumber) {
+    inst->imageFound = TableFind(images, e->group, e->number);
+    inst->imageStamp = images->keyStamp;
+    inst->imageGroup = e->group;
+    inst->imageNumber = e->number;
+  }
+  return inst->imageFound;
 }
 
 int AnimInstStep(AnimInst *inst) {
@@ -71,7 +81,7 @@ int AnimInstStep(AnimInst *inst) {
     SeekIn(inst, action);
     wrapped = 1;
   }
-  inst->imageSlot = ImageSlotOf(inst->archive, inst->currentElem);
+  inst->imageSlot = ImageSlotOf(inst, inst->currentElem);
   inst->actionTicks = Inc(inst->actionTicks);
   inst->elemClock = Inc(inst->elemClock);
   return wrapped;

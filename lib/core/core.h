@@ -162,6 +162,10 @@ struct Table {
   // a wide range. Keys change only through the functions below (TableSetKeys
   // for a used slot), which keep it up to date.
   KeyIndex index;
+  // Changes with every change of a slot's keys or use (and on creation and
+  // copy), to a number no table of the process was given before: a slot found
+  // under a stamp is what a look-up gives for as long as the stamp stands.
+  uint64_t keyStamp;
 };
 
 Table *TableCreate(int capacity, int itemSize);       // null when out of memory

@@ -3,12 +3,27 @@
 // array of 4-byte items.
 #include "lib/core/core.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 static size_t ItemBytes(const Table *table, int capacity) {
   return (size_t)capacity * (size_t)table->itemSize;
+}
+
+// Key stamps are unique among every table of every thread, so a table made
+// where a freed one lay never shows that one's stamp: each thread takes a
+// block of them at a time from one counter (stamp 0 is never given).
+static constexpr uint64_t kKeyStampBlock = 1u << 16;
+static std::atomic<uint64_t> KeyStampBlocks{1};
+static void TableRestamp(Table *table) {
+  thread_local uint64_t next = 0, end = 0;
+  if (next == end) {
+    next = KeyStampBlocks.fetch_add(1, std::memory_order_relaxed) * kKeyStampBlock;
+    end = next + kKeyStampBlock;
+  }
+  table->keyStamp = next++;
 }
 
 // ----------------------------------------------------------------------------
@@ -54,6 +69,7 @@ Table *TableCreate(int capacity, int itemSize) {
   table->itemSize = itemSize;
   table->capacity = capacity;
   table->growStep = 1;
+  TableRestamp(table);
   // One byte at least, so a table of 0 items still owns a block.
   table->items = (unsigned char *)std::calloc(ItemBytes(table, capacity) + 1, 1);
   table->slots = (TableSlot *)std::calloc((size_t)capacity + 1, sizeof(TableSlot));
@@ -74,6 +90,7 @@ Table *TableClone(const Table *source) {
   copy->items = items;
   copy->slots = slots;
   copy->index = KeyIndex{};  // built again on its first look-up
+  TableRestamp(copy);
   std::memcpy(copy->items, source->items, ItemBytes(source, source->capacity));
   std::memcpy(copy->slots, source->slots, (size_t)source->capacity * sizeof(TableSlot));
   return copy;
@@ -93,6 +110,7 @@ Table *TableCopy(Table *dest, const Table *source) {
   dest->items = items;
   dest->slots = slots;
   dest->index = KeyIndex{};
+  TableRestamp(dest);
   std::memcpy(dest->items, source->items, ItemBytes(source, source->capacity));
   std::memcpy(dest->slots, source->slots, (size_t)source->capacity * sizeof(TableSlot));
   return dest;
@@ -128,6 +146,7 @@ int TableAdd(Table *table, const void *item, int key1, int key2) {
   s.serial = table->nextSerial++;
   s.key1 = key1;
   s.key2 = key2;
+  TableRestamp(table);
   if (table->index.entries) KeyIndexAdd(&table->index, TableKey(key1, key2), (uint32_t)slot);
   if (table->count == 0) {
     table->lowest = table->highest = slot;
@@ -144,6 +163,7 @@ void TableRemove(Table *table, int slot) {
   if (slot < 0 || slot >= table->capacity || !table->slots[slot].used) return;
   if (table->index.entries) TableIndexDrop(table, slot);
   table->slots[slot].used = 0;
+  TableRestamp(table);
   table->count--;
   if (table->count == 0) {
     table->lowest = table->highest = 0;
@@ -178,12 +198,14 @@ int TableSetKeys(Table *table, int slot, int key1, int key2) {
   }
   s.key1 = key1;
   s.key2 = key2;
+  TableRestamp(table);
   return 1;
 }
 
 void TableClear(Table *table) {
   if (!table) return;
   std::memset(table->slots, 0, (size_t)table->capacity * sizeof(TableSlot));
+  TableRestamp(table);
   if (table->index.entries) KeyIndexReset(&table->index, 0);
   table->count = 0;
   table->cursor = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "tests/anim/anim_fixture.h"
 
 namespace {
@@ -140,6 +143,45 @@ TEST(AnimInst, ElemAtTimeAndElemStart) {
   EXPECT_EQ(AnimInstElemAtTime(zero.inst, 0), 3);
   EXPECT_EQ(AnimInstElemAtTime(zero.inst, INT32_MAX), 1);  // folds to t = 1
   EXPECT_EQ(AnimInstElemAtTime(zero.inst, INT32_MIN), -1);
+}
+
+// A step shows the image the archive holds now, however its image table
+// changed since the step before: removed, keys moved to another slot, cleared,
+// copied over, or freed and another table made (likely where it lay).
+TEST(AnimInst, StepsSeeEveryChangeOfTheImageTable) {
+  Playing p(ActionText(0, {-1}), 0);  // sprite (0, 0) for ever
+  SprImage blank{};
+  Table *other = TableCreate(4, sizeof(SprImage));
+  for (int key : {7, 8, 0}) TableAdd(other, &blank, key, 0);  // (0, 0) in slot 2
+  struct Change {
+    const char *name;
+    std::function<void(Table *&)> run;
+    int slot;  // the slot the next step shows
+  } changes[] = {
+      {"none", [](Table *&) {}, 0},
+      {"removed", [](Table *&t) { TableRemove(t, 0); }, -1},
+      {"keys given to slot 3", [](Table *&t) { TableSetKeys(t, 3, 0, 0); }, 3},
+      {"keys taken from slot 3", [](Table *&t) { TableSetKeys(t, 3, 9, 9); }, -1},
+      {"added back", [&](Table *&t) { TableAdd(t, &blank, 0, 0); }, 0},
+      {"cleared", [](Table *&t) { TableClear(t); }, -1},
+      {"copied over", [&](Table *&t) { TableCopy(t, other); }, 2},
+      {"freed and made anew",
+       [&](Table *&t) {
+         TableFree(t);
+         t = TableCreate(8, sizeof(SprImage));
+         for (int key : {5, 0}) TableAdd(t, &blank, key, 0);
+       },
+       1},
+      {"another table", [&](Table *&t) { std::swap(t, other); }, 2},
+  };
+  for (const Change &c : changes) {
+    c.run(p.archive.archive.images);
+    AnimInstStep(p.inst);
+    EXPECT_EQ(p.inst->imageSlot, c.slot) << c.name;
+    AnimInstStep(p.inst);  // and again with nothing changed
+    EXPECT_EQ(p.inst->imageSlot, c.slot) << c.name << ", second step";
+  }
+  TableFree(other);
 }
 
 TEST(AnimInst, NoStoredActionStepsAndDrawsNothing) {
