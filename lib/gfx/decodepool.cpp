@@ -28,7 +28,8 @@ inline uint64_t OffsetOf(const Pool *pool, const PoolBlock *b) { return (uint64_
 inline PoolBlock *NextOf(PoolBlock *b) { return (PoolBlock *)((unsigned char *)b + b->size); }
 inline bool IsEnd(const PoolBlock *b) { return b->size == 0; }
 
-uint64_t NeedFor(uint32_t size) { return kPoolHeader + (((uint64_t)size + kPoolAlign - 1) & ~(uint64_t)(kPoolAlign - 1)); }
+uint64_t NeedFor64(uint64_t size) { return kPoolHeader + ((size + kPoolAlign - 1) & ~(uint64_t)(kPoolAlign - 1)); }
+uint64_t NeedFor(uint32_t size) { return NeedFor64(size); }
 
 int64_t Stamp(int64_t clock, int32_t priority) {
   int64_t r;
@@ -588,6 +589,14 @@ uint64_t WithInk(uint32_t decoded, int h) {
   return InkAt(decoded) + sizeof(InkHeader) + (uint64_t)std::max(h, 0) * sizeof(SprRowInk);
 }
 
+// The bytes the cache asks for the decoded pixels of a w x h image (w 0: no
+// ink kept): with room for the ink where the pool holds that much, else the
+// pixels alone, which the pool held before it kept any ink.
+uint32_t CacheBytes(uint32_t decoded, int w, int h) {
+  const uint64_t all = WithInk(decoded, h);
+  return w > 0 && SprDecodePool && NeedFor64(all) <= SprDecodePool->size ? (uint32_t)all : decoded;
+}
+
 // Row r of the w x h pixels holds indices other than 0 in columns
 // ink[r].first..ink[r].last only; first > last for a row of 0s. Eight
 // pixels are tested at a time from either end.
@@ -624,19 +633,17 @@ uint64_t BlockRoom(const unsigned char *pixels) {
 }
 
 // The cache's pixels of compressed data, decoded on a miss; with w > 0 the
-// block is asked for room for the ink of a w x h image too, and *ink is set
-// to it (null when the block holds the ink of another size). Call with the
-// cache's mutex held.
+// block is asked for room for the ink of a w x h image too (CacheBytes), and
+// *ink is set to it (null when the block has no room for it or holds the ink
+// of another size). Call with the cache's mutex held.
 unsigned char *DecodeLocked(const void *data, int kind, size_t length, int w, int h, const SprRowInk **ink) {
   if (ink) *ink = nullptr;
   if (!SprDecodePool || !data || length < 4) return nullptr;
   const uint32_t decoded = SprDecodedSize(data, length);
   const uint64_t key = (uint64_t)(uintptr_t)data;
   const int32_t priority = (int32_t)std::min<uint32_t>(decoded, INT32_MAX);
-  const uint64_t want = w > 0 ? WithInk(decoded, h) : decoded;
-  if (want > UINT32_MAX) return nullptr;
   int hit = 0;
-  auto *pixels = (unsigned char *)PoolGet(SprDecodePool, (uint32_t)want, key, priority, &hit);
+  auto *pixels = (unsigned char *)PoolGet(SprDecodePool, CacheBytes(decoded, w, h), key, priority, &hit);
   if (!pixels) return nullptr;
   const uint64_t room = BlockRoom(pixels);
   auto *header = reinterpret_cast<InkHeader *>(pixels + InkAt(decoded));
@@ -687,7 +694,8 @@ bool DecodesWhole(const SprImage *image) {
 // The width and height whose ink the cache keeps beside the image's
 // pixels: paletted images up to 65536 wide; 0 for the others.
 int InkWidth(const SprImage *image) {
-  return image->bitsPerPixel >= 1 && image->bitsPerPixel <= 8 && image->width > 0 && image->width <= 65536 && image->height > 0 ? image->width : 0;
+  const bool paletted = image->bitsPerPixel >= 1 && image->bitsPerPixel <= 8;
+  return paletted && image->width > 0 && image->width <= 65536 && image->height > 0 ? image->width : 0;
 }
 
 }  // namespace
@@ -708,8 +716,7 @@ int SprImagePixelsReady(SprArchive *archive, int slot) {
       if (!SprDecodePool) return 0;
       const PoolBlock *b = FindKey(SprDecodePool, (uint64_t)(uintptr_t)image->data);
       const uint32_t decoded = SprDecodedSize(image->data, (size_t)image->dataLength);
-      return b && b->size >= NeedFor(InkWidth(image) ? (uint32_t)std::min<uint64_t>(WithInk(decoded, image->height), UINT32_MAX)
-                                                       : decoded);
+      return b && b->size >= NeedFor(CacheBytes(decoded, InkWidth(image), image->height));
     }
     default:
       return 0;
