@@ -48,6 +48,20 @@ struct PoolFixture {
 
 constexpr uint32_t kNeed400 = kPoolHeader + 400;
 
+// An 8-bit w x h image record over RLE8 data, with no palette and no rows.
+SprImage PackedImage(Bytes &data, int w, int h) {
+  SprImage img{};
+  img.width = w;
+  img.height = h;
+  img.bitsPerPixel = 8;
+  img.colourCount = 256;
+  img.storageKind = kSprRle8;
+  img.data = data.data();
+  img.dataLength = (int32_t)data.size();
+  img.palSlot = -1;
+  return img;
+}
+
 }  // namespace
 
 TEST(DecodePool, EvictsTheCheapestWindow) {
@@ -131,15 +145,7 @@ TEST(DecodeCache, DecodesOnceAndRefusesBadKinds) {
 
   // Two images over the same compressed data (a linked pair).
   SprArchive *a = SprArchiveCreate(3, 0);
-  SprImage img{};
-  img.width = 40;
-  img.height = 30;
-  img.bitsPerPixel = 8;
-  img.colourCount = 256;
-  img.storageKind = kSprRle8;
-  img.data = data.data();
-  img.dataLength = (int32_t)data.size();
-  img.palSlot = -1;
+  SprImage img = PackedImage(data, 40, 30);
   ASSERT_TRUE(SprArchiveAddImage(a, &img, 0, 0));
   img.xAxis = 3;
   ASSERT_TRUE(SprArchiveAddImage(a, &img, 0, 1));
@@ -189,15 +195,7 @@ TEST(DecodeCache, KeepsEachRowsInkBesideThePixels) {
     if (rows[r].first >= 0) pixels[(size_t)r * w + rows[r].first] = 5, pixels[(size_t)r * w + rows[r].second] = 7;
   Bytes data = Rle8Encode(pixels.data(), pixels.size());
   SprArchive *a = SprArchiveCreate(3, 0);
-  SprImage img{};
-  img.width = w;
-  img.height = h;
-  img.bitsPerPixel = 8;
-  img.colourCount = 256;
-  img.storageKind = kSprRle8;
-  img.data = data.data();
-  img.dataLength = (int32_t)data.size();
-  img.palSlot = -1;
+  SprImage img = PackedImage(data, w, h);
   ASSERT_TRUE(SprImageBuildRows(&img));
   ASSERT_TRUE(SprArchiveAddImage(a, &img, 0, 0));
   SprImage other = img;  // the same data read as 42 x 3
