@@ -704,6 +704,13 @@ template <bool kH, class Op>
   return true;
 }
 
+// Opaque's result does not depend on the target: the target rows dst[1..m)
+// of a source row take row 0's n columns as they are, one stream of stores
+// at a time.
+[[gnu::always_inline]] inline void TwiceCopies(uint16_t *const *dst, int m, int n) {
+  for (int r = 1; r < m; r++) std::memcpy(dst[r], dst[0], (size_t)n * sizeof(uint16_t));
+}
+
 // The stretched walk at exactly twice the width (a piece of factor 2 and
 // phase 0 or 1, n columns from column j0, lane 0 at source column first): the
 // source rows are read where they are, and each is combined with the target
@@ -726,20 +733,14 @@ template <bool kWide, bool kH, bool kV, class Op>
     if (!t.inked || !TwicePhase<kH>(dst, m, phase, t, op)) continue;
     const int cols = t.hi - t.lo + 1;
     const uint8_t *src = t.src;
-    // Opaque's rows one after another, one stream of stores at a time.
-    auto rows = [&](uint16_t *const *to, int count) {
 #if KORVA_BLIT_PATHS
-      if constexpr (kWide && kBlends<Op>) {
-        RowsTwiceWide<kH>(to, count, src, cols, op);
-        return;
-      }
+    if constexpr (kWide && kBlends<Op>) {
+      RowsTwiceWide<kH>(dst, m, src, cols, op);
+      continue;
+    }
 #endif
-      RowsTwice<kH>(to, count, src, cols, op);
-    };
-    if constexpr (!kKeyed<Op>)
-      for (int r = 0; r < m; r++) rows(dst + r, 1);
-    else
-      rows(dst, m);
+    RowsTwice<kH>(dst, kKeyed<Op> ? m : 1, src, cols, op);
+    if constexpr (!kKeyed<Op>) TwiceCopies(dst, m, cols);
   }
 }
 
@@ -798,10 +799,8 @@ template <bool kH, bool kV, class Op>
     uint16_t *dst[kRowsAtOnce];  // see the baseline's walk
     const int m = RowsOfSource(p, d, j0 + phase + t.lo, sr, k, vacc, dst);
     if (!t.inked || !TwicePhase<kH>(dst, m, phase, t, op)) continue;
-    if constexpr (!kKeyed<Op>)
-      for (int r = 0; r < m; r++) RowsTwice<kH>(dst + r, 1, t.src, t.hi - t.lo + 1, op, c);
-    else
-      RowsTwice<kH>(dst, m, t.src, t.hi - t.lo + 1, op, c);
+    RowsTwice<kH>(dst, kKeyed<Op> ? m : 1, t.src, t.hi - t.lo + 1, op, c);
+    if constexpr (!kKeyed<Op>) TwiceCopies(dst, m, t.hi - t.lo + 1);
   }
 }
 
