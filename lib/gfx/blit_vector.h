@@ -89,6 +89,20 @@ template <bool kH, bool kV>
   }
 }
 
+// An opaque draw's result does not depend on the target: a row with the
+// same source pixels as the row before (as the floor's rows of one sampled
+// line are) takes that target row's pixels with one copy. False for other
+// rows and operations.
+template <class Op, class Rows>
+[[gnu::always_inline]] inline bool UnscaledRowAgain(const Rows &rows, int k, const RowPair &row, int n) {
+  if constexpr (kKeyed<Op>) return false;
+  if (k == 0) return false;
+  const RowPair before = rows(k - 1);
+  if (before.src != row.src) return false;
+  std::memcpy(row.dst, before.dst, (size_t)n * sizeof(uint16_t));
+  return true;
+}
+
 // Calls span(dst, src, n) with each drawn row's target and source from the
 // first of its n columns that may change the target: the whole row, or, for
 // a keyed draw of an image whose ink is known, the columns its ink reaches
@@ -109,6 +123,7 @@ template <bool kH, bool kV, class Op, class Span>
   }
   for (int k = 0; k < p.height; k++) {
     const RowPair row = rows(k);
+    if (UnscaledRowAgain<Op>(rows, k, row, p.width)) continue;
     span(row.dst, row.src, p.width);
   }
 }
@@ -471,6 +486,7 @@ KORVA_AVX512 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
       if (j0 > j1) continue;
     }
     const RowPair row = rows(k);
+    if (UnscaledRowAgain<Op>(rows, k, row, p.width)) continue;
     for (int j = j0; j <= j1; j += 32) {
       // A short last group loads and stores only its own lanes.
       int n = j1 + 1 - j < 32 ? j1 + 1 - j : 32;

@@ -382,8 +382,19 @@ class BlitReference : public ::testing::Test {
           if (kind == 0 || c < f || c > l) row[c] = 0;
         if (kind) row[f] = (uint8_t)rng.Int(1, 255), row[l] = (uint8_t)rng.Int(1, 255);
       }
+    // Some raw images read a row again for the rows after it, as the
+    // floor's rows of one sampled line do.
+    std::vector<bool> again((size_t)h, false);
+    if (!inked && rng.Int(0, 3) == 0)
+      for (int r = 1; r < h; r++)
+        if (rng.Int(0, 1)) {
+          again[(size_t)r] = true;
+          std::copy_n(&px[(size_t)(r - 1) * w], w, &px[(size_t)r * w]);
+        }
     int ax = rng.Int(-3, w + 2), ay = rng.Int(-3, h + 2);
     sprite.Make(w, h, ax, ay, px, palette, inked);
+    for (int r = 1; r < h; r++)
+      if (again[(size_t)r]) sprite.Image()->rowTable[r] = sprite.Image()->rowTable[r - 1];
     *img = RefImage{w, h, ax, ay, sprite.pixels.data(), sprite.Table()};
     RefTarget t;
     t.w = kTargetW;
