@@ -104,14 +104,15 @@ template <class Op, class Rows>
 }
 
 // Calls span(dst, src, n) with each drawn row's target and source from the
-// first of its n columns that may change the target: the whole row, or, for
-// a keyed draw of an image whose ink is known, the columns its ink reaches
-// (rows of 0s not at all).
-template <bool kH, bool kV, class Op, class Span>
+// first of its n columns that may change the target: with kInk (a keyed draw
+// of an image whose ink is known) the columns its ink reaches, rows of 0s not
+// at all; else the whole row. Each walk is made apart with and without ink,
+// so that the walk without it stays as light as it was.
+template <bool kInk, bool kH, bool kV, class Op, class Span>
 [[gnu::always_inline]] inline void UnscaledSpans(const UnscaledPlan &p, const SrcView &s, const DstView &d,
                                                  Span &&span) {
   const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
-  if (kKeyed<Op> && s.ink) {
+  if constexpr (kInk) {
     for (int k = 0; k < p.height; k++) {
       int j0, j1;
       UnscaledInk<kH, kV>(p, s, k, &j0, &j1);
@@ -119,12 +120,12 @@ template <bool kH, bool kV, class Op, class Span>
       const RowPair row = rows(k);
       span(row.dst + j0, kH ? row.src - j0 : row.src + j0, j1 - j0 + 1);
     }
-    return;
-  }
-  for (int k = 0; k < p.height; k++) {
-    const RowPair row = rows(k);
-    if (UnscaledRowAgain<Op>(rows, k, row, p.width)) continue;
-    span(row.dst, row.src, p.width);
+  } else {
+    for (int k = 0; k < p.height; k++) {
+      const RowPair row = rows(k);
+      if (UnscaledRowAgain<Op>(rows, k, row, p.width)) continue;
+      span(row.dst, row.src, p.width);
+    }
   }
 }
 
@@ -136,10 +137,12 @@ inline void SpanPlain(uint16_t *dst, const uint8_t *src, int j, int n, const Op 
 
 // The walks take the plan and views by value: stores to the target cannot
 // change them, so they stay in registers.
+// The walk of the smallest draws and of the factors the vector forms do not
+// cover, whose rows are not worth their ink.
 template <bool kH, bool kV, class Op>
 void WalkPlain(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
-  UnscaledSpans<kH, kV, Op>(p, s, d,
-                            [&](uint16_t *dst, const uint8_t *src, int n) { SpanPlain<kH>(dst, src, 0, n, op); });
+  UnscaledSpans<false, kH, kV, Op>(p, s, d,
+                                   [&](uint16_t *dst, const uint8_t *src, int n) { SpanPlain<kH>(dst, src, 0, n, op); });
 }
 
 #if KORVA_BLIT_WIDE
@@ -235,10 +238,11 @@ template <bool kBack, class Op>
 }
 
 // Out of line, so that the dispatch stays light for the smallest draws.
-template <bool kH, bool kV, class Op>
+template <bool kInk, bool kH, bool kV, class Op>
 [[gnu::noinline]] void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
-  UnscaledSpans<kH, kV, Op>(p, s, d, [&](uint16_t *dst, const uint8_t *src, int n) { SpanFrom<kH>(dst, src, n, op); });
+  UnscaledSpans<kInk, kH, kV, Op>(p, s, d,
+                                  [&](uint16_t *dst, const uint8_t *src, int n) { SpanFrom<kH>(dst, src, n, op); });
 }
 
 // The stretched walks' rows: the colours of indices idx[0..n) (read in whole
@@ -367,11 +371,11 @@ template <class Op>
 // encoding. With the colours fetched one by one, a 32-byte group saved one
 // store and cost more in putting its halves together and in the rows' ends
 // than it saved on the shapes measured.
-template <bool kH, bool kV, class Op>
+template <bool kInk, bool kH, bool kV, class Op>
 KORVA_AVX2 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
-  UnscaledSpans<kH, kV, Op>(p, s, d,
-                            [&](uint16_t *dst, const uint8_t *src, int n) { sse2::SpanFrom<kH>(dst, src, n, op); });
+  UnscaledSpans<kInk, kH, kV, Op>(
+      p, s, d, [&](uint16_t *dst, const uint8_t *src, int n) { sse2::SpanFrom<kH>(dst, src, n, op); });
 }
 
 // The stretched walks' rows, as the baseline's.
@@ -471,32 +475,43 @@ KORVA_AVX512 inline void Combine32(uint16_t *dst, __m512i idx, __mmask32 live, c
   _mm512_mask_storeu_epi16(dst, draw, Mix(op, dv, sv));
 }
 
-template <bool kH, bool kV, class Op>
-KORVA_AVX512 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
-  const Table c = TableOf(op);
+// The n pixels of a row from dst and src (backwards when kH) in groups of
+// 32; a short last group loads and stores only its own lanes.
+template <bool kH, class Op>
+[[gnu::always_inline]] KORVA_AVX512 inline void Row32(uint16_t *dst, const uint8_t *src, int n, const Table &c,
+                                                      const Op &op) {
   const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  for (int j = 0; j < n; j += 32) {
+    int m = n - j < 32 ? n - j : 32;
+    __mmask32 live = m == 32 ? ~0u : (1u << m) - 1;
+    __m256i bytes = _mm256_maskz_loadu_epi8(live, kH ? src - j - (m - 1) : src + j);
+    __m512i idx = _mm512_cvtepu8_epi16(bytes);
+    // Backwards, lane k holds pixel j + m - 1 - k: reverse the m live lanes.
+    if (kH) idx = _mm512_permutexvar_epi16(_mm512_sub_epi16(Set((uint16_t)(m - 1)), lanes), idx);
+    Combine32(dst + j, idx, live, c, op);
+  }
+}
+
+template <bool kInk, bool kH, bool kV, class Op>
+KORVA_AVX512 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
+  const Table c = TableOf(op);
   const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
-  const bool inked = kKeyed<Op> && s.ink;
-  for (int k = 0; k < p.height; k++) {
-    // The columns j0..j1 that may change the target: see UnscaledSpans.
-    int j0 = 0, j1 = p.width - 1;
-    if (inked) {
+  if constexpr (kInk) {
+    // Each row from the first to the last column its ink reaches: see UnscaledSpans.
+    for (int k = 0; k < p.height; k++) {
+      int j0, j1;
       UnscaledInk<kH, kV>(p, s, k, &j0, &j1);
       if (j0 > j1) continue;
+      const RowPair row = rows(k);
+      Row32<kH>(row.dst + j0, kH ? row.src - j0 : row.src + j0, j1 - j0 + 1, c, op);
     }
+    return;
+  }
+  for (int k = 0; k < p.height; k++) {
     const RowPair row = rows(k);
     if (UnscaledRowAgain<Op>(rows, k, row, p.width)) continue;
-    for (int j = j0; j <= j1; j += 32) {
-      // A short last group loads and stores only its own lanes.
-      int n = j1 + 1 - j < 32 ? j1 + 1 - j : 32;
-      __mmask32 live = n == 32 ? ~0u : (1u << n) - 1;
-      __m256i bytes = _mm256_maskz_loadu_epi8(live, kH ? row.src - j - (n - 1) : row.src + j);
-      __m512i idx = _mm512_cvtepu8_epi16(bytes);
-      // Backwards, lane m holds pixel j + n - 1 - m: reverse the n live lanes.
-      if (kH) idx = _mm512_permutexvar_epi16(_mm512_sub_epi16(Set((uint16_t)(n - 1)), lanes), idx);
-      Combine32(row.dst + j, idx, live, c, op);
-    }
+    Row32<kH>(row.dst, row.src, p.width, c, op);
   }
 }
 
