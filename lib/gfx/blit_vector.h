@@ -687,6 +687,28 @@ KORVA_BLIT_ROWS_TWICE(RowsTwiceWide, KORVA_AVX2, true)
   return m;
 }
 
+// Opaque's result does not depend on the target: the target rows dst[1..m)
+// of a source row take row 0's n columns as they are, one stream of stores
+// at a time.
+[[gnu::always_inline]] inline void TwiceCopies(uint16_t *const *dst, int m, int n) {
+  for (int r = 1; r < m; r++) std::memcpy(dst[r], dst[0], (size_t)n * sizeof(uint16_t));
+}
+
+// The target rows dst[0..m) of one source row at twice the width, in the
+// rows of one path (kWide: AVX2 blends). Opaque's first row only: the rows
+// after it copy it.
+template <bool kWide, bool kH, class Op>
+[[gnu::always_inline]] inline void RowsTwiceOf(uint16_t *const *dst, int m, const uint8_t *src, int n, const Op &op) {
+#if KORVA_BLIT_PATHS
+  if constexpr (kWide && kBlends<Op>) {
+    RowsTwiceWide<kH>(dst, m, src, n, op);
+    return;
+  }
+#endif
+  RowsTwice<kH>(dst, kKeyed<Op> ? m : 1, src, n, op);
+  if constexpr (!kKeyed<Op>) TwiceCopies(dst, m, n);
+}
+
 // One source row of a draw at exactly twice the width: its pixels from lane
 // 0 on, and the columns lo..hi after the phase's column that may change the
 // target (for a keyed draw of an image whose ink is known, those its ink
@@ -735,19 +757,12 @@ template <bool kH, class Op>
   return true;
 }
 
-// Opaque's result does not depend on the target: the target rows dst[1..m)
-// of a source row take row 0's n columns as they are, one stream of stores
-// at a time.
-[[gnu::always_inline]] inline void TwiceCopies(uint16_t *const *dst, int m, int n) {
-  for (int r = 1; r < m; r++) std::memcpy(dst[r], dst[0], (size_t)n * sizeof(uint16_t));
-}
-
 // The stretched walk at exactly twice the width (a piece of factor 2 and
 // phase 0 or 1, n columns from column j0, lane 0 at source column first): the
 // source rows are read where they are, and each is combined with the target
 // rows that take it. At phase 1 the first column takes the second copy of
 // lane 0 on its own, and the columns after it start from lane 1.
-template <bool kWide, bool kH, bool kV, class Op>
+template <bool kInk, bool kWide, bool kH, bool kV, class Op>
 [[gnu::noinline]] void WalkStretchTwice(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &opArg,
                                         int j0, int n, int first, int phase) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
@@ -755,23 +770,28 @@ template <bool kWide, bool kH, bool kV, class Op>
   int64_t vacc = p.v;
   for (int k = 0; k < p.nrows;) {
     const int64_t sr = p.vWhole + (vacc >> 16);
-    TwiceRow t = TwiceRowOf<kH, Op>(s, kV ? (int)(s.h - 1 - sr) : (int)sr, first, phase, rest);
-    // The target rows from column lo after the phase's on, set where they
-    // are used: a vector of them read back from the stack would wait for
-    // the single stores to it.
+    const int row = kV ? (int)(s.h - 1 - sr) : (int)sr;
     uint16_t *dst[kRowsAtOnce];
-    const int m = RowsOfSource(p, d, j0 + phase + t.lo, sr, k, vacc, dst);
-    if (!t.inked || !TwicePhase<kH>(dst, m, phase, t, op)) continue;
-    const int cols = t.hi - t.lo + 1;
-    const uint8_t *src = t.src;
-#if KORVA_BLIT_PATHS
-    if constexpr (kWide && kBlends<Op>) {
-      RowsTwiceWide<kH>(dst, m, src, cols, op);
-      continue;
+    if constexpr (kInk) {
+      // The target rows from column lo after the phase's on, set where they
+      // are used: a vector of them read back from the stack would wait for
+      // the single stores to it.
+      TwiceRow t = TwiceRowOf<kH, Op>(s, row, first, phase, rest);
+      const int m = RowsOfSource(p, d, j0 + phase + t.lo, sr, k, vacc, dst);
+      if (!t.inked || !TwicePhase<kH>(dst, m, phase, t, op)) continue;
+      RowsTwiceOf<kWide, kH>(dst, m, t.src, t.hi - t.lo + 1, op);
+    } else {
+      const uint8_t *src = SrcRow(s, row) + first;
+      const int m = RowsOfSource(p, d, j0, sr, k, vacc, dst);
+      if (phase) {
+        for (int r = 0; r < m; r++) {
+          dst[r][0] = Pixel(dst[r][0], *src, op);
+          dst[r]++;
+        }
+        src = kH ? src - 1 : src + 1;
+      }
+      RowsTwiceOf<kWide, kH>(dst, m, src, rest, op);
     }
-#endif
-    RowsTwice<kH>(dst, kKeyed<Op> ? m : 1, src, cols, op);
-    if constexpr (!kKeyed<Op>) TwiceCopies(dst, m, cols);
   }
 }
 
@@ -869,7 +889,13 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
         continue;
       }
 #endif
-      WalkStretchTwice<kWide, kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
+      // Keyed rows of an image whose ink is known start and end there.
+      if constexpr (kKeyed<Op>)
+        if (s.ink) {
+          WalkStretchTwice<true, kWide, kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
+          continue;
+        }
+      WalkStretchTwice<false, kWide, kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
       continue;
     }
     int64_t vacc = p.v, sampled = -1;
