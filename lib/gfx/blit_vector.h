@@ -496,23 +496,8 @@ template <bool kH, class Op>
 template <bool kInk, bool kH, bool kV, class Op>
 KORVA_AVX512 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
   const Table c = TableOf(op);
-  const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
-  if constexpr (kInk) {
-    // Each row from the first to the last column its ink reaches: see UnscaledSpans.
-    for (int k = 0; k < p.height; k++) {
-      int j0, j1;
-      UnscaledInk<kH, kV>(p, s, k, &j0, &j1);
-      if (j0 > j1) continue;
-      const RowPair row = rows(k);
-      Row32<kH>(row.dst + j0, kH ? row.src - j0 : row.src + j0, j1 - j0 + 1, c, op);
-    }
-    return;
-  }
-  for (int k = 0; k < p.height; k++) {
-    const RowPair row = rows(k);
-    if (UnscaledRowAgain<Op>(rows, k, row, p.width)) continue;
-    Row32<kH>(row.dst, row.src, p.width, c, op);
-  }
+  UnscaledSpans<kInk, kH, kV, Op>(
+      p, s, d, [&](uint16_t *dst, const uint8_t *src, int n) KORVA_AVX512 { Row32<kH>(dst, src, n, c, op); });
 }
 
 // Quarter k of v. The zero-masked form with every lane on: the plain form's
