@@ -6,12 +6,15 @@
 #define KORVA_LIB_GFX_BLIT_INTERNAL_H
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
+
+#include "lib/gfx/gfx.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,11 +25,14 @@
 
 namespace blitcore {
 
-// An 8-bit paletted source image: pixel (c, r) is pixels[rows[r] + c].
+// An 8-bit paletted source image: pixel (c, r) is pixels[rows[r] + c]. With
+// ink, row r holds indices other than 0 in columns ink[r].first..last only:
+// the keyed walks start and end each row there.
 struct SrcView {
   const uint8_t *pixels;
   const uint32_t *rows;
   int w, h, ax, ay;
+  const SprRowInk *ink = nullptr;
 };
 
 // Inclusive clip rectangle in target pixels.
@@ -515,13 +521,14 @@ inline bool LaneInk(const uint8_t *lane, int n, int *first, int *last) {
 }
 
 #if KORVA_BLIT_WIDE
-// The index and colour of each target column of a piece of factor 0 in
-// source row src, eight at a time: the indices gathered into one word, their
+// The index and colour of target columns from..to-1 of a piece of factor 0
+// in source row src, eight at a time: the indices gathered into one word, their
 // colours into one vector.
 template <class Op>
-void SampleRow(const uint8_t *src, const StretchCols &c, uint8_t *idx, uint16_t *clr, const Op &op) {
-  const int n = c.n;
-  int j = 0;
+void SampleRow(const uint8_t *src, const StretchCols &c, int from, int to, uint8_t *idx, uint16_t *clr,
+               const Op &op) {
+  const int n = to;
+  int j = from;
   for (; j + 8 <= n; j += 8) {
     uint64_t order;
     const int32_t *cj = c.at + j;

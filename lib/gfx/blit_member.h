@@ -61,10 +61,11 @@ struct BlitSources {
 // BlitClip, which checked the target.
 [[gnu::always_inline]] inline int BlitFetch(SprArchive *archive, int slot, const SprImage *image, Mode mode,
                                             const Clip &clip, BlitSources *out) {
+  const SprRowInk *ink = nullptr;
   const unsigned char *src = image->storageKind == kSprRaw ? static_cast<const unsigned char *>(image->data)
-                                                           : SprImageGetPixels(archive, slot);
+                                                           : SprImageGetPixelsInk(archive, slot, &ink);
   if (!src || !image->rowTable || !BlitTargetOk()) return 0;
-  out->src = SrcView{src, image->rowTable, image->width, image->height, image->xAxis, image->yAxis};
+  out->src = SrcView{src, image->rowTable, image->width, image->height, image->xAxis, image->yAxis, ink};
   out->dst = DstView{ScreenTargetPixels, ScreenTargetRows, clip};
   out->colours = nullptr;
   out->colourCount = image->colourCount;

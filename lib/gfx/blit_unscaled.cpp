@@ -38,6 +38,29 @@ int PathWidest() {
 // Draws with fewer pixels cost less one by one than the set-up of a vector walk.
 constexpr int kFewPixels = 16;
 
+// The vector walk on the path in use, with or without the rows' ink.
+template <bool kInk, bool kH, bool kV, class Op>
+[[gnu::always_inline]] inline void WalkUnscaledOnPath(const UnscaledPlan &p, const SrcView &s, const DstView &d,
+                                                      const Op &op) {
+#if KORVA_BLIT_PATHS
+  if (pathInUse == kBlitPathAvx512) {
+    avx512::Walk<kInk, kH, kV>(p, s, d, op);
+    return;
+  }
+  // A draw that does not blend runs the same groups either way, measured a
+  // little faster in the baseline's encoding; blends gain by the wider one.
+  if (pathInUse == kBlitPathAvx2 && kBlends<Op>) {
+    avx2::Walk<kInk, kH, kV>(p, s, d, op);
+    return;
+  }
+#endif
+#if KORVA_BLIT_WIDE
+  sse2::Walk<kInk, kH, kV>(p, s, d, op);
+#else
+  WalkPlain<kH, kV>(p, s, d, op);
+#endif
+}
+
 // The walk on the path in use; operations whose factors the vector forms do
 // not cover take the per-pixel walk. Inline in the member: a call between
 // them would hand the plan and views over through memory.
@@ -48,23 +71,13 @@ template <bool kH, bool kV, class Op>
     WalkPlain<kH, kV>(p, s, d, op);
     return;
   }
-#if KORVA_BLIT_PATHS
-  if (pathInUse == kBlitPathAvx512) {
-    avx512::Walk<kH, kV>(p, s, d, op);
-    return;
-  }
-  // A draw that does not blend runs the same groups either way, measured a
-  // little faster in the baseline's encoding; blends gain by the wider one.
-  if (pathInUse == kBlitPathAvx2 && kBlends<Op>) {
-    avx2::Walk<kH, kV>(p, s, d, op);
-    return;
-  }
-#endif
-#if KORVA_BLIT_WIDE
-  sse2::Walk<kH, kV>(p, s, d, op);
-#else
-  WalkPlain<kH, kV>(p, s, d, op);
-#endif
+  // Keyed rows of an image whose ink is known start and end there.
+  if constexpr (kKeyed<Op>)
+    if (s.ink) {
+      WalkUnscaledOnPath<true, kH, kV>(p, s, d, op);
+      return;
+    }
+  WalkUnscaledOnPath<false, kH, kV>(p, s, d, op);
 }
 
 }  // namespace

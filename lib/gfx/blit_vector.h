@@ -73,6 +73,62 @@ inline UnscaledRows<kV> UnscaledRowsOf(const UnscaledPlan &p, const SrcView &s, 
   return UnscaledRows<kV>{d.pixels + 2 * (size_t)p.left, d.rows + p.top, s.pixels + sc, s.rows + sr};
 }
 
+// The drawn columns j0..j1 of row k of an unscaled draw that its source
+// row's ink reaches (s.ink set); j0 > j1 when none does.
+template <bool kH, bool kV>
+[[gnu::always_inline]] inline void UnscaledInk(const UnscaledPlan &p, const SrcView &s, int k, int *j0, int *j1) {
+  const SprRowInk ink = s.ink[kV ? s.h - 1 - p.skipRows - k : p.skipRows + k];
+  const int c = kH ? s.w - 1 - p.skipCols : p.skipCols;  // the source column of drawn column 0
+  const int a = kH ? c - ink.last : ink.first - c, b = kH ? c - ink.first : ink.last - c;
+  *j0 = a > 0 ? a : 0;
+  *j1 = b < p.width - 1 ? b : p.width - 1;
+  // Fewer than eight would go pixel by pixel: widen them to a group of eight.
+  if (*j0 <= *j1 && *j1 - *j0 < 7 && p.width >= 8) {
+    *j0 = std::min(*j0, p.width - 8);
+    *j1 = std::max(*j1, *j0 + 7);
+  }
+}
+
+// An opaque draw's result does not depend on the target: a row with the
+// same source pixels as the row before (as the floor's rows of one sampled
+// line are) takes that target row's pixels with one copy. False for other
+// rows and operations.
+template <class Op, class Rows>
+[[gnu::always_inline]] inline bool UnscaledRowAgain(const Rows &rows, int k, const RowPair &row, int n) {
+  if constexpr (kKeyed<Op>) return false;
+  if (k == 0) return false;
+  const RowPair before = rows(k - 1);
+  if (before.src != row.src) return false;
+  std::memcpy(row.dst, before.dst, (size_t)n * sizeof(uint16_t));
+  return true;
+}
+
+// Calls span(dst, src, n) with each drawn row's target and source from the
+// first of its n columns that may change the target: with kInk (a keyed draw
+// of an image whose ink is known) the columns its ink reaches, rows of 0s not
+// at all; else the whole row. Each walk is made apart with and without ink,
+// so that the walk without it stays as light as it was.
+template <bool kInk, bool kH, bool kV, class Op, class Span>
+[[gnu::always_inline]] inline void UnscaledSpans(const UnscaledPlan &p, const SrcView &s, const DstView &d,
+                                                 Span &&span) {
+  const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
+  if constexpr (kInk) {
+    for (int k = 0; k < p.height; k++) {
+      int j0, j1;
+      UnscaledInk<kH, kV>(p, s, k, &j0, &j1);
+      if (j0 > j1) continue;
+      const RowPair row = rows(k);
+      span(row.dst + j0, kH ? row.src - j0 : row.src + j0, j1 - j0 + 1);
+    }
+  } else {
+    for (int k = 0; k < p.height; k++) {
+      const RowPair row = rows(k);
+      if (UnscaledRowAgain<Op>(rows, k, row, p.width)) continue;
+      span(row.dst, row.src, p.width);
+    }
+  }
+}
+
 // Pixels j.. of a row one by one.
 template <bool kBack, class Op>
 inline void SpanPlain(uint16_t *dst, const uint8_t *src, int j, int n, const Op &op) {
@@ -81,13 +137,12 @@ inline void SpanPlain(uint16_t *dst, const uint8_t *src, int j, int n, const Op 
 
 // The walks take the plan and views by value: stores to the target cannot
 // change them, so they stay in registers.
+// The walk of the smallest draws and of the factors the vector forms do not
+// cover, whose rows are not worth their ink.
 template <bool kH, bool kV, class Op>
 void WalkPlain(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
-  const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
-  for (int k = 0; k < p.height; k++) {
-    RowPair row = rows(k);
-    SpanPlain<kH>(row.dst, row.src, 0, p.width, op);
-  }
+  UnscaledSpans<false, kH, kV, Op>(p, s, d,
+                                   [&](uint16_t *dst, const uint8_t *src, int n) { SpanPlain<kH>(dst, src, 0, n, op); });
 }
 
 #if KORVA_BLIT_WIDE
@@ -183,14 +238,11 @@ template <bool kBack, class Op>
 }
 
 // Out of line, so that the dispatch stays light for the smallest draws.
-template <bool kH, bool kV, class Op>
+template <bool kInk, bool kH, bool kV, class Op>
 [[gnu::noinline]] void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
-  const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
-  for (int k = 0; k < p.height; k++) {
-    RowPair row = rows(k);
-    SpanFrom<kH>(row.dst, row.src, p.width, op);
-  }
+  UnscaledSpans<kInk, kH, kV, Op>(p, s, d,
+                                  [&](uint16_t *dst, const uint8_t *src, int n) { SpanFrom<kH>(dst, src, n, op); });
 }
 
 // The stretched walks' rows: the colours of indices idx[0..n) (read in whole
@@ -319,14 +371,11 @@ template <class Op>
 // encoding. With the colours fetched one by one, a 32-byte group saved one
 // store and cost more in putting its halves together and in the rows' ends
 // than it saved on the shapes measured.
-template <bool kH, bool kV, class Op>
+template <bool kInk, bool kH, bool kV, class Op>
 KORVA_AVX2 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &opArg) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
-  const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
-  for (int k = 0; k < p.height; k++) {
-    RowPair row = rows(k);
-    sse2::SpanFrom<kH>(row.dst, row.src, p.width, op);
-  }
+  UnscaledSpans<kInk, kH, kV, Op>(
+      p, s, d, [&](uint16_t *dst, const uint8_t *src, int n) { sse2::SpanFrom<kH>(dst, src, n, op); });
 }
 
 // The stretched walks' rows, as the baseline's.
@@ -426,25 +475,29 @@ KORVA_AVX512 inline void Combine32(uint16_t *dst, __m512i idx, __mmask32 live, c
   _mm512_mask_storeu_epi16(dst, draw, Mix(op, dv, sv));
 }
 
-template <bool kH, bool kV, class Op>
-KORVA_AVX512 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
-  const Table c = TableOf(op);
+// The n pixels of a row from dst and src (backwards when kH) in groups of
+// 32; a short last group loads and stores only its own lanes.
+template <bool kH, class Op>
+[[gnu::always_inline]] KORVA_AVX512 inline void Row32(uint16_t *dst, const uint8_t *src, int n, const Table &c,
+                                                      const Op &op) {
   const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
                                          13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const UnscaledRows<kV> rows = UnscaledRowsOf<kH, kV>(p, s, d);
-  for (int k = 0; k < p.height; k++) {
-    RowPair row = rows(k);
-    for (int j = 0; j < p.width; j += 32) {
-      // A short last group loads and stores only its own lanes.
-      int n = p.width - j < 32 ? p.width - j : 32;
-      __mmask32 live = n == 32 ? ~0u : (1u << n) - 1;
-      __m256i bytes = _mm256_maskz_loadu_epi8(live, kH ? row.src - j - (n - 1) : row.src + j);
-      __m512i idx = _mm512_cvtepu8_epi16(bytes);
-      // Backwards, lane m holds pixel j + n - 1 - m: reverse the n live lanes.
-      if (kH) idx = _mm512_permutexvar_epi16(_mm512_sub_epi16(Set((uint16_t)(n - 1)), lanes), idx);
-      Combine32(row.dst + j, idx, live, c, op);
-    }
+  for (int j = 0; j < n; j += 32) {
+    int m = n - j < 32 ? n - j : 32;
+    __mmask32 live = m == 32 ? ~0u : (1u << m) - 1;
+    __m256i bytes = _mm256_maskz_loadu_epi8(live, kH ? src - j - (m - 1) : src + j);
+    __m512i idx = _mm512_cvtepu8_epi16(bytes);
+    // Backwards, lane k holds pixel j + m - 1 - k: reverse the m live lanes.
+    if (kH) idx = _mm512_permutexvar_epi16(_mm512_sub_epi16(Set((uint16_t)(m - 1)), lanes), idx);
+    Combine32(dst + j, idx, live, c, op);
   }
+}
+
+template <bool kInk, bool kH, bool kV, class Op>
+KORVA_AVX512 void Walk(UnscaledPlan p, SrcView s, DstView d, const Op &op) {
+  const Table c = TableOf(op);
+  UnscaledSpans<kInk, kH, kV, Op>(
+      p, s, d, [&](uint16_t *dst, const uint8_t *src, int n) KORVA_AVX512 { Row32<kH>(dst, src, n, c, op); });
 }
 
 // Quarter k of v. The zero-masked form with every lane on: the plain form's
@@ -619,12 +672,82 @@ KORVA_BLIT_ROWS_TWICE(RowsTwiceWide, KORVA_AVX2, true)
   return m;
 }
 
+// Opaque's result does not depend on the target: the target rows dst[1..m)
+// of a source row take row 0's n columns as they are, one stream of stores
+// at a time.
+[[gnu::always_inline]] inline void TwiceCopies(uint16_t *const *dst, int m, int n) {
+  for (int r = 1; r < m; r++) std::memcpy(dst[r], dst[0], (size_t)n * sizeof(uint16_t));
+}
+
+// The target rows dst[0..m) of one source row at twice the width, in the
+// rows of one path (kWide: AVX2 blends). Opaque's first row only: the rows
+// after it copy it.
+template <bool kWide, bool kH, class Op>
+[[gnu::always_inline]] inline void RowsTwiceOf(uint16_t *const *dst, int m, const uint8_t *src, int n, const Op &op) {
+#if KORVA_BLIT_PATHS
+  if constexpr (kWide && kBlends<Op>) {
+    RowsTwiceWide<kH>(dst, m, src, n, op);
+    return;
+  }
+#endif
+  RowsTwice<kH>(dst, kKeyed<Op> ? m : 1, src, n, op);
+  if constexpr (!kKeyed<Op>) TwiceCopies(dst, m, n);
+}
+
+// One source row of a draw at exactly twice the width: its pixels from lane
+// 0 on, and the columns lo..hi after the phase's column that may change the
+// target (for a keyed draw of an image whose ink is known, those its ink
+// reaches; none when lo > hi); none at all when it holds only 0s.
+struct TwiceRow {
+  const uint8_t *src;
+  int lo, hi;
+  bool inked;
+};
+template <bool kH, class Op>
+[[gnu::always_inline]] inline TwiceRow TwiceRowOf(const SrcView &s, int row, int first, int phase, int rest) {
+  TwiceRow t{SrcRow(s, row) + first, 0, rest - 1, true};
+  if (kKeyed<Op> && s.ink) {
+    const SprRowInk ink = s.ink[row];
+    const int at = kH ? first - phase : first + phase;  // the source column after the phase's
+    const int a = kH ? at - ink.last : ink.first - at, b = kH ? at - ink.first : ink.last - at;
+    t.inked = ink.first <= ink.last;
+    t.lo = a > 0 ? 2 * a : 0;
+    t.hi = 2 * b + 1 < t.hi ? 2 * b + 1 : t.hi;
+    if (t.lo > t.hi) {
+      t.lo = 0, t.hi = -1;  // none: the rows stay at the first column after the phase's
+    } else if (t.hi - t.lo < 15 && rest >= 16 && t.hi % 2) {
+      // Fewer than sixteen columns would go pixel by pixel: widen them to a
+      // group of sixteen that ends on an odd column of the rest.
+      t.lo = std::min(t.lo, rest % 2 ? rest - 17 : rest - 16);
+      t.hi = std::max(t.hi, t.lo + 15);
+    }
+  }
+  return t;
+}
+
+// The target rows dst[0..m) of a TwiceRow from column lo after the phase's:
+// the phase's column takes lane 0 on its own, and src steps to the lane of
+// column lo. False when no column after the phase's changes.
+template <bool kH, class Op>
+[[gnu::always_inline]] inline bool TwicePhase(uint16_t *const *dst, int m, int phase, TwiceRow &t, const Op &op) {
+  if (phase) {
+    for (int r = 0; r < m; r++) {
+      uint16_t &px = dst[r][-t.lo - 1];
+      px = Pixel(px, *t.src, op);
+    }
+    t.src = kH ? t.src - 1 : t.src + 1;
+  }
+  if (t.lo > t.hi) return false;
+  t.src = kH ? t.src - t.lo / 2 : t.src + t.lo / 2;
+  return true;
+}
+
 // The stretched walk at exactly twice the width (a piece of factor 2 and
 // phase 0 or 1, n columns from column j0, lane 0 at source column first): the
 // source rows are read where they are, and each is combined with the target
 // rows that take it. At phase 1 the first column takes the second copy of
 // lane 0 on its own, and the columns after it start from lane 1.
-template <bool kWide, bool kH, bool kV, class Op>
+template <bool kInk, bool kWide, bool kH, bool kV, class Op>
 [[gnu::noinline]] void WalkStretchTwice(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &opArg,
                                         int j0, int n, int first, int phase) {
   const Op op = opArg;  // a copy the target stores cannot alias, so its table stays in a register
@@ -632,32 +755,93 @@ template <bool kWide, bool kH, bool kV, class Op>
   int64_t vacc = p.v;
   for (int k = 0; k < p.nrows;) {
     const int64_t sr = p.vWhole + (vacc >> 16);
-    const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr) + first;
+    const int row = kV ? (int)(s.h - 1 - sr) : (int)sr;
     uint16_t *dst[kRowsAtOnce];
-    const int m = RowsOfSource(p, d, j0, sr, k, vacc, dst);
-    if (phase) {
-      for (int r = 0; r < m; r++) {
-        dst[r][0] = Pixel(dst[r][0], *src, op);
-        dst[r]++;
+    if constexpr (kInk) {
+      // The target rows from column lo after the phase's on, set where they
+      // are used: a vector of them read back from the stack would wait for
+      // the single stores to it.
+      TwiceRow t = TwiceRowOf<kH, Op>(s, row, first, phase, rest);
+      const int m = RowsOfSource(p, d, j0 + phase + t.lo, sr, k, vacc, dst);
+      if (!t.inked || !TwicePhase<kH>(dst, m, phase, t, op)) continue;
+      RowsTwiceOf<kWide, kH>(dst, m, t.src, t.hi - t.lo + 1, op);
+    } else {
+      const uint8_t *src = SrcRow(s, row) + first;
+      const int m = RowsOfSource(p, d, j0, sr, k, vacc, dst);
+      if (phase) {
+        for (int r = 0; r < m; r++) {
+          dst[r][0] = Pixel(dst[r][0], *src, op);
+          dst[r]++;
+        }
+        src = kH ? src - 1 : src + 1;
       }
-      src = kH ? src - 1 : src + 1;
+      RowsTwiceOf<kWide, kH>(dst, m, src, rest, op);
     }
-    // Opaque's rows one after another, one stream of stores at a time.
-    auto rows = [&](uint16_t *const *at, int count) {
-#if KORVA_BLIT_PATHS
-      if constexpr (kWide && kBlends<Op>) {
-        RowsTwiceWide<kH>(at, count, src, rest, op);
-        return;
-      }
-#endif
-      RowsTwice<kH>(at, count, src, rest, op);
-    };
-    if constexpr (!kKeyed<Op>)
-      for (int r = 0; r < m; r++) rows(dst + r, 1);
-    else
-      rows(dst, m);
   }
 }
+
+#if KORVA_BLIT_PATHS
+namespace avx512 {
+
+// The target rows dst[0..m) that take the same source row at exactly twice
+// its width, n columns, column t taking source pixel t / 2 from src on
+// (backwards when kH): 64 columns a group from 32 source pixels, whose
+// colours are looked up in the table held in registers and doubled by a
+// permute; the transparency and the row's end are masks of the stores.
+template <bool kH, class Op>
+[[gnu::always_inline]] KORVA_AVX512 inline void RowsTwice(uint16_t *const *dst, int m, const uint8_t *src, int n,
+                                                          const Op &op, const Table &c) {
+  const __m512i twice = _mm512_set_epi16(15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6, 5, 5,
+                                         4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
+  for (int j = 0; j < n; j += 64) {
+    const int cols = n - j < 64 ? n - j : 64, lanes = (cols + 1) / 2;
+    const __mmask32 live = lanes == 32 ? ~0u : (1u << lanes) - 1;
+    const __m512i idx = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(live, kH ? src - j / 2 - (lanes - 1) : src + j / 2));
+    // Column t of the group takes lane t / 2, backwards lanes - 1 - t / 2.
+    __m512i lo = twice, hi = _mm512_add_epi16(twice, Set(16));
+    if (kH) lo = _mm512_sub_epi16(Set((uint16_t)(lanes - 1)), lo), hi = _mm512_sub_epi16(Set((uint16_t)(lanes - 1)), hi);
+    const __mmask32 live0 = cols >= 32 ? ~0u : (1u << cols) - 1;
+    const __mmask32 live1 = cols == 64 ? ~0u : cols > 32 ? (1u << (cols - 32)) - 1 : 0;
+    const __m512i i0 = _mm512_permutexvar_epi16(lo, idx), i1 = _mm512_permutexvar_epi16(hi, idx);
+    const __mmask32 draw0 = kKeyed<Op> ? _mm512_mask_test_epi16_mask(live0, i0, i0) : live0;
+    const __mmask32 draw1 = kKeyed<Op> ? _mm512_mask_test_epi16_mask(live1, i1, i1) : live1;
+    if (kKeyed<Op> && !(draw0 | draw1)) continue;
+    __m512i c0 = _mm512_setzero_si512(), c1 = c0;
+    if constexpr (kLooksUp<Op>) {
+      const __m512i colours = Look32(idx, c);
+      c0 = _mm512_permutexvar_epi16(lo, colours), c1 = _mm512_permutexvar_epi16(hi, colours);
+    }
+    for (int r = 0; r < m; r++) {
+      uint16_t *at = dst[r] + j;
+      __m512i t0 = _mm512_setzero_si512(), t1 = t0;
+      if constexpr (kBlends<Op>) t0 = _mm512_maskz_loadu_epi16(live0, at), t1 = _mm512_maskz_loadu_epi16(live1, at + 32);
+      _mm512_mask_storeu_epi16(at, draw0, Mix(op, t0, c0));
+      _mm512_mask_storeu_epi16(at + 32, draw1, Mix(op, t1, c1));
+    }
+  }
+}
+
+// WalkStretchTwice with the colour table held in registers for the whole draw.
+template <bool kH, bool kV, class Op>
+[[gnu::noinline]] KORVA_AVX512 void WalkStretchTwice(const StretchPlan &p, const SrcView &s, const DstView &d,
+                                                     const Op &opArg, int j0, int n, int first, int phase) {
+  const Op op = opArg;  // a copy the target stores cannot alias
+  const Table c = TableOf(op);
+  const int rest = n - phase;
+  int64_t vacc = p.v;
+  for (int k = 0; k < p.nrows;) {
+    const int64_t sr = p.vWhole + (vacc >> 16);
+    TwiceRow t = TwiceRowOf<kH, Op>(s, kV ? (int)(s.h - 1 - sr) : (int)sr, first, phase, rest);
+    uint16_t *dst[kRowsAtOnce];  // see the baseline's walk
+    const int m = RowsOfSource(p, d, j0 + phase + t.lo, sr, k, vacc, dst);
+    if (!t.inked || !TwicePhase<kH>(dst, m, phase, t, op)) continue;
+    RowsTwice<kH>(dst, kKeyed<Op> ? m : 1, t.src, t.hi - t.lo + 1, op, c);
+    if constexpr (!kKeyed<Op>) TwiceCopies(dst, m, t.hi - t.lo + 1);
+  }
+}
+
+}  // namespace avx512
+#endif
 
 // The stretched walk with the rows of one path (kWide: AVX2). At twice the
 // width it is WalkStretchTwice's. Otherwise each source row is sampled once,
@@ -684,7 +868,19 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
   for (int j0 = 0; j0 < p.ncols; j0 += kSpanChunk) {
     StretchColsMake<kH>(p, s.w, j0, &c);
     if (c.factor == 2) {
-      WalkStretchTwice<kWide, kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
+#if KORVA_BLIT_PATHS
+      if (pathInUse == kBlitPathAvx512) {
+        avx512::WalkStretchTwice<kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
+        continue;
+      }
+#endif
+      // Keyed rows of an image whose ink is known start and end there.
+      if constexpr (kKeyed<Op>)
+        if (s.ink) {
+          WalkStretchTwice<true, kWide, kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
+          continue;
+        }
+      WalkStretchTwice<false, kWide, kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
       continue;
     }
     int64_t vacc = p.v, sampled = -1;
@@ -701,19 +897,32 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
         sampled = sr;
         const uint8_t *src = SrcRow(s, kV ? (int)(s.h - 1 - sr) : (int)sr);
         if (c.factor) {
-          LaneIndices<kH>(src, c, lane);
           from = 0, to = c.n;
           if constexpr (kKeyed<Op>) {
             // A keyed draw leaves the target as it is on the transparent
             // lanes at either end of the row: only the columns between are
-            // looked up, widened and combined.
+            // looked up, widened and combined. They are the lanes the row's
+            // ink reaches when it is known, else found in the lanes.
             int inkFirst, inkLast;
-            if (LaneInk(lane, c.lanes, &inkFirst, &inkLast)) {
+            bool inked;
+            if (s.ink) {
+              const SprRowInk ink = s.ink[kV ? (int)(s.h - 1 - sr) : (int)sr];
+              inkFirst = std::max(kH ? c.first - ink.last : ink.first - c.first, 0);
+              inkLast = std::min(kH ? c.first - ink.first : ink.last - c.first, c.lanes - 1);
+              inked = ink.first <= ink.last && inkFirst <= inkLast;
+              if (inked) LaneIndices<kH>(src, c, lane);
+            } else {
+              LaneIndices<kH>(src, c, lane);
+              inked = LaneInk(lane, c.lanes, &inkFirst, &inkLast);
+            }
+            if (inked) {
               from = std::max(inkFirst * c.factor - c.phase, 0) & ~15;
               to = std::min(inkLast * c.factor - c.phase + c.factor, c.n);
             } else {
               to = 0;
             }
+          } else {
+            LaneIndices<kH>(src, c, lane);
           }
           if (from < to) {
             const int at = from / c.factor;
@@ -721,15 +930,34 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
             if (c.factor > 1) ExpandLanes<kKeyed<Op>, kLooksUp<Op>>(c, from, to, lane, laneClr, idx, clr);
           }
         } else {
-          SampleRow(src, c, idx, clr, op);
           from = 0, to = c.n;
+          if (kKeyed<Op> && s.ink) {
+            // The target columns whose samples fall within the row's ink: the
+            // sampled columns run one way across the piece.
+            const SprRowInk ink = s.ink[kV ? (int)(s.h - 1 - sr) : (int)sr];
+            const int32_t *at = c.at;
+            if (kH) {
+              from = (int)(std::lower_bound(at, at + c.n, (int32_t)ink.last, std::greater<int32_t>()) - at);
+              to = (int)(std::lower_bound(at, at + c.n, (int32_t)ink.first, std::greater_equal<int32_t>()) - at);
+            } else {
+              from = (int)(std::lower_bound(at, at + c.n, (int32_t)ink.first) - at);
+              to = (int)(std::upper_bound(at, at + c.n, (int32_t)ink.last) - at);
+            }
+            if (from > to) from = to;
+            // Fewer than eight would go pixel by pixel: widen them to eight.
+            if (from < to && to - from < 8 && c.n >= 8) {
+              from = std::min(from, c.n - 8);
+              to = std::max(to, from + 8);
+            }
+          }
+          SampleRow(src, c, from, to, idx, clr, op);
         }
       }
-      // This target row and those after it that take the same source row.
+      // This target row and those after it that take the same source row,
+      // from column from on.
       uint16_t *dst[kRowsAtOnce];
-      const int m = RowsOfSource(p, d, j0, sr, k, vacc, dst);
+      const int m = RowsOfSource(p, d, j0 + from, sr, k, vacc, dst);
       if (from == to) continue;
-      for (int r = 0; r < m; r++) dst[r] += from;
       if constexpr (!kKeyed<Op>) {
         // Opaque tests nothing per group: its rows are stored one after
         // another, one stream of stores at a time.
@@ -756,8 +984,8 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
 }
 #endif
 
-// The stretched walk on the path in use. No AVX-512 form is built: that path
-// takes the AVX2 rows.
+// The stretched walk on the path in use. The AVX-512 path takes the AVX2
+// rows but at exactly twice the width.
 template <bool kH, bool kV, class Op>
 void WalkStretch(const StretchPlan &p, const SrcView &s, const DstView &d, const Op &op) {
 #if KORVA_BLIT_WIDE

@@ -28,7 +28,8 @@ inline uint64_t OffsetOf(const Pool *pool, const PoolBlock *b) { return (uint64_
 inline PoolBlock *NextOf(PoolBlock *b) { return (PoolBlock *)((unsigned char *)b + b->size); }
 inline bool IsEnd(const PoolBlock *b) { return b->size == 0; }
 
-uint64_t NeedFor(uint32_t size) { return kPoolHeader + (((uint64_t)size + kPoolAlign - 1) & ~(uint64_t)(kPoolAlign - 1)); }
+uint64_t NeedFor64(uint64_t size) { return kPoolHeader + ((size + kPoolAlign - 1) & ~(uint64_t)(kPoolAlign - 1)); }
+uint64_t NeedFor(uint32_t size) { return NeedFor64(size); }
 
 int64_t Stamp(int64_t clock, int32_t priority) {
   int64_t r;
@@ -570,22 +571,107 @@ void *PoolGet(Pool *pool, uint32_t size, uint64_t ownerKey, int32_t priority, in
   return PoolAlloc(pool, size, ownerKey, priority);
 }
 
-int SprDecodeCached(const void *data, int kind, size_t length, unsigned char **out) {
-  std::lock_guard<std::mutex> lock(cacheMutex);
-  if (!SprDecodePool || !data || length < 4) return 0;
+namespace {
+
+// Behind the decoded pixels of a block the cache keeps the rows' ink of the
+// image they were decoded for: a header naming its width and height (0 x 0:
+// none kept yet), then one SprRowInk a row. Every decode writes the header
+// where the block has room for it, so a block never shows the ink of pixels
+// it held before.
+struct InkHeader {
+  uint32_t width, height;
+};
+
+uint64_t InkAt(uint32_t decoded) { return ((uint64_t)decoded + 3) & ~(uint64_t)3; }
+
+// Bytes of pixels, header and ink of an image h rows high.
+uint64_t WithInk(uint32_t decoded, int h) {
+  return InkAt(decoded) + sizeof(InkHeader) + (uint64_t)std::max(h, 0) * sizeof(SprRowInk);
+}
+
+// The bytes the cache asks for the decoded pixels of a w x h image (w 0: no
+// ink kept): with room for the ink where the pool holds that much, else the
+// pixels alone, which the pool held before it kept any ink.
+uint32_t CacheBytes(uint32_t decoded, int w, int h) {
+  const uint64_t all = WithInk(decoded, h);
+  return w > 0 && SprDecodePool && NeedFor64(all) <= SprDecodePool->size ? (uint32_t)all : decoded;
+}
+
+// Row r of the w x h pixels holds indices other than 0 in columns
+// ink[r].first..ink[r].last only; first > last for a row of 0s. Eight
+// pixels are tested at a time from either end.
+void InkFind(const unsigned char *pixels, int w, int h, SprRowInk *ink) {
+  for (int r = 0; r < h; r++) {
+    const unsigned char *row = pixels + (size_t)r * (size_t)w;
+    int f = 0;
+    while (f + 8 <= w) {
+      uint64_t v;
+      std::memcpy(&v, row + f, 8);
+      if (v) break;
+      f += 8;
+    }
+    while (f < w && !row[f]) f++;
+    if (f == w) {
+      ink[r] = SprRowInk{1, 0};
+      continue;
+    }
+    int l = w - 1;
+    while (l - 7 > f) {
+      uint64_t v;
+      std::memcpy(&v, row + l - 7, 8);
+      if (v) break;
+      l -= 8;
+    }
+    while (!row[l]) l--;
+    ink[r] = SprRowInk{(uint16_t)f, (uint16_t)l};
+  }
+}
+
+// The data bytes a block holds after its header.
+uint64_t BlockRoom(const unsigned char *pixels) {
+  return reinterpret_cast<const PoolBlock *>(pixels - kPoolHeader)->size - (uint64_t)kPoolHeader;
+}
+
+// The cache's pixels of compressed data, decoded on a miss; with w > 0 the
+// block is asked for room for the ink of a w x h image too (CacheBytes), and
+// *ink is set to it (null when the block has no room for it or holds the ink
+// of another size). Call with the cache's mutex held.
+unsigned char *DecodeLocked(const void *data, int kind, size_t length, int w, int h, const SprRowInk **ink) {
+  if (ink) *ink = nullptr;
+  if (!SprDecodePool || !data || length < 4) return nullptr;
   const uint32_t decoded = SprDecodedSize(data, length);
   const uint64_t key = (uint64_t)(uintptr_t)data;
   const int32_t priority = (int32_t)std::min<uint32_t>(decoded, INT32_MAX);
   int hit = 0;
-  auto *pixels = (unsigned char *)PoolGet(SprDecodePool, decoded, key, priority, &hit);
-  if (!pixels) return 0;
+  auto *pixels = (unsigned char *)PoolGet(SprDecodePool, CacheBytes(decoded, w, h), key, priority, &hit);
+  if (!pixels) return nullptr;
+  const uint64_t room = BlockRoom(pixels);
+  auto *header = reinterpret_cast<InkHeader *>(pixels + InkAt(decoded));
+  const bool hasHeader = room >= InkAt(decoded) + sizeof(InkHeader);
   if (!hit) {
     if (kind < kSprRle8 || kind > kSprLz5) {
       DropKey(SprDecodePool, key);
-      return 0;
+      return nullptr;
     }
     SprDecoderTable[kind]((const unsigned char *)data, length, pixels);
+    if (hasHeader) *header = InkHeader{0, 0};
   }
+  if (w <= 0 || !hasHeader) return pixels;
+  auto *rows = reinterpret_cast<SprRowInk *>(header + 1);
+  if (header->width == 0 && room >= WithInk(decoded, h)) {
+    InkFind(pixels, w, h, rows);
+    *header = InkHeader{(uint32_t)w, (uint32_t)h};
+  }
+  if (ink && header->width == (uint32_t)w && header->height == (uint32_t)h) *ink = rows;
+  return pixels;
+}
+
+}  // namespace
+
+int SprDecodeCached(const void *data, int kind, size_t length, unsigned char **out) {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  unsigned char *pixels = DecodeLocked(data, kind, length, 0, 0, nullptr);
+  if (!pixels) return 0;
   *out = pixels;
   return 1;
 }
@@ -605,6 +691,13 @@ bool DecodesWhole(const SprImage *image) {
   return (int64_t)SprDecodedSize(image->data, (size_t)std::max(image->dataLength, 0)) >= needed;
 }
 
+// The width and height whose ink the cache keeps beside the image's
+// pixels: paletted images up to 65536 wide; 0 for the others.
+int InkWidth(const SprImage *image) {
+  const bool paletted = image->bitsPerPixel >= 1 && image->bitsPerPixel <= 8;
+  return paletted && image->width > 0 && image->width <= 65536 && image->height > 0 ? image->width : 0;
+}
+
 }  // namespace
 
 int SprImagePixelsReady(SprArchive *archive, int slot) {
@@ -622,14 +715,16 @@ int SprImagePixelsReady(SprArchive *archive, int slot) {
       std::lock_guard<std::mutex> lock(cacheMutex);
       if (!SprDecodePool) return 0;
       const PoolBlock *b = FindKey(SprDecodePool, (uint64_t)(uintptr_t)image->data);
-      return b && b->size >= NeedFor(SprDecodedSize(image->data, (size_t)image->dataLength));
+      const uint32_t decoded = SprDecodedSize(image->data, (size_t)image->dataLength);
+      return b && b->size >= NeedFor(CacheBytes(decoded, InkWidth(image), image->height));
     }
     default:
       return 0;
   }
 }
 
-unsigned char *SprImageGetPixels(SprArchive *archive, int slot) {
+unsigned char *SprImageGetPixelsInk(SprArchive *archive, int slot, const SprRowInk **ink) {
+  *ink = nullptr;
   SprImage *image = SprArchiveImage(archive, slot);
   if (!image || !image->data) return nullptr;
   switch (image->storageKind) {
@@ -641,11 +736,16 @@ unsigned char *SprImageGetPixels(SprArchive *archive, int slot) {
     case kSprRle5:
     case kSprLz5: {
       if (!DecodesWhole(image)) return nullptr;
-      unsigned char *pixels = nullptr;
-      return SprDecodeCached(image->data, image->storageKind, (size_t)image->dataLength, &pixels) ? pixels
-                                                                                                : nullptr;
+      std::lock_guard<std::mutex> lock(cacheMutex);
+      return DecodeLocked(image->data, image->storageKind, (size_t)image->dataLength, InkWidth(image),
+                          image->height, ink);
     }
     default:
       return nullptr;
   }
+}
+
+unsigned char *SprImageGetPixels(SprArchive *archive, int slot) {
+  const SprRowInk *ink;
+  return SprImageGetPixelsInk(archive, slot, &ink);
 }

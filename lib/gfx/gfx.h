@@ -256,6 +256,17 @@ void SprCacheDrop(const void *data);
 // The pixels of the image in slot, decoded when compressed; null when the slot
 // is not a used image slot or it cannot be decoded. Use at once.
 unsigned char *SprImageGetPixels(SprArchive *archive, int slot);
+// Where a row of a paletted image holds indices other than 0: columns
+// first..last; first > last for a row of 0s.
+struct SprRowInk {
+  uint16_t first, last;
+};
+// As SprImageGetPixels; *ink is set to the rows' ink (one a row) of a
+// compressed paletted image up to 65536 wide, which the cache found when it
+// decoded the pixels and keeps beside them, else null (raw images, whose
+// owners may rewrite them in place). A compressed image's decoded pixels are
+// the cache's: read them, never write them.
+unsigned char *SprImageGetPixelsInk(SprArchive *archive, int slot, const SprRowInk **ink);
 // 1 when SprImageGetPixels would give the image's pixels now without decoding
 // them (raw, a surface, or compressed and held by the cache); the cache is
 // left as it is.

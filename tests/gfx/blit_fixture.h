@@ -3,6 +3,7 @@
 #define KORVA_TESTS_GFX_BLIT_FIXTURE_H
 
 #include "lib/gfx/gfx.h"
+#include "tests/support/sprwrite.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,12 @@
 #include <vector>
 
 // One 8-bit image (slot 0) bound to one 256-colour palette (slot 0). The
-// pixels stay owned by the test.
+// pixels stay owned by the test, raw or (packed) compressed, which the
+// blitter then reads through the decode cache.
 struct TestSprite {
   SprArchive *archive = nullptr;
   std::vector<uint8_t> pixels;
+  std::vector<uint8_t> packed;
   int w = 0, h = 0;
 
   TestSprite() = default;
@@ -24,8 +27,8 @@ struct TestSprite {
 
   // colours[i] is the RGB565 value wanted for index i (exactly representable).
   void Make(int width, int height, int ax, int ay, const std::vector<uint8_t> &px,
-            const std::vector<uint16_t> &colours) {
-    SprArchiveFree(archive);
+            const std::vector<uint16_t> &colours, bool pack = false) {
+    SprArchiveFree(archive);  // drops the packed pixels' cache entry
     w = width;
     h = height;
     pixels = px;
@@ -53,6 +56,12 @@ struct TestSprite {
     image.storageKind = kSprRaw;
     image.dataLength = (int)pixels.size();
     image.data = pixels.data();
+    if (pack) {
+      packed = Rle8Encode(pixels.data(), pixels.size());
+      image.storageKind = kSprRle8;
+      image.dataLength = (int)packed.size();
+      image.data = packed.data();
+    }
     image.palSlot = 0;
     ASSERT_EQ(SprImageBuildRows(&image), height);
     ASSERT_EQ(SprArchiveAddImage(archive, &image, 0, 0), 1);

@@ -349,17 +349,52 @@ class BlitReference : public ::testing::Test {
     if (!PalGlobal) PalGlobalEffectCreate();
     if (!VideoSineTable) VideoBuildSineTable();
   }
-  void SetUp() override { target.Make(kTargetW, kTargetH); }
+  // Packed images decode through a cache of the test's own.
+  void SetUp() override {
+    target.Make(kTargetW, kTargetH);
+    savedPool = SprDecodePool;
+    SprDecodePool = PoolCreate(1 << 20);
+    ASSERT_NE(SprDecodePool, nullptr);
+  }
+  void TearDown() override {
+    SprArchiveFree(sprite.archive);
+    sprite.archive = nullptr;
+    PoolFree(SprDecodePool);
+    SprDecodePool = savedPool;
+  }
 
   // A random image, target contents and clip rectangle; returns the reference
-  // state matching them.
-  RefTarget Prepare(Rng &rng, RefImage *img, int maxW = 24) {
+  // state matching them. An inked image is packed, so that the walks know
+  // where its rows' indices other than 0 lie, and its rows have transparent
+  // ends of any length: some rows all 0, some inked from the first or to the
+  // last column.
+  RefTarget Prepare(Rng &rng, RefImage *img, int maxW = 24, bool inked = false) {
     int w = rng.Int(1, maxW), h = rng.Int(1, 20);
     std::vector<uint8_t> px((size_t)w * h);
     int zeros = rng.Int(0, 3);  // some images are solid, others mostly transparent
     for (auto &b : px) b = rng.Int(0, 3) < zeros ? 0 : (uint8_t)rng.Int(1, 255);
+    if (inked)
+      for (int r = 0; r < h; r++) {
+        uint8_t *row = &px[(size_t)r * w];
+        const int kind = rng.Int(0, 5);
+        const int f = kind == 1 ? 0 : rng.Int(0, w - 1), l = kind == 2 ? w - 1 : rng.Int(f, w - 1);
+        for (int c = 0; c < w; c++)
+          if (kind == 0 || c < f || c > l) row[c] = 0;
+        if (kind) row[f] = (uint8_t)rng.Int(1, 255), row[l] = (uint8_t)rng.Int(1, 255);
+      }
+    // Some raw images read a row again for the rows after it, as the
+    // floor's rows of one sampled line do.
+    std::vector<bool> again((size_t)h, false);
+    if (!inked && rng.Int(0, 3) == 0)
+      for (int r = 1; r < h; r++)
+        if (rng.Int(0, 1)) {
+          again[(size_t)r] = true;
+          std::copy_n(&px[(size_t)(r - 1) * w], w, &px[(size_t)r * w]);
+        }
     int ax = rng.Int(-3, w + 2), ay = rng.Int(-3, h + 2);
-    sprite.Make(w, h, ax, ay, px, palette);
+    sprite.Make(w, h, ax, ay, px, palette, inked);
+    for (int r = 1; r < h; r++)
+      if (again[(size_t)r]) sprite.Image()->rowTable[r] = sprite.Image()->rowTable[r - 1];
     *img = RefImage{w, h, ax, ay, sprite.pixels.data(), sprite.Table()};
     RefTarget t;
     t.w = kTargetW;
@@ -412,10 +447,11 @@ class BlitReference : public ::testing::Test {
     if (got != before) drawn++;
   }
 
-  void UnscaledCases(uint64_t seed, int count, int maxW = 24);
-  void StretchedCases(uint64_t seed, int count);
+  void UnscaledCases(uint64_t seed, int count, int maxW = 24, bool inked = false);
+  void StretchedCases(uint64_t seed, int count, bool inked = false);
   void RotatedCases(uint64_t seed, int count);
 
+  Pool *savedPool = nullptr;
   TestTarget target;
   TestSprite sprite;
   std::vector<uint16_t> palette = TestPalette();
@@ -430,11 +466,11 @@ std::string Describe(const char *kind, const RefArgs &m, int flip) {
 
 // The unscaled members on `count` random cases from seed, images up to maxW
 // wide; the same for the stretched and the rotated ones below.
-void BlitReference::UnscaledCases(uint64_t seed, int count, int maxW) {
+void BlitReference::UnscaledCases(uint64_t seed, int count, int maxW, bool inked) {
   Rng rng{seed};
   for (int n = 0; n < count && failures < 5; n++) {
     RefImage img;
-    RefTarget want = Prepare(rng, &img, maxW);
+    RefTarget want = Prepare(rng, &img, maxW, inked);
     std::vector<uint16_t> before = want.px;
     RefArgs m = Mode(rng, true, false);
     int flip = m.mode == kOpaque ? 0 : rng.Int(0, 3);
@@ -445,11 +481,11 @@ void BlitReference::UnscaledCases(uint64_t seed, int count, int maxW) {
   }
 }
 
-void BlitReference::StretchedCases(uint64_t seed, int count) {
+void BlitReference::StretchedCases(uint64_t seed, int count, bool inked) {
   Rng rng{seed};
   for (int n = 0; n < count && failures < 5; n++) {
     RefImage img;
-    RefTarget want = Prepare(rng, &img);
+    RefTarget want = Prepare(rng, &img, 24, inked);
     std::vector<uint16_t> before = want.px;
     RefArgs m = Mode(rng, true, true);
     int flip = m.mode == kOpaque ? 0 : rng.Int(0, 3);
@@ -536,6 +572,13 @@ TEST_F(BlitReference, EveryVectorPathMatchesOnRandomCases) {
     EXPECT_GT(drawn, 4000 / 4);
     failures = drawn = 0;
     RotatedCases(13, 4000);
+    EXPECT_GT(drawn, 4000 / 4);
+    // Packed images, whose rows the walks start and end at their ink.
+    failures = drawn = 0;
+    UnscaledCases(15, 3000, 72, true);
+    EXPECT_GT(drawn, 3000 / 3);
+    failures = drawn = 0;
+    StretchedCases(16, 4000, true);
     EXPECT_GT(drawn, 4000 / 4);
   }
   ASSERT_EQ(BlitPathSetForTests(chosen), 1);

@@ -100,6 +100,7 @@ enum Layout { kPacked, kPadded, kReversed, kUneven };
 struct Image {
   std::vector<uint8_t> px;
   std::vector<uint32_t> rows;
+  std::vector<SprRowInk> ink;
   SrcView view;
   void Make(Rng &rng, int w, int h, Layout layout) {
     uint32_t pitch = (uint32_t)w + (layout == kPadded ? (uint32_t)rng.Int(1, 9) : 0);
@@ -123,6 +124,15 @@ struct Image {
     for (int r = 0; r < h; r++)
       rows[r] = (uint32_t)(layout == kReversed ? h - 1 - r : r) * pitch + (r >= 2 && r >= h / 2 ? shift : 0);
     view = SrcView{px.data(), rows.data(), w, h, rng.Int(-w / 2, w + w / 2), rng.Int(-h / 2, h + h / 2)};
+    // Half the images tell the walks where each row's indices other than 0 lie.
+    ink.assign(h, SprRowInk{1, 0});
+    for (int r = 0; r < h; r++)
+      for (int c = 0; c < w; c++)
+        if (px[rows[r] + c]) {
+          if (ink[r].first > ink[r].last) ink[r].first = (uint16_t)c;
+          ink[r].last = (uint16_t)c;
+        }
+    if (rng.Int(0, 1)) view.ink = ink.data();
   }
 };
 

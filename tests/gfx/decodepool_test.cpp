@@ -48,6 +48,20 @@ struct PoolFixture {
 
 constexpr uint32_t kNeed400 = kPoolHeader + 400;
 
+// An 8-bit w x h image record over RLE8 data, with no palette and no rows.
+SprImage PackedImage(Bytes &data, int w, int h) {
+  SprImage img{};
+  img.width = w;
+  img.height = h;
+  img.bitsPerPixel = 8;
+  img.colourCount = 256;
+  img.storageKind = kSprRle8;
+  img.data = data.data();
+  img.dataLength = (int32_t)data.size();
+  img.palSlot = -1;
+  return img;
+}
+
 }  // namespace
 
 TEST(DecodePool, EvictsTheCheapestWindow) {
@@ -131,15 +145,7 @@ TEST(DecodeCache, DecodesOnceAndRefusesBadKinds) {
 
   // Two images over the same compressed data (a linked pair).
   SprArchive *a = SprArchiveCreate(3, 0);
-  SprImage img{};
-  img.width = 40;
-  img.height = 30;
-  img.bitsPerPixel = 8;
-  img.colourCount = 256;
-  img.storageKind = kSprRle8;
-  img.data = data.data();
-  img.dataLength = (int32_t)data.size();
-  img.palSlot = -1;
+  SprImage img = PackedImage(data, 40, 30);
   ASSERT_TRUE(SprArchiveAddImage(a, &img, 0, 0));
   img.xAxis = 3;
   ASSERT_TRUE(SprArchiveAddImage(a, &img, 0, 1));
@@ -172,6 +178,67 @@ TEST(DecodeCache, DecodesOnceAndRefusesBadKinds) {
   PoolFree(SprDecodePool);
   SprDecodePool = nullptr;
   EXPECT_EQ(SprDecodeCached(data.data(), kSprRle8, data.size(), &out), 0);  // no pool
+}
+
+// The ink the cache keeps beside a compressed image's pixels is each row's
+// first and last index other than 0, found again whenever the pixels are
+// decoded again; raw images and images of another size over the same data
+// get none.
+TEST(DecodeCache, KeepsEachRowsInkBesideThePixels) {
+  PoolFixture fixture(64 * 1024);
+  const int w = 21, h = 6;
+  // Rows: all 0, one pixel in the middle, the first and last columns, a
+  // group of eight of 0s inside, one pixel at either end.
+  const std::vector<std::pair<int, int>> rows = {{-1, -1}, {9, 9}, {0, 20}, {3, 17}, {0, 0}, {20, 20}};
+  Bytes pixels((size_t)w * h, 0);
+  for (int r = 0; r < h; r++)
+    if (rows[r].first >= 0) pixels[(size_t)r * w + rows[r].first] = 5, pixels[(size_t)r * w + rows[r].second] = 7;
+  Bytes data = Rle8Encode(pixels.data(), pixels.size());
+  SprArchive *a = SprArchiveCreate(3, 0);
+  SprImage img = PackedImage(data, w, h);
+  ASSERT_TRUE(SprImageBuildRows(&img));
+  ASSERT_TRUE(SprArchiveAddImage(a, &img, 0, 0));
+  SprImage other = img;  // the same data read as 42 x 3
+  other.width = 42, other.height = 3, other.rowTable = nullptr, other.ownsRowTable = 0;
+  ASSERT_TRUE(SprImageBuildRows(&other));
+  ASSERT_TRUE(SprArchiveAddImage(a, &other, 0, 1));
+  SprImage raw = img;
+  raw.storageKind = kSprRaw, raw.data = pixels.data(), raw.dataLength = (int32_t)pixels.size();
+  raw.rowTable = nullptr, raw.ownsRowTable = 0;
+  ASSERT_TRUE(SprImageBuildRows(&raw));
+  ASSERT_TRUE(SprArchiveAddImage(a, &raw, 0, 2));
+
+  auto inkOf = [&](int slot) {
+    const SprRowInk *ink = nullptr;
+    EXPECT_NE(SprImageGetPixelsInk(a, slot, &ink), nullptr) << slot;
+    std::vector<std::pair<int, int>> got;
+    for (int r = 0; ink && r < SprArchiveImage(a, slot)->height; r++)
+      got.push_back(ink[r].first > ink[r].last ? std::pair{-1, -1} : std::pair{(int)ink[r].first, (int)ink[r].last});
+    return got;
+  };
+  // Decoded first without room for the ink, then with it.
+  unsigned char *plain = nullptr;
+  ASSERT_TRUE(SprDecodeCached(data.data(), kSprRle8, data.size(), &plain));
+  EXPECT_EQ(inkOf(0), rows);
+  EXPECT_EQ(SprImagePixelsReady(a, 0), 1);
+  EXPECT_TRUE(inkOf(1).empty());
+  EXPECT_TRUE(inkOf(2).empty());
+  EXPECT_EQ(inkOf(0), rows);
+
+  // New pixels in the same bytes, the old ones dropped: their ink is found anew.
+  Bytes moved((size_t)w * h, 0);
+  std::vector<std::pair<int, int>> movedRows;
+  for (int r = 0; r < h; r++) {
+    moved[(size_t)r * w + r] = 3;
+    movedRows.push_back({r, r});
+  }
+  Bytes again = Rle8Encode(moved.data(), moved.size());
+  ASSERT_LE(again.size(), data.size());
+  std::memcpy(data.data(), again.data(), again.size());
+  SprCacheDrop(data.data());
+  EXPECT_EQ(inkOf(0), movedRows);
+  EXPECT_EQ(Bytes(SprImageGetPixels(a, 0), SprImageGetPixels(a, 0) + moved.size()), moved);
+  SprArchiveFree(a);
 }
 
 TEST(DecodeCache, DropFromAnotherThreadWhileDecoding) {
