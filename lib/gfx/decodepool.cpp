@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -594,7 +595,7 @@ uint64_t WithInk(uint32_t decoded, int h) {
 // pixels alone, which the pool held before it kept any ink.
 uint32_t CacheBytes(uint32_t decoded, int w, int h) {
   const uint64_t all = WithInk(decoded, h);
-  return w > 0 && SprDecodePool && NeedFor64(all) <= SprDecodePool->size ? (uint32_t)all : decoded;
+  return w > 0 && SprDecodePool && all <= UINT32_MAX && NeedFor64(all) <= SprDecodePool->size ? (uint32_t)all : decoded;
 }
 
 // Row r of the w x h pixels holds indices other than 0 in columns
