@@ -159,10 +159,15 @@ VideoHint VideoHints[] = {
 // first size. So a window never takes the restart, and a start the engine did
 // not prepare is left as it is.
 
+// The 1.2 layer's OpenGL scaling setting says off.
+static bool VideoLayerScalingSetOff() {
+  const char *now = std::getenv("SDL12COMPAT_OPENGL_SCALING");
+  return now && std::strcmp(now, "0") == 0;
+}
+
 static void VideoMatchLayerScaling(bool gl) {
   if (!gl || VideoLayerScaling < 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return;
-  const char *now = std::getenv("SDL12COMPAT_OPENGL_SCALING");
-  const int wanted = now && std::strcmp(now, "0") == 0 ? 0 : 1;  // the layer's own default is on
+  const int wanted = VideoLayerScalingSetOff() ? 0 : 1;  // the layer's own default is on
   if (wanted == VideoLayerScaling) return;
   char *title = nullptr, *icon = nullptr;
   SDL_WM_GetCaption(&title, &icon);
@@ -187,16 +192,6 @@ static void VideoMatchLayerScaling(bool gl) {
   if (VideoIcon) SDL_WM_SetIcon(VideoIcon, VideoIconMask.data());
 }
 
-void VideoPrepareStart() {
-  for (VideoHint &hint : VideoHints)
-    if (hint.openGlWindow && !std::getenv(hint.name)) {
-      setenv(hint.name, hint.value, 0);
-      hint.ours = true;
-    }
-  const char *now = std::getenv("SDL12COMPAT_OPENGL_SCALING");
-  VideoLayerScaling = now && std::strcmp(now, "0") == 0 ? 0 : -1;
-}
-
 void VideoSetIcon(SDL_Surface *icon, const uint8_t *mask) {
   VideoIcon = icon;
   VideoIconMask.clear();
@@ -217,6 +212,13 @@ static void VideoSetHints(bool gl, bool windowed) {
       hint.ours = false;
     }
   }
+}
+
+// The settings of an OpenGL window, which the 1.2 layer reads when the
+// subsystem starts.
+void VideoPrepareStart() {
+  VideoSetHints(true, true);
+  VideoLayerScaling = VideoLayerScalingSetOff() ? 0 : -1;
 }
 
 // After a mode set or a resize in OpenGL mode: the context may be a new one,
