@@ -550,6 +550,15 @@ static void VideoGlPadEdges(const unsigned char *pixels, size_t pitch, int kind,
 // is a copy of rows there: the frame buffer over the screen texture lets the
 // unscaled window take the frame that way. Made with the texture, dropped
 // with it.
+// The frame buffer reads come from now. It need not be the window's own: a
+// full screen's SDL layer gives the engine a buffer of its own to draw in,
+// and it is left bound as found.
+static GLuint VideoGlReadBuffer() {
+  GLint name = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &name);
+  return static_cast<GLuint>(name);
+}
+
 static GLuint VideoGlScreenBufferMake() {
   if (VideoGlScreenBuffer) return VideoGlScreenBuffer;
   VideoGlScreenBuffer = kVideoGlNoProgram;
@@ -557,10 +566,11 @@ static GLuint VideoGlScreenBufferMake() {
   VideoGlOk();
   GLuint name = 0;
   glGenFramebuffers(1, &name);
+  const GLuint reading = VideoGlReadBuffer();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, name);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, VideoGlScreenTex.name, 0);
   const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, reading);
   if (complete && VideoGlOk()) {
     VideoGlScreenBuffer = name;
   } else if (name) {
@@ -662,9 +672,10 @@ void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count)
   if (VideoGlBlitted) {
     // The texture's first row is the frame's top, which the window has at its
     // top edge (y = height): the blit turns the rows over.
+    const GLuint reading = VideoGlReadBuffer();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, VideoGlScreenBuffer);
     glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, reading);
     glFlush();
     return;
   }
