@@ -435,7 +435,8 @@ static GLint VideoGlTexFilter = 0;
 // The frame as the engine converted it for the screen texture, rows of its width.
 static std::vector<uint32_t> VideoGlConverted;
 // A frame buffer over the BGRA screen texture, read by a blit onto an unscaled
-// window (0: none yet, kVideoGlNoProgram: the context has none).
+// window (0: none yet, kVideoGlNoBuffer: the context has none).
+constexpr GLuint kVideoGlNoBuffer = ~0u;
 static GLuint VideoGlScreenBuffer = 0;
 // The last frame presented reached the window by that blit.
 static bool VideoGlBlitted = false;
@@ -545,11 +546,6 @@ static void VideoGlPadEdges(const unsigned char *pixels, size_t pitch, int kind,
   VideoGlOk();
 }
 
-// An OpenGL on the processor draws even a plain unscaled quad through its
-// rasteriser, texel by texel. A blit between buffers of one format and size
-// is a copy of rows there: the frame buffer over the screen texture lets the
-// unscaled window take the frame that way. Made with the texture, dropped
-// with it.
 // The frame buffer reads come from now. It need not be the window's own: a
 // full screen's SDL layer gives the engine a buffer of its own to draw in,
 // and it is left bound as found.
@@ -559,9 +555,14 @@ static GLuint VideoGlReadBuffer() {
   return static_cast<GLuint>(name);
 }
 
+// An OpenGL on the processor draws even a plain unscaled quad through its
+// rasteriser, texel by texel. A blit between buffers of one format and size
+// is a copy of rows there: the frame buffer over the screen texture lets the
+// unscaled window take the frame that way. Made with the texture, dropped
+// with it.
 static GLuint VideoGlScreenBufferMake() {
   if (VideoGlScreenBuffer) return VideoGlScreenBuffer;
-  VideoGlScreenBuffer = kVideoGlNoProgram;
+  VideoGlScreenBuffer = kVideoGlNoBuffer;
   if (!GLEW_VERSION_3_0 && !GLEW_ARB_framebuffer_object) return VideoGlScreenBuffer;
   VideoGlOk();
   GLuint name = 0;
@@ -581,7 +582,7 @@ static GLuint VideoGlScreenBufferMake() {
 }
 
 static void VideoGlScreenBufferDrop() {
-  if (VideoGlScreenBuffer && VideoGlScreenBuffer != kVideoGlNoProgram) glDeleteFramebuffers(1, &VideoGlScreenBuffer);
+  if (VideoGlScreenBuffer && VideoGlScreenBuffer != kVideoGlNoBuffer) glDeleteFramebuffers(1, &VideoGlScreenBuffer);
   VideoGlScreenBuffer = 0;
 }
 
@@ -668,7 +669,7 @@ void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count)
     return;
   }
   const bool unscaled = windowWidth == width && windowHeight == height;
-  VideoGlBlitted = unscaled && kind == kGlTexBgra && VideoGlScreenBufferMake() != kVideoGlNoProgram;
+  VideoGlBlitted = unscaled && kind == kGlTexBgra && VideoGlScreenBufferMake() != kVideoGlNoBuffer;
   if (VideoGlBlitted) {
     // The texture's first row is the frame's top, which the window has at its
     // top edge (y = height): the blit turns the rows over.
