@@ -434,6 +434,12 @@ static int VideoGlTexKind = kGlTexRgba;
 static GLint VideoGlTexFilter = 0;
 // The frame as the engine converted it for the screen texture, rows of its width.
 static std::vector<uint32_t> VideoGlConverted;
+// A frame buffer over the BGRA screen texture, read by a blit onto an unscaled
+// window (0: none yet, kVideoGlNoBuffer: the context has none).
+constexpr GLuint kVideoGlNoBuffer = ~0u;
+static GLuint VideoGlScreenBuffer = 0;
+// The last frame presented reached the window by that blit.
+static bool VideoGlBlitted = false;
 
 static GLuint VideoGlMakeProgram(const char *source) {
   if (!GLEW_VERSION_2_0) return kVideoGlNoProgram;
@@ -488,10 +494,22 @@ static int VideoGlTexCreateKind(VideoGlTexture *texture, int kind, int texWidth,
     return VideoGlTexCopyScreen(texture, texWidth, texHeight);
   }
   if (!VideoGlTexCreate(texture)) return 0;
-  if (kind == kGlTex565)
+  if (kind == kGlTex565) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, texWidth, texHeight, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
-  else
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texWidth, texHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  } else {
+    // Left to choose, the implementation stores the texture in the order the
+    // frame comes in, the window's own: a blit onto the window is then a copy
+    // of rows. Asked for RGBA8 it keeps R first and converts every texel of
+    // every blit. A texture of fewer bits than the frame's is made again as
+    // RGBA8, which keeps every bit.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texWidth, texHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    GLint bits[3] = {0, 0, 0};
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &bits[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_GREEN_SIZE, &bits[1]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_BLUE_SIZE, &bits[2]);
+    if (bits[0] < 8 || bits[1] < 8 || bits[2] < 8)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texWidth, texHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  }
   texture->width = texWidth;
   texture->height = texHeight;
   return VideoGlOk();
@@ -528,6 +546,46 @@ static void VideoGlPadEdges(const unsigned char *pixels, size_t pitch, int kind,
   VideoGlOk();
 }
 
+// The frame buffer reads come from now. It need not be the window's own: a
+// full screen's SDL layer gives the engine a buffer of its own to draw in,
+// and it is left bound as found.
+static GLuint VideoGlReadBuffer() {
+  GLint name = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &name);
+  return static_cast<GLuint>(name);
+}
+
+// An OpenGL on the processor draws even a plain unscaled quad through its
+// rasteriser, texel by texel. A blit between buffers of one format and size
+// is a copy of rows there: the frame buffer over the screen texture lets the
+// unscaled window take the frame that way. Made with the texture, dropped
+// with it.
+static GLuint VideoGlScreenBufferMake() {
+  if (VideoGlScreenBuffer) return VideoGlScreenBuffer;
+  VideoGlScreenBuffer = kVideoGlNoBuffer;
+  if (!GLEW_VERSION_3_0 && !GLEW_ARB_framebuffer_object) return VideoGlScreenBuffer;
+  VideoGlOk();
+  GLuint name = 0;
+  glGenFramebuffers(1, &name);
+  const GLuint reading = VideoGlReadBuffer();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, name);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, VideoGlScreenTex.name, 0);
+  const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, reading);
+  if (complete && VideoGlOk()) {
+    VideoGlScreenBuffer = name;
+  } else if (name) {
+    glDeleteFramebuffers(1, &name);
+    VideoGlOk();
+  }
+  return VideoGlScreenBuffer;
+}
+
+static void VideoGlScreenBufferDrop() {
+  if (VideoGlScreenBuffer && VideoGlScreenBuffer != kVideoGlNoBuffer) glDeleteFramebuffers(1, &VideoGlScreenBuffer);
+  VideoGlScreenBuffer = 0;
+}
+
 void VideoGlPresent(SDL_Surface *frame) { VideoGlPresentChanges(frame, nullptr, -1); }
 
 void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count) {
@@ -544,6 +602,7 @@ void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count)
     VideoGlTexStale = 0;
   }
   if (!VideoGlTexReady) {
+    VideoGlScreenBufferDrop();
     VideoGlTexCreateKind(&VideoGlScreenTex, kind, texWidth, texHeight);
     VideoGlTexKind = kind;
     VideoGlTexFilter = 0;
@@ -609,9 +668,21 @@ void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count)
     VideoGlDrawQuad(windowWidth, windowHeight);
     return;
   }
+  const bool unscaled = windowWidth == width && windowHeight == height;
+  VideoGlBlitted = unscaled && kind == kGlTexBgra && VideoGlScreenBufferMake() != kVideoGlNoBuffer;
+  if (VideoGlBlitted) {
+    // The texture's first row is the frame's top, which the window has at its
+    // top edge (y = height): the blit turns the rows over.
+    const GLuint reading = VideoGlReadBuffer();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, VideoGlScreenBuffer);
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, reading);
+    glFlush();
+    return;
+  }
   // Unscaled, every window pixel falls on a texel's centre: the nearest texel
   // is what the linear filter gives there, for a quarter of the reads.
-  const GLint filter = windowWidth == width && windowHeight == height ? GL_NEAREST : GL_LINEAR;
+  const GLint filter = unscaled ? GL_NEAREST : GL_LINEAR;
   if (filter != VideoGlTexFilter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -626,7 +697,9 @@ const char *VideoGlPresentPath() {
   if (!VideoGlTexReady) return "OpenGL quad";
   switch (VideoGlTexKind) {
     case kGlTex565: return "OpenGL quad of an RGB565 texture, shown by a program, only the bands that changed";
-    case kGlTexBgra: return "OpenGL quad of a BGRA texture converted by the engine, only the bands that changed";
+    case kGlTexBgra:
+      return VideoGlBlitted ? "OpenGL blit of a BGRA texture converted by the engine, only the bands that changed"
+                            : "OpenGL quad of a BGRA texture converted by the engine, only the bands that changed";
     default: return "OpenGL quad of an RGBA texture converted by the engine";
   }
 }

@@ -256,6 +256,10 @@ TEST_P(WindowExactTest, UnscaledFrameReachesTheScreenBitForBit) {
   if (c.mode == kVideoRenderOpenGl) {
     const std::string path = ScreenPresentPath();
     EXPECT_NE(path.find(c.asGpu ? "RGB565" : "BGRA"), std::string::npos) << path;
+    // Without a GPU the unscaled window takes the frame by a copy, not a drawn quad.
+    if (!c.asGpu) {
+      EXPECT_NE(path.find("blit"), std::string::npos) << path;
+    }
   }
   VideoGlAsGpuForTests = 0;
   StopVideo(frame, folder);
