@@ -16,8 +16,9 @@
 // (c * 2106) >> 8, floor(g * 255 / 63) the high half of (g << 5) * 8290,
 // floor(8j * 255 / 63) that of (j << 8) * 8290, and (c * 2048) >> 8 is c << 3
 // (the exhaustive tests hold every value to the blit's). The vector groups
-// compute the same products 16 bits a lane, with as few shifts as the target
-// allows: some processors run vector shifts on one unit only.
+// compute the same values 16 bits a lane; those of the 24- and 32-bit targets,
+// whose multipliers are fixed, with the fewest steps each value allows (the
+// baseline's two-operand instructions spend a copy on every value used twice).
 #include "lib/gfx/gfx.h"
 
 #include <SDL/SDL.h>
@@ -67,6 +68,18 @@ constexpr uint16_t kMaskR = 0xF800, kMaskB = 0x001F;
 constexpr uint16_t kWiden5 = 2106, kShift5 = 2048;
 constexpr uint16_t kWiden6 = 8290, kShift6 = 8192;
 constexpr uint16_t kGreen = 0x07E0, kGreenTop = 0x0700, kGreenLow = 0x00E0;
+// floor(8j * 255 / 63) is 32j + floor(8j / 21), and floor(8j / 21) the high
+// half of (g << 5) * 86 for every g = 8j + k: the two-table green is
+// (g << 5) >> 3 plus that.
+constexpr uint16_t kTopThird = 86;
+
+// The vector groups of the 24- and 32-bit targets take their multipliers as
+// constants, one kind of group for each way those targets widen.
+enum WordsKind {
+  kWordsTable = 0,   // 32-bit: SDL's two-table widening
+  kWordsWiden = 1,   // 24-bit: every channel widened as one
+  kWordsTexture = 2  // the OpenGL bytes: channel bits shifted to the top of their bytes
+};
 
 inline uint32_t High(uint32_t a, uint32_t b) { return (a * b) >> 16; }
 
@@ -160,21 +173,36 @@ constexpr ConvertFormat kBgraBytes = {4, kOrderBgr, {16, 8, 0}, {0, 0, 0}, kShif
   constexpr int kGroup = sizeof(V) / 2;                                                                               \
   ATTR inline V Splat(int x) { return MM##set1_epi16(static_cast<short>(x)); }                                        \
   /* A channel's eight bits in the low byte of each lane, or in the high byte (kHigh). */                            \
-  template <bool kHigh>                                                                                               \
-  ATTR inline V Red(V v, V m5) {                                                                                      \
-    if (kHigh) return MM##and_##SI(MM##mullo_epi16(MM##srli_epi16(v, 11), m5), Splat(0xFF00));                        \
-    return MM##srli_epi16(MM##mulhi_epu16(MM##and_##SI(v, Splat(kMaskR)), m5), 3);                                    \
+  /* The channels of the 24- and 32-bit targets, their multipliers fixed by kKind (a WordsKind): */                 \
+  /* eight bits in the low byte of each lane, or in the high byte (kHigh). */                                        \
+  template <int kKind, bool kHigh>                                                                                    \
+  ATTR inline V RedOf(V v) {                                                                                          \
+    if (kKind == kWordsTexture)                                                                                       \
+      return kHigh ? MM##and_##SI(v, Splat(kMaskR)) : MM##and_##SI(MM##srli_epi16(v, 8), Splat(0xF8));                \
+    if (kHigh) return MM##and_##SI(MM##mullo_epi16(MM##srli_epi16(v, 11), Splat(kWiden5)), Splat(0xFF00));           \
+    return MM##srli_epi16(MM##mulhi_epu16(MM##and_##SI(v, Splat(kMaskR)), Splat(kWiden5)), 3);                        \
   }                                                                                                                   \
-  template <bool kHigh>                                                                                               \
-  ATTR inline V Blue(V v, V m5) {                                                                                     \
-    const V p = MM##mullo_epi16(MM##and_##SI(v, Splat(kMaskB)), m5);                                                  \
+  template <int kKind, bool kHigh>                                                                                    \
+  ATTR inline V BlueOf(V v) {                                                                                         \
+    if (kKind == kWordsTexture)                                                                                       \
+      return kHigh ? MM##slli_epi16(v, 11) : MM##slli_epi16(MM##and_##SI(v, Splat(kMaskB)), 3);                       \
+    const V p = MM##mullo_epi16(MM##and_##SI(v, Splat(kMaskB)), Splat(kWiden5));                                     \
     return kHigh ? MM##and_##SI(p, Splat(0xFF00)) : MM##srli_epi16(p, 8);                                             \
   }                                                                                                                   \
-  template <bool kHigh>                                                                                               \
-  ATTR inline V Green(V v, const ConvertFormat &f) {                                                                  \
-    const V g = MM##add_epi16(MM##mulhi_epu16(MM##and_##SI(v, Splat(f.greenA)), Splat(f.mulA)),                      \
-                              MM##mulhi_epu16(MM##and_##SI(v, Splat(f.greenB)), Splat(f.mulB)));                      \
+  template <int kKind, bool kHigh>                                                                                    \
+  ATTR inline V GreenOf(V v) {                                                                                        \
+    const V m = MM##and_##SI(v, Splat(kGreen));                                                                       \
+    if (kKind == kWordsTexture) return kHigh ? MM##slli_epi16(m, 5) : MM##srli_epi16(m, 3);                           \
+    const V g = kKind == kWordsWiden ? MM##mulhi_epu16(m, Splat(kWiden6))                                             \
+                                     : MM##add_epi16(MM##srli_epi16(m, 3), MM##mulhi_epu16(m, Splat(kTopThird)));     \
     return kHigh ? MM##slli_epi16(g, 8) : g;                                                                          \
+  }                                                                                                                   \
+  /* The 16-bit target's channels, from the format's multipliers. */                                                 \
+  ATTR inline V Red(V v, V m5) { return MM##srli_epi16(MM##mulhi_epu16(MM##and_##SI(v, Splat(kMaskR)), m5), 3); }     \
+  ATTR inline V Blue(V v, V m5) { return MM##srli_epi16(MM##mullo_epi16(MM##and_##SI(v, Splat(kMaskB)), m5), 8); }    \
+  ATTR inline V Green(V v, const ConvertFormat &f) {                                                                  \
+    return MM##add_epi16(MM##mulhi_epu16(MM##and_##SI(v, Splat(f.greenA)), Splat(f.mulA)),                           \
+                         MM##mulhi_epu16(MM##and_##SI(v, Splat(f.greenB)), Splat(f.mulB)));                           \
   }                                                                                                                   \
   /* Pixels 0.. of a row onto a 16-bit target; returns how many were written. */                                     \
   ATTR int Row16(const uint16_t *src, uint8_t *dst, int n, ConvertFormat f) {                                         \
@@ -185,35 +213,46 @@ constexpr ConvertFormat kBgraBytes = {4, kOrderBgr, {16, 8, 0}, {0, 0, 0}, kShif
     int j = 0;                                                                                                        \
     for (; j + kGroup <= n; j += kGroup) {                                                                            \
       const V v = MM##loadu_##SI(reinterpret_cast<const V *>(src + j));                                               \
-      const V r = MM##sll_epi16(MM##srl_epi16(Red<false>(v, m5), lossR), atR);                                        \
-      const V g = MM##sll_epi16(MM##srl_epi16(Green<false>(v, f), lossG), atG);                                       \
-      const V b = MM##sll_epi16(MM##srl_epi16(Blue<false>(v, m5), lossB), atB);                                       \
+      const V r = MM##sll_epi16(MM##srl_epi16(Red(v, m5), lossR), atR);                                               \
+      const V g = MM##sll_epi16(MM##srl_epi16(Green(v, f), lossG), atG);                                              \
+      const V b = MM##sll_epi16(MM##srl_epi16(Blue(v, m5), lossB), atB);                                              \
       MM##storeu_##SI(reinterpret_cast<V *>(dst + 2 * static_cast<size_t>(j)),                                        \
                       MM##or_##SI(MM##or_##SI(r, g), MM##or_##SI(b, fill)));                                          \
     }                                                                                                                 \
     return j;                                                                                                         \
   }                                                                                                                   \
-  /* The 32-bit pixels of the group at src, red, green and blue in bytes kR, kG and kB, into out[0] and out[1]. */   \
-  template <int kR, int kG, int kB>                                                                                   \
-  ATTR inline void Group32(const uint16_t *src, const ConvertFormat &f, V m5, V fillLo, V fillHi, V *out) {          \
+  /* The 32-bit pixels of the group at src, red, green and blue in bytes kR, kG and kB and every bit of */          \
+  /* the fourth byte set, into out[0] and out[1]. */                                                                 \
+  template <int kKind, int kR, int kG, int kB>                                                                        \
+  ATTR inline void Group32(const uint16_t *src, V *out) {                                                             \
     const V v = PREP(MM##loadu_##SI(reinterpret_cast<const V *>(src)));                                               \
-    const V r = Red<(kR & 1) != 0>(v, m5), g = Green<(kG & 1) != 0>(v, f), b = Blue<(kB & 1) != 0>(v, m5);           \
-    const V zero = MM##setzero_##SI();                                                                                \
-    const V lo = MM##or_##SI(MM##or_##SI(kR < 2 ? r : zero, kG < 2 ? g : zero), MM##or_##SI(kB < 2 ? b : zero, fillLo)); \
-    const V hi = MM##or_##SI(MM##or_##SI(kR < 2 ? zero : r, kG < 2 ? zero : g), MM##or_##SI(kB < 2 ? zero : b, fillHi)); \
+    const V r = RedOf<kKind, (kR & 1) != 0>(v), g = GreenOf<kKind, (kG & 1) != 0>(v);                                 \
+    const V b = BlueOf<kKind, (kB & 1) != 0>(v);                                                                      \
+    constexpr int kFill = 6 - kR - kG - kB;                                                                           \
+    const V zero = MM##setzero_##SI(), fill = Splat(kFill & 1 ? 0xFF00 : 0x00FF);                                     \
+    const V lo = MM##or_##SI(MM##or_##SI(kR < 2 ? r : zero, kG < 2 ? g : zero),                                       \
+                             MM##or_##SI(kB < 2 ? b : zero, kFill < 2 ? fill : zero));                                \
+    const V hi = MM##or_##SI(MM##or_##SI(kR < 2 ? zero : r, kG < 2 ? zero : g),                                       \
+                             MM##or_##SI(kB < 2 ? zero : b, kFill < 2 ? zero : fill));                                \
     out[0] = MM##unpacklo_epi16(lo, hi);                                                                              \
     out[1] = MM##unpackhi_epi16(lo, hi);                                                                              \
   }                                                                                                                   \
   /* Pixels 0.. of a row onto a 32-bit target (kBytes 4) or, each pixel's low three bytes, */                        \
   /* a 24-bit one; returns how many were written. */                                                                 \
-  template <int kBytes, int kR, int kG, int kB>                                                                       \
-  ATTR int RowWords(const uint16_t *src, uint8_t *dst, int n, ConvertFormat f) {                                      \
-    const V m5 = Splat(f.mul5), fillLo = Splat(static_cast<int>(f.fill & 0xFFFF));                                    \
-    const V fillHi = Splat(static_cast<int>(f.fill >> 16));                                                           \
+  template <int kBytes, int kKind, int kR, int kG, int kB>                                                            \
+  ATTR int RowWords(const uint16_t *src, uint8_t *dst, int n) {                                                       \
     int j = 0;                                                                                                        \
+    /* Two groups a step: the loop's own count and branch are a share of a group's few steps. */                     \
+    for (; kBytes == 4 && j + 2 * kGroup <= n; j += 2 * kGroup) {                                                     \
+      V out[4];                                                                                                       \
+      Group32<kKind, kR, kG, kB>(src + j, out);                                                                       \
+      Group32<kKind, kR, kG, kB>(src + j + kGroup, out + 2);                                                          \
+      V *at = reinterpret_cast<V *>(dst + 4 * static_cast<size_t>(j));                                                \
+      for (int q = 0; q < 4; q++) MM##storeu_##SI(at + q, out[q]);                                                    \
+    }                                                                                                                 \
     for (; j + kGroup <= n; j += kGroup) {                                                                            \
       V out[2];                                                                                                       \
-      Group32<kR, kG, kB>(src + j, f, m5, fillLo, fillHi, out);                                                       \
+      Group32<kKind, kR, kG, kB>(src + j, out);                                                                       \
       if (kBytes == 4) {                                                                                              \
         V *at = reinterpret_cast<V *>(dst + 4 * static_cast<size_t>(j));                                              \
         MM##storeu_##SI(at, out[0]);                                                                                  \
@@ -227,21 +266,23 @@ constexpr ConvertFormat kBgraBytes = {4, kOrderBgr, {16, 8, 0}, {0, 0, 0}, kShif
     }                                                                                                                 \
     return j;                                                                                                         \
   }                                                                                                                   \
-  template <int kBytes>                                                                                               \
-  ATTR int RowOrdered(const uint16_t *src, uint8_t *dst, int n, const ConvertFormat &f) {                             \
-    switch (f.order) {                                                                                                \
-      case kOrderBgr: return RowWords<kBytes, 2, 1, 0>(src, dst, n, f);                                               \
-      case kOrderRgb: return RowWords<kBytes, 0, 1, 2>(src, dst, n, f);                                               \
-      case kOrderXbgr: return RowWords<kBytes, 3, 2, 1>(src, dst, n, f);                                              \
-      default: return RowWords<kBytes, 1, 2, 3>(src, dst, n, f);                                                      \
+  template <int kBytes, int kKind>                                                                                    \
+  ATTR int RowOrdered(const uint16_t *src, uint8_t *dst, int n, int order) {                                          \
+    switch (order) {                                                                                                  \
+      case kOrderBgr: return RowWords<kBytes, kKind, 2, 1, 0>(src, dst, n);                                           \
+      case kOrderRgb: return RowWords<kBytes, kKind, 0, 1, 2>(src, dst, n);                                           \
+      case kOrderXbgr: return RowWords<kBytes, kKind, 3, 2, 1>(src, dst, n);                                          \
+      default: return RowWords<kBytes, kKind, 1, 2, 3>(src, dst, n);                                                  \
     }                                                                                                                 \
   }                                                                                                                   \
   /* Pixels 0.. of a row; returns how many were written. */                                                          \
   ATTR int Row(const uint16_t *src, uint8_t *dst, int n, const ConvertFormat &f) {                                    \
     switch (f.bytes) {                                                                                                \
       case 2: return Row16(src, dst, n, f);                                                                           \
-      case 3: return RowOrdered<3>(src, dst, n, f);                                                                   \
-      default: return RowOrdered<4>(src, dst, n, f);                                                                  \
+      case 3: return RowOrdered<3, kWordsWiden>(src, dst, n, f.order);                                                \
+      default:                                                                                                        \
+        return f.mul5 == kShift5 ? RowOrdered<4, kWordsTexture>(src, dst, n, f.order)                                 \
+                                 : RowOrdered<4, kWordsTable>(src, dst, n, f.order);                                  \
     }                                                                                                                 \
   }
 
