@@ -369,6 +369,8 @@ void VideoGlPresent(SDL_Surface *frame);
 void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count);
 // How the last OpenGL present reached the window, in words (for benchmarks).
 const char *VideoGlPresentPath();
+// Shows the frame presented last in OpenGL mode: a swap, or a copy of the back buffer where that keeps it.
+void VideoGlShow();
 
 // ============================================================================
 // Render target, clip rectangle, drawing primitives and presentation

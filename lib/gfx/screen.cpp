@@ -719,7 +719,7 @@ const char *ScreenPresentPath() {
 
 // Every present in OpenGL mode shows the frame, whatever the blit mode.
 static void ScreenSwapIfOpenGl() {
-  if (VideoRenderMode == kVideoRenderOpenGl) SDL_GL_SwapBuffers();
+  if (VideoRenderMode == kVideoRenderOpenGl) VideoGlShow();
 }
 
 static void ScreenPresentOnce(SDL_Surface *frame, int x, int y) {

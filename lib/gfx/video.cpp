@@ -1,6 +1,7 @@
 // The window: mode set-up, resize, the sine table, and the OpenGL screen
 // texture the render target is drawn through in OpenGL mode.
 #include "lib/gfx/gfx.h"
+#include "lib/gfx/video_glx.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -53,6 +54,11 @@ static int VideoGlSoftware = -1;
 // The 1.2 layer's OpenGL scaling pass in the running video subsystem: 1 on,
 // 0 off, -1 not the engine's word (see VideoMatchLayerScaling).
 static int VideoLayerScaling = -1;
+// The window's back buffer holds the frame last uploaded, as no swap has
+// happened since it was blitted whole; and the next show copies that buffer
+// onto the window (VideoGlShow).
+static bool VideoGlBackHolds = false;
+static bool VideoGlShowByCopy = false;
 // The window icon and its mask, given again after a restart of the subsystem.
 static SDL_Surface *VideoIcon = nullptr;
 static std::vector<uint8_t> VideoIconMask;
@@ -99,6 +105,7 @@ int VideoInit() {
 
 int VideoShutdown() {
   VideoLayerScaling = -1;  // the next start is prepared again, or not
+  VideoGlBackHolds = VideoGlShowByCopy = false;
   VideoIcon = nullptr;
   VideoIconMask.clear();
   PalGlobalEffectFree();
@@ -221,6 +228,16 @@ void VideoPrepareStart() {
   VideoLayerScaling = VideoLayerScalingSetOff() ? 0 : -1;
 }
 
+// An OpenGL on the processor learns the window's size when a swap shows the
+// frame; a window shown by copies of the back buffer (VideoGlShow) is swapped
+// once before its size changes, which shows the frame it already shows, so
+// that its buffers follow the new size.
+static void VideoGlFollowWindow() {
+  if (!VideoGlShowByCopy) return;
+  SDL_GL_SwapBuffers();
+  VideoGlBackHolds = VideoGlShowByCopy = false;
+}
+
 // After a mode set or a resize in OpenGL mode: the context may be a new one,
 // where the program is made again (and may now be possible).
 static void VideoGlCheckProgram() {
@@ -255,6 +272,7 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
     GfxLog("Render mode directx is not available on this system; using the system video driver.");
 
   VideoSetHints(gl, windowed != 0);
+  VideoGlFollowWindow();
   VideoMatchLayerScaling(gl);
   SDL_Surface *surface = SDL_SetVideoMode(width, height, bpp, flags);
   if (!surface && !gl) {
@@ -276,6 +294,7 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   }
   // A new mode may come with a new OpenGL context: the screen texture is made again.
   if (VideoGlTexReady) VideoGlTexStale = 1;
+  VideoGlBackHolds = VideoGlShowByCopy = false;
   if (gl) VideoGlCheckProgram();
 
   ScreenForgetShownFrame();
@@ -291,6 +310,7 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
 }
 
 void VideoResize(int width, int height) {
+  VideoGlFollowWindow();
   SDL_Surface *surface = SDL_SetVideoMode(width, height, VideoBpp, VideoFlags);
   if (!surface) {
     char line[256];
@@ -300,6 +320,7 @@ void VideoResize(int width, int height) {
   }
   VideoSurface = surface;
   ScreenForgetShownFrame();
+  VideoGlBackHolds = VideoGlShowByCopy = false;
   if (VideoRenderMode == kVideoRenderOpenGl) {
     // VideoWidth/VideoHeight stay: the quad, drawn at the new window size, scales.
     VideoGlProjection(width, height);
@@ -586,6 +607,23 @@ static void VideoGlScreenBufferDrop() {
   VideoGlScreenBuffer = 0;
 }
 
+// A window drawn by an OpenGL on the processor can be shown by copying the
+// back buffer onto it, which leaves the buffer as it is: the next frame then
+// needs only its changed bands blitted there. Only where the engine draws into
+// the window's own buffer (a full screen's SDL layer scales its own buffer at
+// the swap) and the context is an X one that offers the copy.
+static bool VideoGlCanShowByCopy() {
+  GLint drawing = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+  return drawing == 0 && VideoGlxCanCopyBack();
+}
+
+void VideoGlShow() {
+  if (VideoGlShowByCopy && VideoSurface && VideoGlxCopyBack(VideoSurface->w, VideoSurface->h)) return;
+  VideoGlBackHolds = false;
+  SDL_GL_SwapBuffers();
+}
+
 void VideoGlPresent(SDL_Surface *frame) { VideoGlPresentChanges(frame, nullptr, -1); }
 
 void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count) {
@@ -671,15 +709,29 @@ void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count)
   const bool unscaled = windowWidth == width && windowHeight == height;
   VideoGlBlitted = unscaled && kind == kGlTexBgra && VideoGlScreenBufferMake() != kVideoGlNoBuffer;
   if (VideoGlBlitted) {
+    // Shown by a copy of the back buffer, which keeps it, only the bands that
+    // changed need the blit; a swap leaves the back buffer undefined, so after
+    // one the frame goes whole.
+    const bool byCopy = VideoGlCanShowByCopy();
+    if (!byCopy || !VideoGlBackHolds) {
+      bands = &whole;
+      count = 1;
+    }
     // The texture's first row is the frame's top, which the window has at its
     // top edge (y = height): the blit turns the rows over.
     const GLuint reading = VideoGlReadBuffer();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, VideoGlScreenBuffer);
-    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    for (int i = 0; i < count; i++) {
+      const SDL_Rect &r = bands[i];
+      glBlitFramebuffer(r.x, r.y, r.x + r.w, r.y + r.h, r.x, height - r.y, r.x + r.w, height - r.y - r.h,
+                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, reading);
     glFlush();
+    VideoGlBackHolds = VideoGlShowByCopy = byCopy;
     return;
   }
+  VideoGlBackHolds = VideoGlShowByCopy = false;
   // Unscaled, every window pixel falls on a texel's centre: the nearest texel
   // is what the linear filter gives there, for a quarter of the reads.
   const GLint filter = unscaled ? GL_NEAREST : GL_LINEAR;
@@ -698,6 +750,9 @@ const char *VideoGlPresentPath() {
   switch (VideoGlTexKind) {
     case kGlTex565: return "OpenGL quad of an RGB565 texture, shown by a program, only the bands that changed";
     case kGlTexBgra:
+      if (VideoGlBlitted && VideoGlShowByCopy)
+        return "OpenGL blit of a BGRA texture converted by the engine, only the bands that changed, shown by a copy "
+               "of the back buffer";
       return VideoGlBlitted ? "OpenGL blit of a BGRA texture converted by the engine, only the bands that changed"
                             : "OpenGL quad of a BGRA texture converted by the engine, only the bands that changed";
     default: return "OpenGL quad of an RGBA texture converted by the engine";
