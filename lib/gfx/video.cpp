@@ -54,11 +54,9 @@ static int VideoGlSoftware = -1;
 // The 1.2 layer's OpenGL scaling pass in the running video subsystem: 1 on,
 // 0 off, -1 not the engine's word (see VideoMatchLayerScaling).
 static int VideoLayerScaling = -1;
-// The window's back buffer holds the frame last uploaded, as no swap has
-// happened since it was blitted whole; and the next show copies that buffer
-// onto the window (VideoGlShow).
-static bool VideoGlBackHolds = false;
-static bool VideoGlShowByCopy = false;
+// The window is shown by copies of its back buffer (VideoGlShow), which holds
+// the frame last uploaded: no swap has happened since it was blitted whole.
+static bool VideoGlBackKept = false;
 // The window icon and its mask, given again after a restart of the subsystem.
 static SDL_Surface *VideoIcon = nullptr;
 static std::vector<uint8_t> VideoIconMask;
@@ -105,7 +103,7 @@ int VideoInit() {
 
 int VideoShutdown() {
   VideoLayerScaling = -1;  // the next start is prepared again, or not
-  VideoGlBackHolds = VideoGlShowByCopy = false;
+  VideoGlBackKept = false;
   VideoIcon = nullptr;
   VideoIconMask.clear();
   PalGlobalEffectFree();
@@ -233,9 +231,9 @@ void VideoPrepareStart() {
 // once before its size changes, which shows the frame it already shows, so
 // that its buffers follow the new size.
 static void VideoGlFollowWindow() {
-  if (!VideoGlShowByCopy) return;
+  if (!VideoGlBackKept) return;
   SDL_GL_SwapBuffers();
-  VideoGlBackHolds = VideoGlShowByCopy = false;
+  VideoGlBackKept = false;
 }
 
 // After a mode set or a resize in OpenGL mode: the context may be a new one,
@@ -294,7 +292,6 @@ int VideoSetMode(int windowed, int width, int height, int bpp, int options) {
   }
   // A new mode may come with a new OpenGL context: the screen texture is made again.
   if (VideoGlTexReady) VideoGlTexStale = 1;
-  VideoGlBackHolds = VideoGlShowByCopy = false;
   if (gl) VideoGlCheckProgram();
 
   ScreenForgetShownFrame();
@@ -320,7 +317,6 @@ void VideoResize(int width, int height) {
   }
   VideoSurface = surface;
   ScreenForgetShownFrame();
-  VideoGlBackHolds = VideoGlShowByCopy = false;
   if (VideoRenderMode == kVideoRenderOpenGl) {
     // VideoWidth/VideoHeight stay: the quad, drawn at the new window size, scales.
     VideoGlProjection(width, height);
@@ -619,8 +615,8 @@ static bool VideoGlCanShowByCopy() {
 }
 
 void VideoGlShow() {
-  if (VideoGlShowByCopy && VideoSurface && VideoGlxCopyBack(VideoSurface->w, VideoSurface->h)) return;
-  VideoGlBackHolds = false;
+  if (VideoGlBackKept && VideoSurface && VideoGlxCopyBack(VideoSurface->w, VideoSurface->h)) return;
+  VideoGlBackKept = false;
   SDL_GL_SwapBuffers();
 }
 
@@ -713,7 +709,7 @@ void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count)
     // changed need the blit; a swap leaves the back buffer undefined, so after
     // one the frame goes whole.
     const bool byCopy = VideoGlCanShowByCopy();
-    if (!byCopy || !VideoGlBackHolds) {
+    if (!byCopy || !VideoGlBackKept) {
       bands = &whole;
       count = 1;
     }
@@ -728,10 +724,10 @@ void VideoGlPresentChanges(SDL_Surface *frame, const SDL_Rect *bands, int count)
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, reading);
     glFlush();
-    VideoGlBackHolds = VideoGlShowByCopy = byCopy;
+    VideoGlBackKept = byCopy;
     return;
   }
-  VideoGlBackHolds = VideoGlShowByCopy = false;
+  VideoGlBackKept = false;
   // Unscaled, every window pixel falls on a texel's centre: the nearest texel
   // is what the linear filter gives there, for a quarter of the reads.
   const GLint filter = unscaled ? GL_NEAREST : GL_LINEAR;
@@ -750,7 +746,7 @@ const char *VideoGlPresentPath() {
   switch (VideoGlTexKind) {
     case kGlTex565: return "OpenGL quad of an RGB565 texture, shown by a program, only the bands that changed";
     case kGlTexBgra:
-      if (VideoGlBlitted && VideoGlShowByCopy)
+      if (VideoGlBlitted && VideoGlBackKept)
         return "OpenGL blit of a BGRA texture converted by the engine, only the bands that changed, shown by a copy "
                "of the back buffer";
       return VideoGlBlitted ? "OpenGL blit of a BGRA texture converted by the engine, only the bands that changed"
