@@ -1,6 +1,8 @@
 // Sprite blits onto a 640 x 480 target, on every vector path this CPU runs
 // (each row's name starts with its path): a 128 x 128 silhouette in every mode
-// and geometry, and Normal draws of sprites of other shapes and sizes. Each
+// and geometry, and Normal draws of sprites of other shapes and sizes (the
+// small ones also stored run-length coded, as a game's archive holds its
+// sprites, and drawn through the decode cache: the rows "Decoded"). Each
 // benchmark reports its speed against references timed in the same run, the
 // two timed in turns so that both see the same load on the machine:
 //   speed_vs_sdl     SDL's blit of an 8-bit colour-keyed surface of the same
@@ -14,6 +16,7 @@
 //                    draw's, on the same path.
 // speed_vs_x = reference time / our time, so above 1 means faster.
 #include "lib/gfx/gfx.h"
+#include "tests/support/sprwrite.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -35,6 +38,7 @@ struct Sprite {
   SprArchive *archive = nullptr;
   SDL_Surface *sdl = nullptr;
   std::vector<uint8_t> pixels;
+  std::vector<uint8_t> coded;  // the pixels run-length coded, when the archive holds them so
   int w = 0, h = 0;
   int sdlX = 0, sdlY = 0;  // where SDL's blit puts the surface to cover what our draw covers
 };
@@ -59,8 +63,9 @@ SDL_Surface *SdlSurface(int w, int h, const uint8_t *pixels) {
 // A one-image archive and the matching colour-keyed SDL surface of the same
 // pixels and colours; the axis is at the bottom centre, as a fighter's. With
 // `identity`, colour i is the RGB565 word i, so a draw leaves the indices it
-// drew on the target.
-Sprite MakeSprite(int w, int h, std::vector<uint8_t> pixels, bool identity = false) {
+// drew on the target; with `coded`, the archive holds the pixels run-length
+// coded, and draws decode them through the cache.
+Sprite MakeSprite(int w, int h, std::vector<uint8_t> pixels, bool identity = false, bool coded = false) {
   Sprite sp;
   sp.w = w;
   sp.h = h;
@@ -83,6 +88,12 @@ Sprite MakeSprite(int w, int h, std::vector<uint8_t> pixels, bool identity = fal
   image.storageKind = kSprRaw;
   image.dataLength = w * h;
   image.data = sp.pixels.data();
+  if (coded) {
+    sp.coded = Rle8Encode(sp.pixels.data(), sp.pixels.size());
+    image.storageKind = kSprRle8;
+    image.dataLength = (int)sp.coded.size();
+    image.data = sp.coded.data();
+  }
   image.palSlot = 0;
   SprImageBuildRows(&image);
   SprArchiveAddImage(sp.archive, &image, 0, 0);
@@ -107,6 +118,7 @@ Scene &GetScene() {
   static Scene s;
   if (s.target) return s;
   if (!PalGlobal) PalGlobalEffectCreate();
+  if (!SprDecodePool) SprDecodePool = PoolCreate(1 << 22);  // the decoded sprites' cache
   if (!VideoSineTable) VideoBuildSineTable();
   s.target = ScreenTargetCreate(kTW, kTH);
   ScreenTargetSelect(s.target);
@@ -361,6 +373,8 @@ SpriteSet &Set(const std::string &n) {
   if (n == "scattered") set.sprites.push_back(MakeSprite(kS, kS, Solid(kS, kS, true)));
   if (n == "small16") set.sprites.push_back(MakeSprite(16, 16, Blob(16, 16, 7)));
   if (n == "small32") set.sprites.push_back(MakeSprite(32, 32, Blob(32, 32, 8)));
+  if (n == "small16coded") set.sprites.push_back(MakeSprite(16, 16, Blob(16, 16, 7), false, true));
+  if (n == "small32coded") set.sprites.push_back(MakeSprite(32, 32, Blob(32, 32, 8), false, true));
   if (n == "dot") set.sprites.push_back(MakeSprite(1, 1, {5}));
   if (n == "sixteen") {
     uint32_t seed = 4242;
@@ -431,12 +445,15 @@ void RunStretchSmall(benchmark::State &state, int path, const std::string &name)
 const std::pair<const char *, const char *> kStretchSets[] = {
     {"StretchX2_16x16", "small16"},
     {"StretchX2_32x32", "small32"},
+    {"StretchX2_16x16Decoded", "small16coded"},
+    {"StretchX2_32x32Decoded", "small32coded"},
 };
 
 const std::pair<const char *, const char *> kSets[] = {
     {"NormalSilhouette", "silhouette"}, {"NormalOpaque", "opaque"},   {"NormalScattered", "scattered"},
     {"Normal16x16", "small16"},         {"Normal32x32", "small32"},   {"NormalSixteenSprites", "sixteen"},
     {"Normal1x1", "dot"},
+    {"Normal16x16Decoded", "small16coded"}, {"Normal32x32Decoded", "small32coded"},
 };
 
 }  // namespace

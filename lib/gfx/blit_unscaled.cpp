@@ -73,7 +73,7 @@ template <bool kH, bool kV, class Op>
   }
   // Keyed rows of an image whose ink is known start and end there.
   if constexpr (kKeyed<Op>)
-    if (s.ink) {
+    if (s.ink && p.width >= kInkColumns) {
       WalkUnscaledOnPath<true, kH, kV>(p, s, d, op);
       return;
     }

@@ -397,7 +397,7 @@ class BlitReference : public ::testing::Test {
       if (again[(size_t)r]) sprite.Image()->rowTable[r] = sprite.Image()->rowTable[r - 1];
     *img = RefImage{w, h, ax, ay, sprite.pixels.data(), sprite.Table()};
     RefTarget t;
-    t.w = kTargetW;
+    t.w = targetW;
     t.h = kTargetH;
     t.px.resize((size_t)t.w * t.h);
     for (auto &d : t.px) d = (uint16_t)rng.Next();
@@ -431,8 +431,8 @@ class BlitReference : public ::testing::Test {
     std::vector<uint16_t> got = target.Get();
     int bad = 0;
     for (int y = 0; y < kTargetH && bad < 3; y++)
-      for (int x = 0; x < kTargetW && bad < 3; x++) {
-        size_t i = (size_t)y * kTargetW + x;
+      for (int x = 0; x < targetW && bad < 3; x++) {
+        size_t i = (size_t)y * targetW + x;
         bool inClip = x >= want.cl && x <= want.cr && y >= want.ct && y <= want.cb;
         if (!inClip && got[i] != before[i]) {
           ADD_FAILURE() << what << ": pixel outside the clip changed at " << x << "," << y;
@@ -448,8 +448,15 @@ class BlitReference : public ::testing::Test {
   }
 
   void UnscaledCases(uint64_t seed, int count, int maxW = 24, bool inked = false);
-  void StretchedCases(uint64_t seed, int count, bool inked = false);
+  void StretchedCases(uint64_t seed, int count, bool inked = false, int maxW = 24);
   void RotatedCases(uint64_t seed, int count);
+  // The cases after it draw on a target w wide.
+  void TargetWidth(int w) {
+    targetW = w;
+    target.Make(w, kTargetH);
+  }
+
+  int targetW = kTargetW;
 
   Pool *savedPool = nullptr;
   TestTarget target;
@@ -474,22 +481,22 @@ void BlitReference::UnscaledCases(uint64_t seed, int count, int maxW, bool inked
     std::vector<uint16_t> before = want.px;
     RefArgs m = Mode(rng, true, false);
     int flip = m.mode == kOpaque ? 0 : rng.Int(0, 3);
-    int x = rng.Int(-8, kTargetW + 4), y = rng.Int(-8, kTargetH + 4);
+    int x = rng.Int(-8, targetW + 4), y = rng.Int(-8, kTargetH + 4);
     Unscaled(m.mode, flip)(sprite.archive, x, y, m);
     RefUnscaled(want, img, x, y, flip & 1, flip & 2, m);
     Compare(want, before, Describe("unscaled", m, flip) + " at " + std::to_string(x) + "," + std::to_string(y));
   }
 }
 
-void BlitReference::StretchedCases(uint64_t seed, int count, bool inked) {
+void BlitReference::StretchedCases(uint64_t seed, int count, bool inked, int maxW) {
   Rng rng{seed};
   for (int n = 0; n < count && failures < 5; n++) {
     RefImage img;
-    RefTarget want = Prepare(rng, &img, 24, inked);
+    RefTarget want = Prepare(rng, &img, maxW, inked);
     std::vector<uint16_t> before = want.px;
     RefArgs m = Mode(rng, true, true);
     int flip = m.mode == kOpaque ? 0 : rng.Int(0, 3);
-    float x = rng.Pos(-10, kTargetW + 4), y = rng.Pos(-10, kTargetH + 4);
+    float x = rng.Pos(-10, targetW + 4), y = rng.Pos(-10, kTargetH + 4);
     float W, H;
     switch (rng.Int(0, 5)) {
       case 0: W = (float)img.w, H = (float)img.h; break;                // own size
@@ -518,7 +525,7 @@ void BlitReference::RotatedCases(uint64_t seed, int count) {
     std::vector<uint16_t> before = want.px;
     RefArgs m = Mode(rng, false, true);
     bool mirror = rng.Int(0, 1);
-    float x = rng.Pos(-6, kTargetW + 6), y = rng.Pos(-6, kTargetH + 6);
+    float x = rng.Pos(-6, targetW + 6), y = rng.Pos(-6, kTargetH + 6);
     float angle;
     switch (rng.Int(0, 5)) {
       case 0: angle = (float)(rng.Int(-4, 8) * 90); break;
@@ -573,13 +580,16 @@ TEST_F(BlitReference, EveryVectorPathMatchesOnRandomCases) {
     failures = drawn = 0;
     RotatedCases(13, 4000);
     EXPECT_GT(drawn, 4000 / 4);
-    // Packed images, whose rows the walks start and end at their ink.
+    // Packed images, whose rows the walks start and end at their ink: only
+    // draws of many columns do, so these take a wider target.
+    TargetWidth(160);
     failures = drawn = 0;
-    UnscaledCases(15, 3000, 72, true);
+    UnscaledCases(15, 3000, 140, true);
     EXPECT_GT(drawn, 3000 / 3);
     failures = drawn = 0;
-    StretchedCases(16, 4000, true);
+    StretchedCases(16, 4000, true, 56);
     EXPECT_GT(drawn, 4000 / 4);
+    TargetWidth(kTargetW);
   }
   ASSERT_EQ(BlitPathSetForTests(chosen), 1);
   EXPECT_GE(paths, 1);
