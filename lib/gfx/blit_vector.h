@@ -73,10 +73,12 @@ inline UnscaledRows<kV> UnscaledRowsOf(const UnscaledPlan &p, const SrcView &s, 
   return UnscaledRows<kV>{d.pixels + 2 * (size_t)p.left, d.rows + p.top, s.pixels + sc, s.rows + sr};
 }
 
-// Keyed draws of fewer columns than this leave the rows' ink aside: a row of
-// at most four groups rarely has a whole group of margin to skip, and finding
-// where each row starts and ends, with the branches its varied lengths take,
-// costs more than the groups it saves.
+// Keyed unscaled draws of fewer columns than this leave the rows' ink aside:
+// a row of at most four groups rarely has a whole group of margin to skip,
+// and finding where each row starts and ends, with the branches its varied
+// lengths take, costs more than the groups it saves. The walk at twice the
+// width keeps the ink on narrow draws too: the match frame measured slower
+// without it.
 constexpr int kInkColumns = 64;
 
 // The drawn columns j0..j1 of row k of an unscaled draw that its source
@@ -876,15 +878,13 @@ void WalkStretchRows(const StretchPlan &p, const SrcView &s, const DstView &d, c
     if (c.factor == 2) {
 #if KORVA_BLIT_PATHS
       if (pathInUse == kBlitPathAvx512) {
-        SrcView whole = s;
-        if (c.n < kInkColumns) whole.ink = nullptr;
-        avx512::WalkStretchTwice<kH, kV>(p, whole, d, op, j0, c.n, c.first, c.phase);
+        avx512::WalkStretchTwice<kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
         continue;
       }
 #endif
       // Keyed rows of an image whose ink is known start and end there.
       if constexpr (kKeyed<Op>)
-        if (s.ink && c.n >= kInkColumns) {
+        if (s.ink) {
           WalkStretchTwice<true, kWide, kH, kV>(p, s, d, op, j0, c.n, c.first, c.phase);
           continue;
         }
