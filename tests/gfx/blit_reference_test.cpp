@@ -580,8 +580,8 @@ TEST_F(BlitReference, EveryVectorPathMatchesOnRandomCases) {
     failures = drawn = 0;
     RotatedCases(13, 4000);
     EXPECT_GT(drawn, 4000 / 4);
-    // Packed images, whose rows the walks start and end at their ink: only
-    // draws of many columns do, so these take a wider target.
+    // Packed images, whose rows the walks start and end at their ink (the
+    // unscaled walks only on draws of many columns), on a wider target.
     TargetWidth(160);
     failures = drawn = 0;
     UnscaledCases(15, 3000, 140, true);
