@@ -1,5 +1,6 @@
 // The X side of an OpenGL window (video_glx.cpp).
-#pragma once
+#ifndef KORVA_LIB_GFX_VIDEO_GLX_H
+#define KORVA_LIB_GFX_VIDEO_GLX_H
 
 // The current context draws into an X window that can be shown by copying its
 // back buffer, which keeps the buffer's contents (a swap does not).
@@ -7,3 +8,5 @@ bool VideoGlxCanCopyBack();
 // Shows the window's back buffer, width x height from its corner, by that
 // copy; false where the context cannot.
 bool VideoGlxCopyBack(int width, int height);
+
+#endif
